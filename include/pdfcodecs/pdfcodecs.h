@@ -1,0 +1,13 @@
+// pdfcodecs: the stream filters, codecs and security handler of PDF.
+#ifndef PDFCODECS_PDFCODECS_H
+#define PDFCODECS_PDFCODECS_H
+
+#include "pdfcodecs/dsio.h"
+#include "pdfcodecs/dzip.h"
+#include "pdfcodecs/filters.h"
+#include "pdfcodecs/frame.h"
+#include "pdfcodecs/kestrune.h"
+#include "pdfcodecs/memory.h"
+#include "pdfcodecs/results.h"
+
+#endif
