@@ -94,6 +94,9 @@ class PDFC_API DFileStream : public DSIO {
  private:
   static constexpr int32_t kBufferSize = 65536;
   int64_t FillReadBuffer();
+  // Keeps the unread bytes and reads until `len` are buffered or the input ends; the
+  // count buffered or a negative result.
+  int64_t BufferAtLeast(int32_t len);
   int64_t SyncForSeek();
 
   int fd_ = -1;

@@ -111,9 +111,12 @@ int64_t DFileStream::Seek(int32_t origin, int64_t offset) {
     case kSeekSet:
       target = offset;
       break;
-    case kSeekCur:
-      target = GetPosition() + offset;
+    case kSeekCur: {
+      const int64_t at = GetPosition();
+      if (offset > 0 && offset > INT64_MAX - at) return StreamFailure(kErrArgument);
+      target = at + offset;
       break;
+    }
     case kSeekEnd: {
       const int64_t size = GetSize();
       if (size < 0) return size;
@@ -145,12 +148,37 @@ int64_t DFileStream::FillReadBuffer() {
   }
 }
 
+int64_t DFileStream::BufferAtLeast(int32_t len) {
+  const int32_t kept = readEnd_ - readPos_;
+  if (kept && readPos_) std::memmove(buffer_, buffer_ + readPos_, static_cast<size_t>(kept));
+  readPos_ = 0;
+  readEnd_ = kept;
+  while (readEnd_ < len) {
+    const ssize_t n = ::read(fd_, buffer_ + readEnd_, static_cast<size_t>(kBufferSize - readEnd_));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return StreamFailure(kErrStreamIO);
+    if (n == 0) break;
+    readEnd_ += static_cast<int32_t>(n);
+    filePos_ += n;
+  }
+  return readEnd_;
+}
+
 int64_t DFileStream::Read(void* buf, int32_t len) {
   if (fd_ < 0 || mode_ != kRead || len < 0 || (len > 0 && !buf)) return StreamFailure(kErrArgument);
   unsigned char* dst = static_cast<unsigned char*>(buf);
   if (len <= readEnd_ - readPos_) {  // the common case: served from the buffer
     std::memcpy(dst, buffer_ + readPos_, static_cast<size_t>(len));
     readPos_ += len;
+    return len;
+  }
+  if (!seekable_ && len <= kBufferSize) {
+    // A pipe cannot tell what is left: gather the bytes first, so a short read keeps them.
+    const int64_t held = BufferAtLeast(len);
+    if (held < 0) return held;
+    if (held < len) return StreamFailure(kErrEndOfData, static_cast<uint32_t>(held));
+    std::memcpy(dst, buffer_, static_cast<size_t>(len));
+    readPos_ = len;
     return len;
   }
   if (seekable_) {  // a short read must read nothing: check what is left first
@@ -165,7 +193,7 @@ int64_t DFileStream::Read(void* buf, int32_t len) {
       const int64_t n = FillReadBuffer();
       if (n < 0) return n;
       if (n == 0) {
-        // A pipe ran dry; its bytes cannot be put back (the tool reads pipes whole).
+        // A pipe ran dry during a read larger than the buffer; those bytes are gone.
         return StreamFailure(kErrEndOfData, static_cast<uint32_t>(done));
       }
     }
