@@ -1,13 +1,36 @@
+// pdfcodecs: the command-line tool. Parses the command line and hands each command on.
 #include <cstdio>
-#include <cstring>
+#include <string>
 
+#include "cli_options.h"
+#include "codec_runner.h"
+#include "demo.h"
+#include "help.h"
 #include "pdfcodecs/pdfcodecs.h"
+#include "result_text.h"
+
+using namespace pdfcodecs_tool;
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("pdfcodecs %s\n", pdfcodecs::PdfcodecsVersion());
-    return 0;
+  Invocation inv;
+  std::string error;
+  if (!ParseCommandLine(argc, argv, &inv, &error)) return UsageError(error);
+  if (inv.commandHelp) {
+    PrintCommandHelp(inv.command, stdout);
+    return kExitOk;
   }
-  std::fprintf(stderr, "usage: pdfcodecs COMMAND ...\n");
-  return 2;
+  switch (inv.command) {
+    case Command::kHelp:
+      PrintToolHelp(stdout);
+      return kExitOk;
+    case Command::kVersion:
+      std::printf("pdfcodecs %s\n", pdfcodecs::PdfcodecsVersion());
+      return kExitOk;
+    case Command::kDecode:
+    case Command::kEncode:
+      return RunFilterCommand(inv);
+    case Command::kDemo:
+      return RunDemo(inv.demoDir);
+  }
+  return kExitFailure;
 }

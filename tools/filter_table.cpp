@@ -1,0 +1,76 @@
+#include "filter_table.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "pdfcodecs/filters.h"
+
+namespace pdfcodecs_tool {
+namespace {
+
+using pdfcodecs::DSIO;
+
+constexpr KeySet kPredictorKeys =
+    KeyBit(kKeyPredictor) | KeyBit(kKeyColors) | KeyBit(kKeyBitsPerComponent) | KeyBit(kKeyColumns);
+constexpr KeySet kImageKeys = KeyBit(kKeyFormat);
+constexpr KeySet kFaxKeys = KeyBit(kKeyK) | KeyBit(kKeyEndOfLine) | KeyBit(kKeyEncodedByteAlign) |
+                            KeyBit(kKeyColumns) | KeyBit(kKeyRows) | KeyBit(kKeyEndOfBlock) |
+                            KeyBit(kKeyBlackIs1);
+
+// A filter function that takes no settings.
+template <int32_t (*Filter)(DSIO*, DSIO*, int32_t, int64_t)>
+int32_t Plain(DSIO* out, DSIO* in, int32_t length, int64_t start, const Settings&) {
+  return Filter(out, in, length, start);
+}
+
+int32_t FlateEncode(DSIO* out, DSIO* in, int32_t length, int64_t start, const Settings& s) {
+  return pdfcodecs::DeflateBuff(out, in, s.Get(kKeyLevel), length, start);
+}
+
+constexpr FilterRow kFilters[] = {
+    {"ASCIIHexDecode", "AHx", 0, Plain<pdfcodecs::ASCIIHEXDecode>,
+     Plain<pdfcodecs::asciihex_encode>, true, "hexadecimal text"},
+    {"ASCII85Decode", "A85", 0, Plain<pdfcodecs::ASCII85Decode>, Plain<pdfcodecs::ascii85_encode>,
+     true, "base-85 text"},
+    {"RunLengthDecode", "RL", 0, Plain<pdfcodecs::rle_decode>, Plain<pdfcodecs::rle_encode>, true,
+     "run-length bytes"},
+    {"LZWDecode", "LZW", kPredictorKeys | kImageKeys | KeyBit(kKeyEarlyChange), nullptr, nullptr,
+     true, "LZW, PDF's variable-length codes"},
+    {"FlateDecode", "Fl", kPredictorKeys | kImageKeys | KeyBit(kKeyLevel),
+     Plain<pdfcodecs::InflateBuff>, FlateEncode, true, "zlib/deflate"},
+    {"CCITTFaxDecode", "CCF", kFaxKeys | kImageKeys, nullptr, nullptr, true,
+     "CCITT Group 3 and 4 fax"},
+    {"JBIG2Decode", nullptr, KeyBit(kKeyJBIG2Globals) | kImageKeys, nullptr, nullptr, true,
+     "JBIG2 bilevel images"},
+    {"DCTDecode", "DCT", kImageKeys, nullptr, nullptr, true, "JPEG baseline and progressive"},
+    {"JPXDecode", nullptr, kImageKeys, nullptr, nullptr, true, "JPEG 2000"},
+};
+
+}  // namespace
+
+const FilterRow* FilterRows() {
+  return kFilters;
+}
+
+size_t FilterCount() {
+  return sizeof kFilters / sizeof kFilters[0];
+}
+
+const FilterRow* FindFilter(const char* name) {
+  for (const FilterRow& row : kFilters) {
+    if (std::strcmp(row.name, name) == 0) return &row;
+    if (row.abbreviation && std::strcmp(row.abbreviation, name) == 0) return &row;
+  }
+  return nullptr;
+}
+
+const FilterRow* FindFilterIgnoringCase(const char* name) {
+  for (const FilterRow& row : kFilters) {
+    if (strcasecmp(row.name, name) == 0) return &row;
+    if (row.abbreviation && strcasecmp(row.abbreviation, name) == 0) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace pdfcodecs_tool

@@ -1,0 +1,138 @@
+#include "help.h"
+
+#include <string>
+
+#include "codec_runner.h"
+#include "filter_table.h"
+#include "result_text.h"
+
+namespace pdfcodecs_tool {
+namespace {
+
+constexpr const char kUsage[] =
+    "usage: pdfcodecs decode FILTER [--Key=value ...] [INPUT [OUTPUT]]\n"
+    "       pdfcodecs encode FILTER [--Key=value ...] [INPUT [OUTPUT]]\n"
+    "       pdfcodecs demo [DIR]\n"
+    "       pdfcodecs --help | --version\n"
+    "       pdfcodecs COMMAND --help\n";
+
+constexpr const char kExitCodes[] =
+    "Exit status:\n"
+    "  0  done\n"
+    "  3  done with a warning: output written, but the data is damaged\n"
+    "  1  failure (one line on stderr names the result code in hex and its meaning)\n"
+    "  2  usage error: unknown command, filter or option key, or a value outside what the\n"
+    "     key allows; nothing is written to OUTPUT\n";
+
+void PrintFilters(std::FILE* to) {
+  std::fprintf(to, "Filters (name or abbreviation):\n");
+  for (size_t i = 0; i < FilterCount(); ++i) {
+    const FilterRow& f = FilterRows()[i];
+    const bool ready = f.decode || f.encode;
+    std::fprintf(to, "  %-16s %-4s %s%s\n", f.name, f.abbreviation ? f.abbreviation : "", f.summary,
+                 ready ? "" : " (not supported yet)");
+  }
+}
+
+std::string KeyNames(KeySet keys, uint8_t direction) {
+  std::string names;
+  for (int32_t k = 0; k < kKeyCount; ++k) {
+    if (!(keys & KeyBit(static_cast<KeyId>(k)))) continue;
+    if (!(KeyInfo(static_cast<KeyId>(k)).directions & direction)) continue;
+    names += (names.empty() ? "" : " ") + std::string(KeyInfo(static_cast<KeyId>(k)).name);
+  }
+  return names.empty() ? "(none)" : names;
+}
+
+void PrintKeys(std::FILE* to, uint8_t direction) {
+  std::fprintf(to, "Option keys (--Key=value):\n");
+  for (int32_t k = 0; k < kKeyCount; ++k) {
+    const KeyRow& key = KeyInfo(static_cast<KeyId>(k));
+    if (!(key.directions & direction)) continue;
+    const std::string spec = std::string(key.name) + "=" + AllowedValues(static_cast<KeyId>(k));
+    std::fprintf(to, "  --%-26s %s\n", spec.c_str(), key.help);
+  }
+  std::fprintf(to, "Keys each filter takes:\n");
+  for (size_t i = 0; i < FilterCount(); ++i) {
+    const FilterRow& f = FilterRows()[i];
+    std::fprintf(to, "  %-16s %s\n", f.name, KeyNames(f.keys, direction).c_str());
+  }
+}
+
+void PrintFilterCommandHelp(Command command, std::FILE* to) {
+  const bool decode = command == Command::kDecode;
+  std::fprintf(to, "usage: pdfcodecs %s FILTER [--Key=value ...] [INPUT [OUTPUT]]\n\n",
+               decode ? "decode" : "encode");
+  std::fprintf(to,
+               "%s INPUT (standard input when absent or '-') with FILTER and write the\n"
+               "result to OUTPUT (standard output when absent or '-').\n\n",
+               decode ? "Decodes" : "Encodes");
+  PrintFilters(to);
+  std::fprintf(to, "\n");
+  PrintKeys(to, decode ? kDecode : kEncode);
+  if (decode) {
+    std::fprintf(to,
+                 "\nWith --Predictor=10..15 the decoded data is split into rows of\n"
+                 "1 + ceil(Colors x BitsPerComponent x Columns / 8) bytes and each row is\n"
+                 "reconstructed. A short last row is written as far as it goes (raw) or padded\n"
+                 "with zeros (pnm, png), with a warning (exit 3); so is a row with an unknown\n"
+                 "filter type, left as it is. Predictor 2 (TIFF) is not supported.\n"
+                 "\nFormats (--format):\n"
+                 "  raw  exactly the bytes the filter writes (the default)\n"
+                 "  pnm  a picture of Columns x rows: PBM (BitsPerComponent 1, Colors 1),\n"
+                 "       PGM (Colors 1), PPM (Colors 3), PAM CMYK (Colors 4); 8 or 16 bits\n"
+                 "  png  a PNG picture: gray 1/8/16 bits or RGB 8/16 bits\n"
+                 "  pnm and png need a PNG predictor and hold the picture in memory (at most %lld\n"
+                 "  bytes); they are written only when decoding ends without a failure.\n",
+                 static_cast<long long>(kMaxPictureBytes));
+  } else {
+    std::fprintf(to,
+                 "\nWith --Predictor=10..15 the input is taken as rows of\n"
+                 "ceil(Colors x BitsPerComponent x Columns / 8) bytes (it must hold whole rows)\n"
+                 "and each row is filtered before encoding: 10 None, 11 Sub, 12 Up,\n"
+                 "13 Average, 14 Paeth, 15 the best of them for each row.\n");
+  }
+  std::fprintf(to, "\n%s", kExitCodes);
+}
+
+}  // namespace
+
+void PrintToolHelp(std::FILE* to) {
+  std::fprintf(to, "pdfcodecs: the stream filters of PDF, decode and encode.\n\n%s\n", kUsage);
+  std::fprintf(to,
+               "Commands:\n"
+               "  decode  decode data with a PDF filter\n"
+               "  encode  encode data with a PDF filter\n"
+               "  demo    round-trip every filter over built-in samples and print a table\n\n");
+  PrintFilters(to);
+  std::fprintf(to, "\n");
+  PrintKeys(to, kEither);
+  std::fprintf(to, "\nFormats of decoded pictures: --format=raw|pnm|png (see 'decode --help').\n");
+  std::fprintf(to, "\n%s", kExitCodes);
+}
+
+void PrintCommandHelp(Command command, std::FILE* to) {
+  switch (command) {
+    case Command::kDecode:
+    case Command::kEncode:
+      PrintFilterCommandHelp(command, to);
+      return;
+    case Command::kDemo:
+      std::fprintf(to,
+                   "usage: pdfcodecs demo [DIR]\n\n"
+                   "Encodes and decodes built-in samples (a text-like bilevel page, a photo-like\n"
+                   "RGB image, random bytes, repetitive bytes) with every filter the library\n"
+                   "has, Flate with Predictor 15 on the images too, checks each round trip and\n"
+                   "prints filter, sample, bytes in, bytes out, ratio (in/out), MB/s of encoding\n"
+                   "and decoding, and whether the round trip is ok. With DIR (created when\n"
+                   "missing) the sample and decoded images are also written there as PNG files.\n\n"
+                   "Exit status: 0 when every round trip is ok, 1 otherwise.\n");
+      return;
+    case Command::kHelp:
+    case Command::kVersion:
+      PrintToolHelp(to);
+      return;
+  }
+}
+
+}  // namespace pdfcodecs_tool
