@@ -16,11 +16,12 @@ class RunLengthEncoder {
 
   int32_t Run() {
     while (!source_.exhausted()) {
-      const size_t first = readPos_;
-      const int32_t r = Refill();
+      size_t at = readPos_;
+      size_t got = 0;
+      const int32_t r = Refill(&got);
       if (Failed(r)) return r;
-      for (size_t i = first; i != readPos_; i = (i + 1) & kRleWindowMask) {
-        const int32_t e = Examine(i);
+      for (; got > 0; --got, at = (at + 1) & kRleWindowMask) {
+        const int32_t e = Examine(at);
         if (Failed(e)) return e;
       }
     }
@@ -32,7 +33,7 @@ class RunLengthEncoder {
   enum class Kind { kNone, kRepeat, kLiteral };
 
   // Fills the window after the last byte read, up to the pending sequence's first byte.
-  int32_t Refill() {
+  int32_t Refill(size_t* got) {
     const int64_t owed = source_.owed();
     size_t want = kRleWindow - count_;
     if (owed < static_cast<int64_t>(want)) want = static_cast<size_t>(owed);
@@ -42,6 +43,7 @@ class RunLengthEncoder {
     if (n >= 0 && want > head) n = source_.ReadChunk(window_, want - head);
     if (n < 0) return static_cast<int32_t>(n);
     readPos_ = (readPos_ + want) & kRleWindowMask;
+    *got = want;
     return kOk;
   }
 
