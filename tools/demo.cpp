@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -171,8 +172,8 @@ bool Clean(int32_t code) {
 // "photo-RGB-FlateDecode-Predictor15.png".
 std::string FileName(const char* sample, const std::string& label) {
   std::string name = sample + std::string(label.empty() ? "" : "-") + label + ".png";
-  for (char& c : name)
-    if (c == ' ' || c == '/') c = '-';
+  name.erase(std::remove(name.begin(), name.end(), '/'), name.end());
+  std::replace(name.begin(), name.end(), ' ', '-');
   return name;
 }
 

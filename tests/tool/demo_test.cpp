@@ -1,0 +1,41 @@
+#include "png_reference.h"
+#include "tool_runner.h"
+
+namespace pdfcodecs_test {
+namespace {
+
+using Demo = ToolTest;
+
+TEST_F(Demo, EveryRoundTripIsOkAndEveryFilterHasRows) {
+  const ToolRun run = Tool("demo");
+  EXPECT_EQ(0, run.status) << run.out << run.err;
+  EXPECT_NE(std::string::npos, run.out.find("round trip"));
+  for (const char* filter : {"ASCIIHexDecode", "ASCII85Decode", "RunLengthDecode", "FlateDecode",
+                             "FlateDecode /Predictor 15"}) {
+    EXPECT_NE(std::string::npos, run.out.find(filter)) << filter;
+  }
+  for (const char* sample : {"text page", "photo RGB", "random", "repetitive"})
+    EXPECT_NE(std::string::npos, run.out.find(sample)) << sample;
+  EXPECT_EQ(std::string::npos, run.out.find("FAILED")) << run.out;
+  // Header, 4 filters x 4 samples, and the predictor on the two images.
+  EXPECT_EQ(1u + 16u + 2u, LineCount(run.out)) << run.out;
+}
+
+TEST_F(Demo, WritesSampleAndDecodedImagesAsPng) {
+  const ToolRun run = Tool("demo pictures");
+  EXPECT_EQ(0, run.status) << run.err;
+  for (const char* name :
+       {"text-page.png", "photo-RGB.png", "photo-RGB-FlateDecode-Predictor-15-decoded.png",
+        "text-page-RunLengthDecode-decoded.png"}) {
+    PngFile png;
+    ASSERT_TRUE(ParsePng(Read(std::string("pictures/") + name), &png)) << name;
+    EXPECT_GT(png.width, 0u) << name;
+  }
+  PngFile page;
+  ASSERT_TRUE(ParsePng(Read("pictures/text-page.png"), &page));
+  EXPECT_EQ(1, page.bitDepth);
+  EXPECT_EQ(1728u, page.width);
+}
+
+}  // namespace
+}  // namespace pdfcodecs_test
