@@ -9,7 +9,8 @@
 // A codec plugged in here provides:
 //   void SetInput(const uint8_t* data, size_t len, bool last)  // last: nothing more owed
 //   void SetOutput(uint8_t* area, size_t cap)
-//   size_t OutputFilled() const        // bytes of the current area holding output
+//   size_t OutputFilled() const        // bytes of the current area holding output; what is
+//                                      // written when Step reports kOutputFull
 //   PumpStep Step()                    // work until input or output is needed, or the end
 //   EndAction InputEnded()             // Step wants input but nothing more is owed
 //   int32_t FailureCode(int64_t written) const  // result after Step gave kFailed
@@ -88,7 +89,8 @@ int32_t RunChunkPump(Codec& codec, DSIO* out, DSIO* in, int64_t length, int64_t 
         }
         break;
       case PumpStep::kOutputFull:
-        code = sink.Write(outArea, config.outputCapacity);
+        // A codec that writes whole units may stop short of the area's end.
+        code = flushFilled();
         if (Failed(code)) return code;
         codec.SetOutput(outArea, config.outputCapacity);
         break;
