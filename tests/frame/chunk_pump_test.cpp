@@ -24,12 +24,9 @@ struct ToyOptions {
   bool flushOnFailure = true;
 };
 
-// Expands (count, value) pairs into `count` copies of `value`, resuming anywhere: in the
-// middle of a pair when input runs out, in the middle of a run when the output area is full.
-class RunExpander {
+// The input and output areas the pump hands to a toy codec.
+class ToyAreas {
  public:
-  explicit RunExpander(ToyOptions options) : options_(options) {}
-
   void SetInput(const uint8_t* data, size_t len, bool /*last*/) {
     in_ = data;
     inEnd_ = data + len;
@@ -40,6 +37,21 @@ class RunExpander {
     filled_ = 0;
   }
   size_t OutputFilled() const { return filled_; }
+
+ protected:
+  const uint8_t* in_ = nullptr;
+  const uint8_t* inEnd_ = nullptr;
+  uint8_t* out_ = nullptr;
+  size_t cap_ = 0;
+  size_t filled_ = 0;
+};
+
+// Expands (count, value) pairs into `count` copies of `value`, resuming anywhere: in the
+// middle of a pair when input runs out, in the middle of a run when the output area is full.
+class RunExpander : public ToyAreas {
+ public:
+  explicit RunExpander(ToyOptions options) : options_(options) {}
+
   EndAction InputEnded() {
     if (options_.atEnd == EndAction::kContinue) state_ = kDrain;
     return options_.atEnd;
@@ -84,11 +96,6 @@ class RunExpander {
   enum State { kCount, kValue, kRun, kDrain };
   ToyOptions options_;
   State state_ = kCount;
-  const uint8_t* in_ = nullptr;
-  const uint8_t* inEnd_ = nullptr;
-  uint8_t* out_ = nullptr;
-  size_t cap_ = 0;
-  size_t filled_ = 0;
   uint32_t count_ = 0;
   uint8_t value_ = 0;
   size_t trailerAt_ = 0;
@@ -362,18 +369,8 @@ TEST(ChunkPump, BlockAllocationFailureReturnsTheConfiguredCode) {
 }
 
 // Turns each input byte into three copies, never splitting the three across areas.
-class Tripler {
+class Tripler : public ToyAreas {
  public:
-  void SetInput(const uint8_t* data, size_t len, bool) {
-    in_ = data;
-    inEnd_ = data + len;
-  }
-  void SetOutput(uint8_t* area, size_t cap) {
-    out_ = area;
-    cap_ = cap;
-    filled_ = 0;
-  }
-  size_t OutputFilled() const { return filled_; }
   PumpStep Step() {
     for (; in_ < inEnd_; ++in_) {
       if (cap_ - filled_ < 3) return PumpStep::kOutputFull;
@@ -385,13 +382,6 @@ class Tripler {
   bool FlushOnFailure() const { return true; }
   int32_t FailureCode(int64_t) const { return kErrDamaged; }
   int32_t EndFailureCode() const { return kErrDamaged; }
-
- private:
-  const uint8_t* in_ = nullptr;
-  const uint8_t* inEnd_ = nullptr;
-  uint8_t* out_ = nullptr;
-  size_t cap_ = 0;
-  size_t filled_ = 0;
 };
 
 TEST(ChunkPump, AFullAreaIsWrittenOnlyAsFarAsFilled) {
