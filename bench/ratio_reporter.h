@@ -1,0 +1,50 @@
+// A console reporter that also prints, for each pair of runs named "<case>/<ours>" and
+// "<case>/<other>" (for each of the others given), how many times faster ours ran.
+#ifndef PDFC_BENCH_RATIO_REPORTER_H
+#define PDFC_BENCH_RATIO_REPORTER_H
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pdfcodecs_bench {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter(std::string ours, std::vector<std::string> others)
+      : ours_("/" + std::move(ours)), others_(std::move(others)) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.iterations > 0) seconds_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void PrintRatios() const {
+    for (const auto& [name, ours] : seconds_) {
+      if (name.size() < ours_.size() ||
+          name.compare(name.size() - ours_.size(), ours_.size(), ours_) != 0)
+        continue;
+      const std::string base = name.substr(0, name.size() - ours_.size());
+      for (const std::string& otherName : others_) {
+        const auto other = seconds_.find(base + "/" + otherName);
+        if (other == seconds_.end() || ours <= 0) continue;
+        std::printf("%s: ratio %s/%s = %.3f\n", base.c_str(), ours_.c_str() + 1, otherName.c_str(),
+                    other->second / ours);
+      }
+    }
+  }
+
+ private:
+  std::string ours_;
+  std::vector<std::string> others_;
+  std::map<std::string, double> seconds_;
+};
+
+}  // namespace pdfcodecs_bench
+
+#endif
