@@ -25,9 +25,7 @@ constexpr size_t Count(const T (&)[N]) {
 // One row per KeyId, in its order.
 constexpr KeyRow kKeys[kKeyCount] = {
     {"Predictor", ValueRule::kChoice, 0, 0, kPredictorChoices, nullptr, Count(kPredictorChoices), 1,
-     kEither,
-     "1 none, 2 TIFF (not supported), 10..15 PNG (encoding: 10 None, 11 Sub, 12 Up, "
-     "13 Average, 14 Paeth, 15 best per row)"},
+     kEither, "1 none, 2 TIFF (not supported), 10..15 PNG rows"},
     {"Colors", ValueRule::kRange, 1, kMaxColors, nullptr, nullptr, 0, 1, kEither,
      "components per pixel"},
     {"BitsPerComponent", ValueRule::kChoice, 0, 0, kBitsChoices, nullptr, Count(kBitsChoices), 8,
@@ -52,11 +50,12 @@ constexpr KeyRow kKeys[kKeyCount] = {
     {"level", ValueRule::kRange, -1, 9, nullptr, nullptr, 0, -1, kEncode,
      "compression level, -1 zlib's default"},
     {"format", ValueRule::kWord, 0, 0, nullptr, kFormatWords, Count(kFormatWords), kFormatRaw,
-     kDecode, "raw: the filter's bytes; pnm/png: a picture (needs a PNG predictor)"},
+     kDecode, "raw: the filter's bytes; pnm, png: a picture"},
 };
 
 bool ParseInt(const char* text, int64_t* value) {
-  if (!*text) return false;
+  const char first = text[0] == '-' ? text[1] : text[0];
+  if (first < '0' || first > '9') return false;  // strtoll would skip spaces and a '+'
   errno = 0;
   char* end = nullptr;
   const long long v = std::strtoll(text, &end, 10);

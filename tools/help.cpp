@@ -9,6 +9,8 @@
 namespace pdfcodecs_tool {
 namespace {
 
+constexpr int kKeyColumn = 26;
+
 constexpr const char kUsage[] =
     "usage: pdfcodecs decode FILTER [--Key=value ...] [INPUT [OUTPUT]]\n"
     "       pdfcodecs encode FILTER [--Key=value ...] [INPUT [OUTPUT]]\n"
@@ -50,7 +52,10 @@ void PrintKeys(std::FILE* to, uint8_t direction) {
     const KeyRow& key = KeyInfo(static_cast<KeyId>(k));
     if (!(key.directions & direction)) continue;
     const std::string spec = std::string(key.name) + "=" + AllowedValues(static_cast<KeyId>(k));
-    std::fprintf(to, "  --%-26s %s\n", spec.c_str(), key.help);
+    if (spec.size() > kKeyColumn)
+      std::fprintf(to, "  --%s\n  %*s %s\n", spec.c_str(), kKeyColumn + 2, "", key.help);
+    else
+      std::fprintf(to, "  --%-*s %s\n", kKeyColumn, spec.c_str(), key.help);
   }
   std::fprintf(to, "Keys each filter takes:\n");
   for (size_t i = 0; i < FilterCount(); ++i) {
@@ -64,7 +69,7 @@ void PrintFilterCommandHelp(Command command, std::FILE* to) {
   std::fprintf(to, "usage: pdfcodecs %s FILTER [--Key=value ...] [INPUT [OUTPUT]]\n\n",
                decode ? "decode" : "encode");
   std::fprintf(to,
-               "%s INPUT (standard input when absent or '-') with FILTER and write the\n"
+               "%s INPUT (standard input when absent or '-') with FILTER and writes the\n"
                "result to OUTPUT (standard output when absent or '-').\n\n",
                decode ? "Decodes" : "Encodes");
   PrintFilters(to);

@@ -1,5 +1,7 @@
 #include <zlib.h>
 
+#include <regex>
+
 #include "tool_runner.h"
 
 namespace pdfcodecs_test {
@@ -19,6 +21,19 @@ class ExitStatus : public ToolTest {
     Write("data.bin", MixedBytes(5000));
     Write("text.txt", Bytes{'h', 'e', 'l', 'l', 'o'});
   }
+
+  // Runs the case and checks its status and its one stderr line: what was wrong, the
+  // result code and its meaning.
+  ToolRun RunCase(const StatusCase& c) const {
+    const ToolRun run = Tool(c.args);
+    EXPECT_EQ(c.status, run.status) << c.args << "\n" << run.err;
+    EXPECT_NE(std::string::npos, run.err.find(c.mentions)) << c.args << "\n" << run.err;
+    EXPECT_NE(std::string::npos, run.err.find(std::string(c.code))) << c.args << "\n" << run.err;
+    EXPECT_TRUE(std::regex_search(run.err, std::regex("0x[0-9a-f]{8} \\([a-z]")))
+        << "no code and meaning: " << run.err;
+    EXPECT_EQ(1u, LineCount(run.err)) << c.args << "\n" << run.err;
+    return run;
+  }
 };
 
 TEST_F(ExitStatus, UsageErrorsNameWhatWasWrongAndWriteNothing) {
@@ -34,6 +49,7 @@ TEST_F(ExitStatus, UsageErrorsNameWhatWasWrongAndWriteNothing) {
       {"decode Fl --Predictor data.bin out.bin", 2, "'Predictor' needs a value", "0x82050001"},
       {"decode Fl --Predictor=12 --Predictor=12 data.bin out.bin", 2, "given twice", "0x82050001"},
       {"decode Fl --Columns=0 data.bin out.bin", 2, "'0' of option key 'Columns'", "0x82050001"},
+      {"decode Fl --Columns=+5 data.bin out.bin", 2, "'+5' of option key 'Columns'", "0x82050001"},
       {"decode Fl --Colors=x data.bin out.bin", 2, "'x' of option key 'Colors'", "0x82050001"},
       {"decode Fl --BitsPerComponent=3 data.bin out.bin", 2, "'BitsPerComponent'", "0x82050001"},
       {"encode Fl --level=10 data.bin out.bin", 2, "'10' of option key 'level'", "0x82050001"},
@@ -57,11 +73,7 @@ TEST_F(ExitStatus, UsageErrorsNameWhatWasWrongAndWriteNothing) {
       {"encode Fl data.bin data.bin", 2, "same file", "0x82050001"},
   };
   for (const StatusCase& c : cases) {
-    const ToolRun run = Tool(c.args);
-    EXPECT_EQ(c.status, run.status) << c.args << "\n" << run.err;
-    EXPECT_NE(std::string::npos, run.err.find(c.mentions)) << c.args << "\n" << run.err;
-    EXPECT_NE(std::string::npos, run.err.find(c.code)) << c.args << "\n" << run.err;
-    EXPECT_EQ(1u, LineCount(run.err)) << c.args << "\n" << run.err;
+    const ToolRun run = RunCase(c);
     EXPECT_TRUE(run.out.empty()) << c.args;
     EXPECT_FALSE(Exists("out.bin")) << c.args;
   }
@@ -89,12 +101,7 @@ TEST_F(ExitStatus, FailuresNameTheResultCode) {
       {"decode Fl data.bin nodir/out.bin", 1, "cannot write OUTPUT 'nodir/out.bin'", "0x8205"},
   };
   for (const StatusCase& c : cases) {
-    const ToolRun run = Tool(c.args);
-    EXPECT_EQ(c.status, run.status) << c.args << "\n" << run.err;
-    EXPECT_NE(std::string::npos, run.err.find(c.mentions)) << c.args << "\n" << run.err;
-    EXPECT_NE(std::string::npos, run.err.find(c.code)) << c.args << "\n" << run.err;
-    EXPECT_NE(std::string::npos, run.err.find("(")) << "the meaning is missing: " << run.err;
-    EXPECT_EQ(1u, LineCount(run.err)) << c.args << "\n" << run.err;
+    RunCase(c);
     // Only a filter that ran may have created the output, and it wrote nothing.
     EXPECT_TRUE(Read("out.bin").empty()) << c.args;
   }
