@@ -123,6 +123,29 @@ int32_t WritePnm(const Picture& p, DSIO* out) {
   return r;
 }
 
+namespace {
+
+// Every libpng call that may fail. Its errors longjmp back here, so this frame and the ones
+// in between (libpng's and PngWrite) hold nothing that needs destroying.
+int32_t WritePngStream(png_structp png, png_infop info, const Picture& p, int64_t rows,
+                       RowReader* reader, PngSink* sink) {
+  if (setjmp(png_jmpbuf(png)))
+    return sink->failure != pdfcodecs::kOk ? static_cast<int32_t>(sink->failure)
+                                           : pdfcodecs::kErrFormat;
+  png_set_write_fn(png, sink, PngWrite, PngFlush);
+  png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+  const int colorType = p.geometry.colors == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY;
+  png_set_IHDR(png, info, static_cast<png_uint_32>(p.geometry.columns),
+               static_cast<png_uint_32>(rows), p.geometry.bitsPerComponent, colorType,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int64_t y = 0; y < rows; ++y) png_write_row(png, reader->Row(y));
+  png_write_end(png, nullptr);
+  return pdfcodecs::kOk;
+}
+
+}  // namespace
+
 int32_t WritePng(const Picture& p, DSIO* out) {
   const int64_t rows = p.Rows();
   if (rows == 0) return pdfcodecs::kErrFormat;
@@ -132,28 +155,10 @@ int32_t WritePng(const Picture& p, DSIO* out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (!png) return pdfcodecs::kErrNoMemory;
   png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return pdfcodecs::kErrNoMemory;
-  }
-  // libpng's errors longjmp back here; the frames in between (libpng's and PngWrite) hold
-  // nothing that needs destroying.
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return sink.failure != pdfcodecs::kOk ? static_cast<int32_t>(sink.failure)
-                                          : pdfcodecs::kErrFormat;
-  }
-  png_set_write_fn(png, &sink, PngWrite, PngFlush);
-  png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
-  const int colorType = p.geometry.colors == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY;
-  png_set_IHDR(png, info, static_cast<png_uint_32>(p.geometry.columns),
-               static_cast<png_uint_32>(rows), p.geometry.bitsPerComponent, colorType,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int64_t y = 0; y < rows; ++y) png_write_row(png, reader.Row(y));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return pdfcodecs::kOk;
+  const int32_t r =
+      info ? WritePngStream(png, info, p, rows, &reader, &sink) : pdfcodecs::kErrNoMemory;
+  png_destroy_write_struct(&png, info ? &info : nullptr);
+  return r;
 }
 
 int32_t WritePicture(const Picture& picture, Format format, DSIO* out) {
