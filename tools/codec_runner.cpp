@@ -52,9 +52,10 @@ Outcome DecodeWithPredictor(const Job& job, DSIO* out, DSIO* in, int32_t length,
   PictureBuffer picture;
   UnpredictingSink rows(geometry, format == kFormatRaw ? out : &picture);
   Outcome o{job.filter->decode(&rows, in, length, start, job.settings), {}};
-  if (Failed(o.code)) return o;
+  // What the filter wrote reaches the output even when it then failed: the partial row too.
   std::string note;
   const int32_t finished = rows.Finish(&note);
+  if (Failed(o.code)) return o;
   if (Failed(finished)) return {finished, {}};
   AddNote(&o, finished, note);
   if (format == kFormatRaw) return o;
