@@ -3,9 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "pdfcodecs/dsio.h"
 #include "pdfcodecs/filters.h"
 #include "pdfcodecs/results.h"
+#include "ratio_reporter.h"
 
 using namespace pdfcodecs;
 
@@ -48,53 +47,44 @@ std::vector<Sample>& Samples() {
   return samples;
 }
 
-// zlib with 16 KiB input and output areas, the output appended to `out` as a stream would.
-size_t ZlibInflate(const Bytes& packed, uint8_t* out) {
-  z_stream z{};
-  inflateInit(&z);
+// zlib with 16 KiB input and output areas, the output appended to `out` as a stream
+// would take it. `call(last)` runs zlib once; `last` is set once all input is given.
+template <class Call>
+size_t DriveZlib(z_stream& z, const Bytes& input, uint8_t* out, Call call) {
   uint8_t area[kArea];
   size_t pos = 0, written = 0;
   int r = Z_OK;
   while (r == Z_OK) {
-    if (z.avail_in == 0 && pos < packed.size()) {
-      const size_t n = packed.size() - pos < kArea ? packed.size() - pos : kArea;
-      z.next_in = const_cast<uint8_t*>(packed.data() + pos);
+    if (z.avail_in == 0 && pos < input.size()) {
+      const size_t n = input.size() - pos < kArea ? input.size() - pos : kArea;
+      z.next_in = const_cast<uint8_t*>(input.data() + pos);
       z.avail_in = static_cast<uInt>(n);
       pos += n;
     }
     z.next_out = area;
     z.avail_out = kArea;
-    r = inflate(&z, Z_NO_FLUSH);
+    r = call(pos == input.size());
     std::memcpy(out + written, area, kArea - z.avail_out);
     written += kArea - z.avail_out;
   }
-  inflateEnd(&z);
   return written;
+}
+
+size_t ZlibInflate(const Bytes& packed, uint8_t* out) {
+  z_stream z{};
+  inflateInit(&z);
+  const size_t n = DriveZlib(z, packed, out, [&](bool) { return inflate(&z, Z_NO_FLUSH); });
+  inflateEnd(&z);
+  return n;
 }
 
 size_t ZlibDeflate(const Bytes& raw, uint8_t* out) {
   z_stream z{};
   deflateInit2(&z, kLevel, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY);
-  uint8_t area[kArea];
-  size_t pos = 0, written = 0;
-  int r = Z_OK;
-  int flush = Z_NO_FLUSH;
-  while (r == Z_OK) {
-    if (z.avail_in == 0 && pos < raw.size()) {
-      const size_t n = raw.size() - pos < kArea ? raw.size() - pos : kArea;
-      z.next_in = const_cast<uint8_t*>(raw.data() + pos);
-      z.avail_in = static_cast<uInt>(n);
-      pos += n;
-      if (pos == raw.size()) flush = Z_FINISH;
-    }
-    z.next_out = area;
-    z.avail_out = kArea;
-    r = deflate(&z, flush);
-    std::memcpy(out + written, area, kArea - z.avail_out);
-    written += kArea - z.avail_out;
-  }
+  const size_t n =
+      DriveZlib(z, raw, out, [&](bool last) { return deflate(&z, last ? Z_FINISH : Z_NO_FLUSH); });
   deflateEnd(&z);
-  return written;
+  return n;
 }
 
 // The streams are set up once; each run rewinds them, so no run pays for growing them.
@@ -141,31 +131,6 @@ void DeflateZlib(benchmark::State& state, const Sample* s) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s->raw.size()));
 }
 
-// Keeps each run's time per iteration, to print the ratios after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.iterations > 0) seconds_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    for (const auto& [name, ours] : seconds_) {
-      const std::string suffix = "/ours";
-      if (name.size() < suffix.size() ||
-          name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-        continue;
-      const std::string base = name.substr(0, name.size() - suffix.size());
-      const auto peer = seconds_.find(base + "/zlib");
-      if (peer == seconds_.end() || ours <= 0) continue;
-      std::printf("%s: ratio ours/zlib = %.3f\n", base.c_str(), peer->second / ours);
-    }
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,7 +143,7 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  pdfcodecs_bench::RatioReporter reporter("ours", {"zlib"});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();
   benchmark::Shutdown();
