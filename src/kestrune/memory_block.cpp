@@ -19,11 +19,10 @@ DSizedMemoryBlock::DSizedMemoryBlock(const DSizedMemoryBlock& other) : DSIO() {
 DSizedMemoryBlock& DSizedMemoryBlock::operator=(const DSizedMemoryBlock& other) {
   if (this == &other) return *this;
   size_ = 0;
-  position_ = 0;
+  position_ = other.position_;  // may lie past the end, even of an empty block
   if (other.size_ > 0 && Reserve(other.size_) >= 0) {
     std::memcpy(data_, other.data_, static_cast<size_t>(other.size_));
     size_ = other.size_;
-    position_ = other.position_;
   }
   return *this;
 }

@@ -212,6 +212,13 @@ TEST(MemoryBlock, CopiesAreDeep) {
 
   assigned = assigned;
   EXPECT_EQ("payload", ToString(Contents(assigned)));
+
+  // An empty block keeps its position too.
+  DSizedMemoryBlock empty;
+  empty.Seek(kSeekSet, 3);
+  DSizedMemoryBlock emptyCopy(empty);
+  EXPECT_EQ(0, emptyCopy.GetSize());
+  EXPECT_EQ(3, emptyCopy.GetPosition());
 }
 
 TEST(MemoryBlock, WriteFailsCleanlyWhenMemoryRunsOut) {
