@@ -52,7 +52,7 @@ inline uint32_t ByteCost(uint8_t v) {
 constexpr uint32_t kNoSum = 0x7FFFFFFF;
 
 // Filters raw[0..rowBytes) into out[0..rowBytes); when `summing`, adds up the cost and stops
-// as soon as the sum exceeds it (from `testFrom` on); returns the sum so far.
+// as soon as the sum exceeds `limit` (from `testFrom` on); returns the sum so far.
 template <class P>
 uint32_t Filter(uint32_t rowBytes, uint32_t bpp, const uint8_t* raw, const uint8_t* prior,
                 uint8_t* out, bool summing, uint32_t limit, uint32_t testFrom) {
