@@ -52,6 +52,10 @@ void CheckSame(DSizedMemoryBlock& block, const Model& model) {
 void DoWrite(DSizedMemoryBlock& block, Model& model, Script& script) {
   const int32_t len = script.Word() % 3000;
   if (model.position + len > kMaxModelSize) return;
+  if (len == 0) {  // writes nothing, wherever the position is
+    Check(block.Write(nullptr, 0) == 0);
+    return;
+  }
   std::vector<uint8_t> data(static_cast<size_t>(len));
   for (uint8_t& b : data) b = script.Byte();
   Check(block.Write(data.data(), len) == len);

@@ -81,13 +81,14 @@ int64_t DSizedMemoryBlock::Read(void* buf, int32_t len) {
 
 int64_t DSizedMemoryBlock::Write(const void* buf, int32_t len) {
   if (len < 0 || (len > 0 && !buf)) return StreamFailure(kErrArgument);
+  if (len == 0) return 0;  // writes nothing, so neither grows the block nor fills a gap
   const int64_t end = position_ + len;
   if (end > capacity_) {
     const int64_t r = Grow(end);
     if (r < 0) return r;
   }
   if (position_ > size_) std::memset(data_ + size_, 0, static_cast<size_t>(position_ - size_));
-  if (len) std::memcpy(data_ + position_, buf, static_cast<size_t>(len));
+  std::memcpy(data_ + position_, buf, static_cast<size_t>(len));
   position_ = end;
   if (end > size_) size_ = end;
   return len;

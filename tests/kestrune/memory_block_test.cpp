@@ -68,6 +68,12 @@ TEST(MemoryBlock, GapBeforeAWriteIsZeroFilled) {
   Bytes expected(5001, 0);
   expected[5000] = 'C';
   EXPECT_EQ(expected, Contents(fresh));
+
+  // Writing nothing past the end neither grows the block nor asks for memory.
+  ASSERT_EQ(INT64_C(1) << 39, fresh.Seek(kSeekSet, INT64_C(1) << 39));
+  EXPECT_EQ(0, fresh.Write("D", 0));
+  EXPECT_EQ(0, fresh.Write(nullptr, 0));
+  EXPECT_EQ(5001, fresh.GetSize());
 }
 
 TEST(MemoryBlock, ShortReadReadsNothing) {
