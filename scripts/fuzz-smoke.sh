@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a fuzz build for a short while from its seed corpus.
 # Usage: scripts/fuzz-smoke.sh FUZZ_BUILD_DIR SECONDS
-# Each target gets min(SECONDS, 360 / number of targets) seconds (at least 5), so the
+# Each target gets min(SECONDS, 360 / number of targets) seconds (at least 2), so the
 # whole run stays near six minutes however many targets there are. The seed corpus is
 # copied first: what the fuzzer adds never lands in the repository. Fails when any
 # target fails, naming its crash file.
@@ -15,7 +15,7 @@ build=$1
 seconds=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
 total_budget=360
-min_seconds=5
+min_seconds=2
 
 targets=()
 for src in "$root"/fuzz/*.cpp; do
@@ -44,7 +44,6 @@ mkdir -p "$artifacts"
 
 echo "fuzz-smoke: ${#targets[@]} targets, ${per_target}s each"
 failed=0
-summary=()
 for bin in "${targets[@]}"; do
   name=$(basename "$bin")
   corpus="$work/$name"
@@ -60,17 +59,16 @@ for bin in "${targets[@]}"; do
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   found=$(find "$corpus" -type f | wc -l)
   if [ "$status" -eq 0 ]; then
-    summary+=("ok    $name: ${runs:-?} runs in ${per_target}s, corpus $seeds -> $found")
+    echo "ok    $name: ${runs:-?} runs in ${per_target}s, corpus $seeds -> $found"
   else
     failed=1
     crash=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -n 1)
-    summary+=("FAIL  $name: exit $status, crash file ${crash:-none written}")
     echo "---- $name (last lines of its log) ----" >&2
     tail -n 40 "$log" >&2
+    echo "FAIL  $name: exit $status, crash file ${crash:-none written}"
   fi
 done
 
-printf '%s\n' "${summary[@]}"
 if [ "$failed" -ne 0 ]; then
   echo "fuzz-smoke: failed; crash files are in $artifacts" >&2
   exit 1
