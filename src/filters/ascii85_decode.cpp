@@ -38,7 +38,7 @@ class Base85Grouper {
         case State::kBetweenGroups:  // "z" or the first character of a group
           if (c == kA85Zero) {
             const uint8_t zeros[kBase85GroupBytes] = {};
-            const int32_t r = sink.Write(zeros, sizeof zeros);
+            const int32_t r = sink.WriteSmall(zeros, sizeof zeros);
             if (Failed(r)) return r;
             break;
           }
@@ -85,7 +85,7 @@ class Base85Grouper {
         static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
     *ended = mark < kBase85GroupChars;
     const size_t n = !*ended ? kBase85GroupBytes : mark >= 2 ? mark - 1 : 0;
-    return n ? sink.Write(bytes, n) : kOk;
+    return n ? sink.WriteSmall(bytes, static_cast<int32_t>(n)) : kOk;
   }
 
   State state_ = State::kBetweenGroups;

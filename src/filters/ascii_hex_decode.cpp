@@ -7,7 +7,6 @@ namespace pdfcodecs {
 namespace {
 
 constexpr size_t kHexChunk = 8192;
-constexpr uint8_t kHexEnd = '>';
 
 // Pairs hex digits into bytes; a digit is held across chunks and white space.
 class HexPairer {
@@ -16,13 +15,12 @@ class HexPairer {
   // at once. Returns 0 or the write's code.
   int32_t Feed(const uint8_t* data, size_t len, StreamSink& sink, bool* ended) {
     for (size_t i = 0; i < len; ++i) {
-      const uint8_t c = data[i];
-      if (IsFilterWhiteSpace(c)) continue;
-      if (c == kHexEnd) {
+      const uint8_t digit = kHexClasses[data[i]];
+      if (digit == kHexSkip) continue;
+      if (digit == kHexStop) {
         *ended = true;
         return kOk;
       }
-      const uint8_t digit = HexDigitValue(c);
       if (!holding_) {
         held_ = digit;
         holding_ = true;

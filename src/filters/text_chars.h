@@ -2,6 +2,7 @@
 #ifndef PDFC_FILTERS_TEXT_CHARS_H
 #define PDFC_FILTERS_TEXT_CHARS_H
 
+#include <array>
 #include <cstdint>
 
 namespace pdfcodecs {
@@ -20,6 +21,19 @@ constexpr uint8_t HexDigitValue(uint8_t c) {
 }
 
 constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
+
+// One lookup per byte for the hex decoder: the digit value, or one of the marks below.
+constexpr uint8_t kHexSkip = 0x10;  // white space
+constexpr uint8_t kHexStop = 0x20;  // '>'
+constexpr std::array<uint8_t, 256> MakeHexClasses() {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const uint8_t b = static_cast<uint8_t>(c);
+    table[c] = IsFilterWhiteSpace(b) ? kHexSkip : b == '>' ? kHexStop : HexDigitValue(b);
+  }
+  return table;
+}
+constexpr std::array<uint8_t, 256> kHexClasses = MakeHexClasses();
 
 }  // namespace pdfcodecs
 

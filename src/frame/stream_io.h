@@ -38,7 +38,14 @@ class StreamSink {
 
   // Writes `len` bytes (split into 32-bit pieces as needed); 0 or a result code.
   int32_t Write(const void* data, size_t len);
-  int32_t WriteByte(uint8_t byte) { return Write(&byte, 1); }
+  // One small unit straight to the stream (the decoders' per-unit writes).
+  int32_t WriteSmall(const void* data, int32_t len) {
+    const int64_t r = out_->Write(data, len);
+    if (r < 0) return CodeOf(r);
+    written_ += len;
+    return kOk;
+  }
+  int32_t WriteByte(uint8_t byte) { return WriteSmall(&byte, 1); }
   int64_t written() const { return written_; }
 
  private:

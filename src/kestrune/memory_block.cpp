@@ -80,6 +80,16 @@ int64_t DSizedMemoryBlock::Read(void* buf, int32_t len) {
 }
 
 int64_t DSizedMemoryBlock::Write(const void* buf, int32_t len) {
+  // Fast path: a small write that fits the block with no gap before it. The decoders
+  // write one unit per call, so this is their whole cost.
+  if (len > 0 && len <= 8 && buf && position_ <= size_ && len <= capacity_ - position_) {
+    const unsigned char* src = static_cast<const unsigned char*>(buf);
+    unsigned char* dst = data_ + position_;
+    for (int32_t i = 0; i < len; ++i) dst[i] = src[i];
+    position_ += len;
+    if (position_ > size_) size_ = position_;
+    return len;
+  }
   if (len < 0 || (len > 0 && !buf)) return StreamFailure(kErrArgument);
   if (len == 0) return 0;  // writes nothing, so neither grows the block nor fills a gap
   const int64_t end = position_ + len;
