@@ -3,6 +3,7 @@
 #include <string>
 
 #include "codec_runner.h"
+#include "command_table.h"
 #include "filter_table.h"
 #include "result_text.h"
 
@@ -103,12 +104,17 @@ void PrintFilterCommandHelp(Command command, std::FILE* to) {
 }  // namespace
 
 void PrintToolHelp(std::FILE* to) {
-  std::fprintf(to, "pdfcodecs: the stream filters of PDF, decode and encode.\n\n%s\n", kUsage);
+  std::fprintf(to, "pdfcodecs: the stream filters of PDF, decode and encode.\n\n%s", kUsage);
+  for (size_t i = 0; i < ToolCommandCount(); ++i)
+    std::fprintf(to, "       %s\n", ToolCommands()[i].usage);
   std::fprintf(to,
-               "Commands:\n"
-               "  decode  decode data with a PDF filter\n"
-               "  encode  encode data with a PDF filter\n"
-               "  demo    round-trip every filter over built-in samples and print a table\n\n");
+               "\nCommands:\n"
+               "  decode    decode data with a PDF filter\n"
+               "  encode    encode data with a PDF filter\n"
+               "  demo      round-trip every filter over built-in samples and print a table\n");
+  for (size_t i = 0; i < ToolCommandCount(); ++i)
+    std::fprintf(to, "  %-9s %s\n", ToolCommands()[i].name, ToolCommands()[i].summary);
+  std::fprintf(to, "\n");
   PrintFilters(to);
   std::fprintf(to, "\n");
   PrintKeys(to, kEither);

@@ -4,6 +4,7 @@
 
 #include "cli_options.h"
 #include "codec_runner.h"
+#include "command_table.h"
 #include "demo.h"
 #include "help.h"
 #include "pdfcodecs/pdfcodecs.h"
@@ -12,6 +13,15 @@
 using namespace pdfcodecs_tool;
 
 int main(int argc, char** argv) {
+  if (argc >= 2) {
+    if (const ToolCommand* command = FindToolCommand(argv[1])) {
+      if (argc >= 3 && (std::string(argv[2]) == "--help" || std::string(argv[2]) == "-h")) {
+        command->help(stdout);
+        return kExitOk;
+      }
+      return command->run(argc - 1, argv + 1);
+    }
+  }
   Invocation inv;
   std::string error;
   if (!ParseCommandLine(argc, argv, &inv, &error)) return UsageError(error);

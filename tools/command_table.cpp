@@ -1,0 +1,29 @@
+#include "command_table.h"
+
+#include <cstring>
+
+namespace pdfcodecs_tool {
+namespace {
+
+// Rows go above the terminator.
+constexpr ToolCommand kCommands[] = {
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
+const ToolCommand* ToolCommands() {
+  return kCommands;
+}
+
+size_t ToolCommandCount() {
+  return sizeof kCommands / sizeof kCommands[0] - 1;
+}
+
+const ToolCommand* FindToolCommand(const char* name) {
+  for (size_t i = 0; i < ToolCommandCount(); ++i)
+    if (std::strcmp(kCommands[i].name, name) == 0) return &kCommands[i];
+  return nullptr;
+}
+
+}  // namespace pdfcodecs_tool

@@ -1,0 +1,27 @@
+// The commands beside decode, encode and demo: one row each, each parsing its own
+// arguments. A command the tool gains is a new row and a file of its own.
+#ifndef PDFC_TOOLS_COMMAND_TABLE_H
+#define PDFC_TOOLS_COMMAND_TABLE_H
+
+#include <cstddef>
+#include <cstdio>
+
+namespace pdfcodecs_tool {
+
+struct ToolCommand {
+  const char* name;
+  const char* usage;    // usage lines, each starting with "pdfcodecs "
+  const char* summary;  // one line for the tool's help
+  // argv[0] is the command's name. Returns the tool's exit status (result_text.h).
+  int (*run)(int argc, const char* const* argv);
+  void (*help)(std::FILE* to);
+};
+
+const ToolCommand* ToolCommands();
+size_t ToolCommandCount();
+// Null when `name` is not one of these commands.
+const ToolCommand* FindToolCommand(const char* name);
+
+}  // namespace pdfcodecs_tool
+
+#endif
