@@ -2,11 +2,16 @@
 
 #include <cstring>
 
+#include "password_command.h"
+
 namespace pdfcodecs_tool {
 namespace {
 
 // Rows go above the terminator.
 constexpr ToolCommand kCommands[] = {
+    {"password", kPasswordUsage,
+     "check a password against an encryption dictionary's values, or make them",
+     RunPasswordCommand, PrintPasswordHelp},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

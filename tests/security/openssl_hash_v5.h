@@ -26,35 +26,35 @@ inline void OpenSslHashV5(unsigned char* out, const unsigned char* password, siz
     return;
   }
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  std::vector<unsigned char> k1, e;
+  std::vector<unsigned char> k1((passwordLen + 64 + 48) * 64), e(k1.size());
   for (int round = 0;; ++round) {
-    k1.clear();
-    for (int r = 0; r < 64; ++r) {
-      k1.insert(k1.end(), password, password + passwordLen);
-      k1.insert(k1.end(), K, K + kLen);
-      if (udata) k1.insert(k1.end(), udata, udata + 48);
-    }
-    e.resize(k1.size());
+    // One (password, K, udata) unit, then 63 copies of it.
+    const size_t unit = passwordLen + kLen + (udata ? 48 : 0);
+    if (passwordLen) std::memcpy(k1.data(), password, passwordLen);
+    std::memcpy(k1.data() + passwordLen, K, kLen);
+    if (udata) std::memcpy(k1.data() + passwordLen + kLen, udata, 48);
+    for (int r = 1; r < 64; ++r) std::memcpy(k1.data() + r * unit, k1.data(), unit);
+    const size_t len = unit * 64;
     int n = 0;
     EVP_EncryptInit_ex(ctx, EVP_aes_128_cbc(), nullptr, K, K + 16);
     EVP_CIPHER_CTX_set_padding(ctx, 0);
-    EVP_EncryptUpdate(ctx, e.data(), &n, k1.data(), static_cast<int>(k1.size()));
+    EVP_EncryptUpdate(ctx, e.data(), &n, k1.data(), static_cast<int>(len));
     unsigned sum = 0;
     for (int i = 0; i < 16; ++i) sum += e[i];
     switch (sum % 3) {
       case 0:
-        SHA256(e.data(), e.size(), K);
+        SHA256(e.data(), len, K);
         kLen = 32;
         break;
       case 1:
-        SHA384(e.data(), e.size(), K);
+        SHA384(e.data(), len, K);
         kLen = 48;
         break;
       default:
-        SHA512(e.data(), e.size(), K);
+        SHA512(e.data(), len, K);
         kLen = 64;
     }
-    if (round + 1 >= 64 && e.back() <= round + 1 - 32) break;
+    if (round + 1 >= 64 && e[len - 1] <= round + 1 - 32) break;
   }
   EVP_CIPHER_CTX_free(ctx);
   std::memcpy(out, K, 32);
