@@ -97,8 +97,8 @@ class PDFC_API SHA1 : public MKAllocated {
   unsigned char buffer_[64];
 };
 
-// The SHA-2 family behind one interface. Its destructor is protected and not virtual:
-// objects are destroyed through their own class, never through a SHA2 pointer.
+// The SHA-2 family behind one interface. The destructor comes after the three operations,
+// so their slots stay first; it is virtual so that deleting through a SHA2 pointer is sound.
 class PDFC_API SHA2 : public MKAllocated {
  public:
   SHA2() {}
@@ -108,9 +108,7 @@ class PDFC_API SHA2 : public MKAllocated {
   virtual void Init() = 0;
   virtual void Update(const void* data, uint32_t len) = 0;
   virtual void Finish(unsigned char* const out) = 0;
-
- protected:
-  ~SHA2() {}
+  virtual ~SHA2() {}
 };
 
 // SHA-256. Finish() leaves the object finished until Init().
