@@ -9,8 +9,7 @@ namespace {
 
 // Rows go above the terminator.
 constexpr ToolCommand kCommands[] = {
-    {"password", kPasswordUsage,
-     "check a password against an encryption dictionary's values, or make them",
+    {"password", kPasswordUsage, "check a password against an encryption dictionary, or make one",
      RunPasswordCommand, PrintPasswordHelp},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
