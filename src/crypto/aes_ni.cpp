@@ -47,18 +47,25 @@ PDFC_AES_INLINE __m128i DecryptOne(const RoundKeys& k, int32_t rounds, __m128i x
   return _mm_aesdeclast_si128(x, k.key[rounds]);
 }
 
+// The lanes are unrolled so that they stay in registers and overlap in the pipeline.
+#define PDFC_EACH_LANE(n) _Pragma("GCC unroll 8") for (size_t n = 0; n < kLanes; ++n)
+
 PDFC_AES_INLINE void EncryptLanes(const RoundKeys& k, int32_t rounds, __m128i (&x)[kLanes]) {
-  for (size_t n = 0; n < kLanes; ++n) x[n] = _mm_xor_si128(x[n], k.key[0]);
-  for (int32_t r = 1; r < rounds; ++r)
-    for (size_t n = 0; n < kLanes; ++n) x[n] = _mm_aesenc_si128(x[n], k.key[r]);
-  for (size_t n = 0; n < kLanes; ++n) x[n] = _mm_aesenclast_si128(x[n], k.key[rounds]);
+  PDFC_EACH_LANE(n) x[n] = _mm_xor_si128(x[n], k.key[0]);
+  for (int32_t r = 1; r < rounds; ++r) {
+    const __m128i key = k.key[r];
+    PDFC_EACH_LANE(n) x[n] = _mm_aesenc_si128(x[n], key);
+  }
+  PDFC_EACH_LANE(n) x[n] = _mm_aesenclast_si128(x[n], k.key[rounds]);
 }
 
 PDFC_AES_INLINE void DecryptLanes(const RoundKeys& k, int32_t rounds, __m128i (&x)[kLanes]) {
-  for (size_t n = 0; n < kLanes; ++n) x[n] = _mm_xor_si128(x[n], k.key[0]);
-  for (int32_t r = 1; r < rounds; ++r)
-    for (size_t n = 0; n < kLanes; ++n) x[n] = _mm_aesdec_si128(x[n], k.key[r]);
-  for (size_t n = 0; n < kLanes; ++n) x[n] = _mm_aesdeclast_si128(x[n], k.key[rounds]);
+  PDFC_EACH_LANE(n) x[n] = _mm_xor_si128(x[n], k.key[0]);
+  for (int32_t r = 1; r < rounds; ++r) {
+    const __m128i key = k.key[r];
+    PDFC_EACH_LANE(n) x[n] = _mm_aesdec_si128(x[n], key);
+  }
+  PDFC_EACH_LANE(n) x[n] = _mm_aesdeclast_si128(x[n], k.key[rounds]);
 }
 
 }  // namespace
@@ -68,9 +75,9 @@ PDFC_AES_TARGET void AesNiEncryptBlocks(const uint32_t* rk, int32_t rounds, cons
   const RoundKeys k = LoadKeys(rk, rounds);
   for (; blocks >= kLanes; blocks -= kLanes, in += 16 * kLanes, out += 16 * kLanes) {
     __m128i x[kLanes];
-    for (size_t n = 0; n < kLanes; ++n) x[n] = Load(in + 16 * n);
+    PDFC_EACH_LANE(n) x[n] = Load(in + 16 * n);
     EncryptLanes(k, rounds, x);
-    for (size_t n = 0; n < kLanes; ++n) Store(out + 16 * n, x[n]);
+    PDFC_EACH_LANE(n) Store(out + 16 * n, x[n]);
   }
   for (; blocks; --blocks, in += 16, out += 16) Store(out, EncryptOne(k, rounds, Load(in)));
 }
@@ -80,9 +87,9 @@ PDFC_AES_TARGET void AesNiDecryptBlocks(const uint32_t* rk, int32_t rounds, cons
   const RoundKeys k = LoadKeys(rk, rounds);
   for (; blocks >= kLanes; blocks -= kLanes, in += 16 * kLanes, out += 16 * kLanes) {
     __m128i x[kLanes];
-    for (size_t n = 0; n < kLanes; ++n) x[n] = Load(in + 16 * n);
+    PDFC_EACH_LANE(n) x[n] = Load(in + 16 * n);
     DecryptLanes(k, rounds, x);
-    for (size_t n = 0; n < kLanes; ++n) Store(out + 16 * n, x[n]);
+    PDFC_EACH_LANE(n) Store(out + 16 * n, x[n]);
   }
   for (; blocks; --blocks, in += 16, out += 16) Store(out, DecryptOne(k, rounds, Load(in)));
 }
@@ -104,10 +111,11 @@ PDFC_AES_TARGET void AesNiCbcDecrypt(const uint32_t* rk, int32_t rounds, unsigne
   __m128i chain = Load(iv);
   for (; blocks >= kLanes; blocks -= kLanes, in += 16 * kLanes, out += 16 * kLanes) {
     __m128i cipher[kLanes], x[kLanes];
-    for (size_t n = 0; n < kLanes; ++n) x[n] = cipher[n] = Load(in + 16 * n);
+    PDFC_EACH_LANE(n) x[n] = cipher[n] = Load(in + 16 * n);
     DecryptLanes(k, rounds, x);
     Store(out, _mm_xor_si128(x[0], chain));
-    for (size_t n = 1; n < kLanes; ++n) Store(out + 16 * n, _mm_xor_si128(x[n], cipher[n - 1]));
+    _Pragma("GCC unroll 8") for (size_t n = 1; n < kLanes; ++n)
+        Store(out + 16 * n, _mm_xor_si128(x[n], cipher[n - 1]));
     chain = cipher[kLanes - 1];
   }
   for (; blocks; --blocks, in += 16, out += 16) {

@@ -84,7 +84,10 @@ void AAD::_FF_(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint
 
 void AAD::_GG_(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t s,
                uint32_t ac) {
-  a += (c ^ (d & (b ^ c))) + x + ac;
+  // The two halves of G never share a bit, so they may be added apart; the half without
+  // b can start before b is ready.
+  a += x + ac + (c & ~d);
+  a += b & d;
   a = Rotl32(a, s) + b;
 }
 
