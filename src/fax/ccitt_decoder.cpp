@@ -1,0 +1,440 @@
+// The decoding side of DSCCITTCodec: one state machine for both forms, row decoders that
+// take whole codes from a lookup table where the buffer holds them and walk the code tree
+// bit by bit at its edges, so a code may be cut anywhere.
+#include <cstring>
+
+#include "fax/ccitt_tables.h"
+#include "pdfcodecs/fax.h"
+#include "pdfcodecs/results.h"
+
+namespace pdfcodecs {
+namespace {
+
+constexpr uint32_t kGoOn = 0xFFFFFFFF;  // internal: keep running the state machine
+constexpr uint32_t kEndEols1D = 5;      // RTC: the EOL before a row is not counted
+constexpr uint32_t kEndEolsEofb = 2;    // EOFB
+constexpr uint32_t kEolZeros = kEolBits - 1;
+constexpr uint32_t kWhite = 1;
+constexpr uint32_t kLookAhead = 4;  // bytes the lookup path reads at once
+
+inline uint32_t LoadBigEndian32(const unsigned char* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return __builtin_bswap32(w);
+}
+
+inline const CCITTTree* RunTreeFor(uint32_t colour) {
+  return colour == kWhite ? &kWhiteTree : &kBlackTree;
+}
+
+}  // namespace
+
+int32_t DSCCITTCodec::PreDecode() {
+  state = kDecEolSearch;
+  rowStep = 0;
+  eolCount = 0;
+  zeroCount = 0;
+  bytesConsumed = 0;
+  rowPosition = 0;
+  horizontalRunsDue = 0;
+  oneDimensionalRow = 1;
+  noRowWritten = 1;
+  pendingCommand = kCommNone;
+  runSoFar = 0;
+  flushIndex = 0;
+  referenceIndex = 0;
+  referencePosition = 0;
+  colour = kWhite;
+  currentTable = &kWhiteTree;
+  currentNode = 0;
+  if ((flags & kKNotZero) && !(flags & kKNotNegative)) oneDimensionalRow = 0;
+  if (ResetRunVectors()) return kDone;
+  state = kDecNoMemory;
+  return kErrNoMemory;
+}
+
+uint32_t DSCCITTCodec::Decode() {
+  return (flags & kKNotZero) ? DecodeFax3_2D() : DecodeFax3_1D();
+}
+
+uint32_t DSCCITTCodec::FinishBlock(int32_t align) {
+  uint32_t r;
+  do {
+    r = Decode();
+  } while (r == kRowDone);
+  if (r == kEndOfData && align && source.bitPosition != 0) source.AlignBitsMax();
+  return r;
+}
+
+uint32_t DSCCITTCodec::DecodeFax3_1D() {
+  return RunDecoder(false);
+}
+
+uint32_t DSCCITTCodec::DecodeFax3_2D() {
+  return RunDecoder(true);
+}
+
+// Every return of kSourceUsed means the whole buffer was used: count it, so coded-row
+// alignment counts from the start of the coded stream.
+uint32_t DSCCITTCodec::SourceUsedUp() {
+  bytesConsumed += source.size;
+  return kSourceUsed;
+}
+
+uint32_t DSCCITTCodec::RunDecoder(bool twoDimensional) {
+  uint32_t r = RestoreCommand();
+  if (r == kSourceUsed) return SourceUsedUp();
+  if (r) return r;
+  for (;;) {
+    switch (state) {
+      case kDecDecode:
+        state = twoDimensional && !oneDimensionalRow ? Decode2DRow() : Decode1DRow();
+        break;
+      case kDecSourceUsed:
+        state = kDecDecode;
+        return SourceUsedUp();
+      case kDecResume:
+        if (twoDimensional) return kEndOfData;
+        state = kDecDecode;
+        break;
+      case kDecEolMet:
+        r = EolMet(twoDimensional);
+        if (r == kSourceUsed) return SourceUsedUp();
+        if (r != kGoOn) return r;
+        break;
+      case kDecRowComplete:
+        flushIndex = 0;
+        rowPosition = 0;
+        state = kDecWriteRow;
+        break;
+      case kDecWriteRow:
+        if (FlushRowRun() == kDestinationFull) return kDestinationFull;
+        state = kDecAlignOutput;
+        break;
+      // The row is padded before the source is aligned, so a source that ends with the
+      // row never leaves output bits unwritten.
+      case kDecAlignOutput:
+        state = kDecAlignSource;
+        if (flags & kRowMode) return kRowDone;
+        if (AlignDecodedStreamDecoding() == kDestinationFull) return kDestinationFull;
+        break;
+      case kDecAlignSource:
+        state = kDecEolSearch;
+        if (AlignEncodedStreamDecoding() == kSourceUsed) return SourceUsedUp();
+        break;
+      case kDecEolSearch:
+        // A row ended by an EOL already has the EOL of the next one.
+        if (!(flags & kNoEolSearch) && eolCount == 0 && EolSearch() == kSourceUsed)
+          return SourceUsedUp();
+        state = kDecTagBit;
+        break;
+      case kDecTagBit:
+        if (twoDimensional && (flags & kKNotNegative) && eolCount == 0) {
+          const uint32_t bit = source.ReadOneBit();
+          if (bit == DSBitStream::kNoBit) return SourceUsedUp();
+          oneDimensionalRow = bit;
+        }
+        state = kDecNewRow;
+        break;
+      case kDecNewRow:
+        if (twoDimensional)
+          StartRow2D();
+        else
+          NewRow1D();
+        state = kDecDecode;
+        break;
+      default:  // kDecEnd1D, kDecNoMemory, or a state nobody set
+        return kEndOfData;
+    }
+  }
+}
+
+uint32_t DSCCITTCodec::EolMet(bool twoDimensional) {
+  const bool mixed = twoDimensional && (flags & kKNotNegative);
+  if (mixed) {
+    // The tag bit comes first, so a source that ends before it leaves the count as it is.
+    const uint32_t bit = source.ReadOneBit();
+    if (bit == DSBitStream::kNoBit) return kSourceUsed;
+    oneDimensionalRow = bit;
+  }
+  ++eolCount;
+  const uint32_t endCount = twoDimensional && !mixed ? kEndEolsEofb : kEndEols1D;
+  if (eolCount >= endCount) {
+    state = kDecDecode;
+    return kEndOfData;
+  }
+  if (eolCount == 1)
+    state = rowPosition == 0 ? kDecNewRow : kDecRowComplete;
+  else
+    state = kDecDecode;
+  return kGoOn;
+}
+
+uint32_t DSCCITTCodec::EolSearch() {
+  while (zeroCount < kEolZeros) {
+    const uint32_t bit = source.ReadOneBit();
+    if (bit == DSBitStream::kNoBit) return kSourceUsed;
+    zeroCount = bit ? 0 : zeroCount + 1;
+  }
+  source.SkipSpecBits(0, 0xFFFFFFFF);
+  if (source.ReadOneBit() == DSBitStream::kNoBit) return kSourceUsed;
+  zeroCount = 0;
+  return 0;
+}
+
+void DSCCITTCodec::NewRow1D() {
+  currentTable = &kWhiteTree;
+  currentNode = 0;
+  rowStep = 0;
+  rowPosition = 0;
+  runSoFar = 0;
+  colour = kWhite;
+  oneDimensionalRow = 1;
+  horizontalRunsDue = 0;
+  currentRuns->Clear();
+  flushIndex = 0;
+}
+
+void DSCCITTCodec::StartRow2D() {
+  rowPosition = 0;
+  referencePosition = 0;
+  runSoFar = 0;
+  flushIndex = 0;
+  referenceIndex = 0;
+  horizontalRunsDue = 0;
+  // An EOL between rows starts a row with nothing decoded: the reference row stays.
+  if (currentRuns->Size() > 0) {
+    DRunVector* t = currentRuns;
+    currentRuns = referenceRuns;
+    referenceRuns = t;
+  }
+  currentRuns->Clear();
+  currentTable = oneDimensionalRow ? &kWhiteTree : &kModeTree;
+  currentNode = 0;
+  rowStep = 0;
+  colour = kWhite;
+}
+
+uint32_t DSCCITTCodec::LookupCode() {
+  const CCITTTree& tree = *currentTable;
+  if (currentNode == 0 && static_cast<uint64_t>(source.bytePosition) + kLookAhead <= source.size) {
+    const uint32_t window = LoadBigEndian32(source.buffer + source.bytePosition)
+                            << source.bitPosition;
+    const CCITTLookup hit = tree.lookup[window >> (32 - tree.lookupBits)];
+    if (hit.length) {
+      const uint32_t at = source.bitPosition + hit.length;
+      source.bytePosition += at >> 3;
+      source.bitPosition = at & 7;
+      currentNode = hit.node;
+      return 0;
+    }
+  }
+  for (;;) {
+    const CCITTNode& node = tree.nodes[currentNode];
+    if (node.value != kNodeInner) return 0;
+    if (node.zero == currentNode) source.SkipSpecBits(0, 0xFFFFFFFF);  // EOL fill
+    const uint32_t bit = source.ReadOneBit();
+    if (bit == DSBitStream::kNoBit) return kSourceUsed;
+    const uint32_t child = bit ? node.one : node.zero;
+    if (child == 0) return 0;  // invalid: the node stays inner
+    currentNode = child;
+  }
+}
+
+// Appends a run of the colour field and flips it. A zero-length run followed by another
+// joins the one before it, which gives the same pixels and bounds the vector by the width.
+bool DSCCITTCodec::AppendRun(uint32_t run) {
+  DRunVector& runs = *currentRuns;
+  colour ^= 1;
+  if (runs.count >= 2 && runs.data[runs.count - 1] == 0) {
+    --runs.count;
+    runs.data[runs.count - 1] += run;
+    return true;
+  }
+  return runs.Push(run);
+}
+
+// An EOL inside a row ends it: the rest becomes a run of the colour that comes next.
+uint32_t DSCCITTCodec::EolInRow() {
+  rowStep = 0;
+  currentNode = 0;
+  runSoFar = 0;
+  horizontalRunsDue = 0;
+  if (currentRuns->Size() == 0) {
+    rowPosition = 0;
+    return kDecEolMet;
+  }
+  if (!AppendRun(width - rowPosition) || !AppendEnd()) return kDecNoMemory;
+  rowPosition = width;
+  return kDecEolMet;
+}
+
+// A run code (make-up or terminating) of the current colour. In horizontal mode the row
+// completes only after the second run.
+uint32_t DSCCITTCodec::RunCode(int32_t value, bool horizontal) {
+  eolCount = 0;
+  currentNode = 0;
+  const uint32_t room = width - rowPosition;
+  const uint64_t sum = static_cast<uint64_t>(runSoFar) + static_cast<uint32_t>(value);
+  runSoFar = sum > room ? room : static_cast<uint32_t>(sum);
+  if (value >= static_cast<int32_t>(kFirstMakeUp)) {
+    rowStep = 1;
+    return kGoOn;
+  }
+  const uint32_t run = runSoFar;
+  runSoFar = 0;
+  if (!AppendRun(run)) return kDecNoMemory;
+  rowPosition += run;
+  bool complete = rowPosition >= width;
+  if (horizontal) {
+    --horizontalRunsDue;
+    complete = complete && horizontalRunsDue == 0;
+    currentTable = horizontalRunsDue ? RunTreeFor(colour) : &kModeTree;
+  } else {
+    currentTable = RunTreeFor(colour);
+  }
+  rowStep = complete ? 3 : 0;
+  return kGoOn;
+}
+
+uint32_t DSCCITTCodec::Decode1DRow() {
+  return DecodeRow(false);
+}
+
+uint32_t DSCCITTCodec::Decode2DRow() {
+  return DecodeRow(true);
+}
+
+// Row steps: 0 and 1 look a code up (1 after a make-up code), 2 takes a run code, 3 ends
+// the row, 4 drops an invalid code, 5 takes a mode code (two-dimensional rows).
+uint32_t DSCCITTCodec::DecodeRow(bool twoDimensional) {
+  for (;;) {
+    switch (rowStep) {
+      case 0:
+      case 1:
+        if (LookupCode() == kSourceUsed) return kDecSourceUsed;
+        if (currentTable->nodes[currentNode].value == kNodeInner)
+          rowStep = 4;
+        else
+          rowStep = !twoDimensional || horizontalRunsDue ? 2 : 5;
+        break;
+      case 2: {
+        const int32_t value = currentTable->nodes[currentNode].value;
+        if (value < 0) return EolInRow();
+        const uint32_t r = RunCode(value, twoDimensional);
+        if (r != kGoOn) return r;
+        break;
+      }
+      case 3:
+        return CompleteRow();
+      case 5: {
+        const uint32_t r = ModeCode(currentTable->nodes[currentNode].value);
+        if (r != kGoOn) return r;
+        break;
+      }
+      default:  // 4: an invalid code; the half-built run is dropped, same colour and tree
+        rowStep = 0;
+        currentNode = 0;
+        runSoFar = 0;
+        break;
+    }
+  }
+}
+
+// The row is complete; a row ended left of its end is filled in the next colour.
+uint32_t DSCCITTCodec::CompleteRow() {
+  rowStep = 0;
+  if (rowPosition < width) {
+    if (!AppendRun(width - rowPosition)) return kDecNoMemory;
+    rowPosition = width;
+  }
+  return AppendEnd() ? kDecRowComplete : kDecNoMemory;
+}
+
+uint32_t DSCCITTCodec::ModeCode(int32_t value) {
+  currentNode = 0;
+  rowStep = 0;
+  if (value == kNodeEol || value == kNodeShortEol) {
+    // Data that starts with an EOL has EOLs before every row: search for them from now on.
+    if (noRowWritten && (flags & kNoEolSearch) && rowPosition == 0) {
+      flags &= ~kNoEolSearch;
+      currentRuns->Clear();
+      runSoFar = 0;
+      return kDecTagBit;
+    }
+    return EolInRow();
+  }
+  eolCount = 0;
+  if (value == kModeHorizontal) {
+    horizontalRunsDue = 2;
+    currentTable = RunTreeFor(colour);
+    return kGoOn;
+  }
+  if (value == kModePass) return PassCode();
+  return VerticalCode(value - kModeV0);
+}
+
+int64_t DSCCITTCodec::DecoderA0() const {
+  const bool start = currentRuns->Size() == 0 && runSoFar == 0;
+  return start ? -1 : static_cast<int64_t>(rowPosition) + runSoFar;
+}
+
+uint32_t DSCCITTCodec::PassCode() {
+  FindB1(DecoderA0(), colour);
+  const uint32_t bTwo = B2();
+  if (bTwo >= width) {
+    runSoFar = 0;
+    if (!AppendRun(width - rowPosition)) return kDecNoMemory;
+    rowPosition = width;
+    rowStep = 3;
+    return kGoOn;
+  }
+  runSoFar = bTwo > rowPosition ? bTwo - rowPosition : 0;
+  return kGoOn;
+}
+
+uint32_t DSCCITTCodec::VerticalCode(int32_t offset) {
+  const uint32_t b1 = FindB1(DecoderA0(), colour);
+  const uint32_t a0pos = rowPosition + runSoFar;
+  const int64_t target = static_cast<int64_t>(b1) + offset;
+  runSoFar = 0;
+  if (b1 >= width && target < a0pos) {
+    // Left of a0 at the row end: the row is complete, the rest takes the next colour.
+    if (!AppendRun(a0pos - rowPosition)) return kDecNoMemory;
+    rowPosition = a0pos;
+    rowStep = 3;
+    return kGoOn;
+  }
+  // A code that would move a1 left of a0 gives an empty run.
+  uint32_t a1 = target < a0pos ? a0pos : static_cast<uint32_t>(target);
+  if (a1 > width) a1 = width;
+  if (!AppendRun(a1 - rowPosition)) return kDecNoMemory;
+  rowPosition = a1;
+  rowStep = a1 >= width ? 3 : 0;
+  return kGoOn;
+}
+
+uint32_t DSCCITTCodec::FlushRowRun() {
+  const DRunVector& runs = *currentRuns;
+  const uint32_t black = (flags & kBlackIs1) ? 1 : 0;
+  while (flushIndex < runs.Size()) {
+    const uint32_t index = flushIndex++;
+    uint32_t run = runs[index];
+    if (static_cast<int32_t>(run) < 0) run = 0;
+    if (run > width - rowPosition) {
+      run = width - rowPosition;
+      flushIndex = runs.Size();
+    }
+    rowPosition += run;
+    const uint32_t bit = black ^ (index & 1) ^ 1;
+    const uint32_t written = destination.WriteMultiBits(bit, run);
+    if (written < run) {
+      SetCommandContinue(kCommWriteMulti, run - written, bit);
+      return kDestinationFull;
+    }
+  }
+  noRowWritten = 0;
+  return 0;
+}
+
+}  // namespace pdfcodecs

@@ -1,0 +1,319 @@
+// The encoding side of DSCCITTCodec: rows are measured into runs, then coded as T.4
+// one-dimensional rows or T.6 two-dimensional rows. Every code is written last in its
+// step, so a code cut by a full destination is finished first on the next call.
+#include "fax/ccitt_tables.h"
+#include "pdfcodecs/fax.h"
+#include "pdfcodecs/results.h"
+
+namespace pdfcodecs {
+namespace {
+
+constexpr uint32_t kGoOn = 0xFFFFFFFF;
+constexpr uint32_t kWhite = 1;
+constexpr uint32_t kSourceShort = 6;  // BuildRowRun: the source ended inside the row
+constexpr uint32_t kRtcEols = 6;
+constexpr uint32_t kEofbEols = 2;
+constexpr uint32_t kMaxVerticalOffset = 3;
+constexpr int32_t kSecondRunStarted = -2;
+constexpr uint32_t kRowEnded = 7;  // row mode: a row is coded
+
+}  // namespace
+
+int32_t DSCCITTCodec::PreEncode() {
+  encoderState = kEncStartRow;
+  eolCount = 0;
+  zeroCount = 0;
+  bytesConsumed = 0;
+  bytesProduced_ = 0;
+  const bool group4 = (flags & kKNotZero) && !(flags & kKNotNegative);
+  oneDimensionalRow = group4 ? 0 : 1;
+  rowPosition = 0;
+  horizontalRunsDue = 0;
+  pendingCommand = kCommNone;
+  codeDue = -1;
+  secondRunDue = -1;
+  if (ResetRunVectors()) return kDone;
+  encoderState = kEncNoMemory;
+  return kErrNoMemory;
+}
+
+void DSCCITTCodec::StartRow1D() {
+  currentTable = &kWhiteTree;
+  rowPosition = 0;
+  runSoFar = 0;
+  colour = kWhite;
+  oneDimensionalRow = 1;
+  currentRuns->Clear();
+  flushIndex = 0;
+}
+
+uint32_t DSCCITTCodec::EncodeFax() {
+  uint32_t r = RestoreCommand();
+  if (r == kSourceUsed) return SourceUsedUp();
+  if (r) return r;
+  for (;;) {
+    switch (encoderState) {
+      case kEncStartRow:
+        r = EncodeStartRow();
+        break;
+      case kEncMeasureRow:
+        if (BuildRowRun() == kSourceShort) return SourceUsedUp();
+        if (encoderState == kEncNoMemory) return kImageDone;
+        r = EncodeMeasured();
+        break;
+      case kEncWrite1D:
+        r = EncodeWrite1D();
+        break;
+      case kEncNextChange:
+        r = EncodeNextChange();
+        break;
+      case kEncVertical:
+        r = EncodeVertical();
+        break;
+      case kEncHorizontal:
+        r = EncodeHorizontal();
+        break;
+      case kEncHorizRuns:
+        r = EncodeHorizRuns();
+        break;
+      case kEncEndRow:
+        r = EncodeEndRow();
+        break;
+      case kEncEndBlock:
+        r = EncodeEndBlock();
+        break;
+      default:  // finished, or stopped for want of memory
+        return kImageDone;
+    }
+    if (r == kSourceUsed) return SourceUsedUp();
+    if (r == kRowEnded) return kSourceUsed;
+    if (r != kGoOn) return r;
+  }
+}
+
+// State 8: the row's prefix: fill for the alignment, then an EOL, then the tag bit of
+// mixed coding (written before every row, EOL or not, as decoders of that form expect).
+uint32_t DSCCITTCodec::EncodeStartRow() {
+  if (rowCounter >= rows) {
+    encoderState = (flags & kEndOfBlock) ? kEncEndBlock : kEncFinished;
+    return kGoOn;
+  }
+  const bool group4 = (flags & kKNotZero) && !(flags & kKNotNegative);
+  const bool mixed = (flags & kKNotZero) && (flags & kKNotNegative);
+  if (group4) {
+    StartRow2D();
+    currentTable = &kModeTree;
+  } else {
+    StartRow1D();
+  }
+  colour = (flags & kBlackIs1) ? 0 : 1;  // the bit value of white pixels
+  codeDue = 0;
+  encoderState = kEncMeasureRow;
+  const uint32_t position =
+      (bytesProduced_ + destination.bytePosition) * 8 + destination.bitPosition;
+  const uint32_t gap = GetAlignedGap(flags & kCodedAlign8, flags & kCodedAlign16,
+                                     flags & kCodedAlign32, position, flags & kEndOfLine);
+  uint32_t value = 0, count = 0;
+  if (flags & (kEndOfLine | kEncodeEol)) {
+    value = kEolCode;
+    count = kEolBits;
+  }
+  if (mixed) {
+    value = value << 1 | 1;  // tag: a one-dimensional row
+    ++count;
+  }
+  if (gap + count == 0) return kGoOn;
+  return PutCode(value, gap + count) ? kDestinationFull : kGoOn;
+}
+
+// State 0: runs of equal pixels, measured a byte at a time where bytes are uniform. The
+// run being measured survives a source that ends inside it.
+uint32_t DSCCITTCodec::BuildRowRun() {
+  while (rowPosition < width) {
+    const uint32_t n = source.SkipSpecBits(colour, width - rowPosition);
+    rowPosition += n;
+    codeDue += static_cast<int32_t>(n);
+    if (rowPosition < width && source.IsEmpty()) return kSourceShort;
+    if (!currentRuns->Push(static_cast<uint32_t>(codeDue))) {
+      encoderState = kEncNoMemory;
+      return 0;
+    }
+    codeDue = 0;
+    colour ^= 1;
+  }
+  return 0;
+}
+
+// After a measured row: set up the coding of it, then skip the source row's padding.
+uint32_t DSCCITTCodec::EncodeMeasured() {
+  flushIndex = 0;
+  codeDue = -1;
+  secondRunDue = -1;
+  colour = kWhite;
+  rowPosition = 0;
+  if (oneDimensionalRow) {
+    encoderState = kEncWrite1D;
+  } else {
+    a0 = 0;
+    rowStart_ = 1;
+    referenceIndex = 0;
+    encoderState = kEncNextChange;
+  }
+  if (!(flags & (kRowAlign8 | kRowAlign16 | kRowAlign32)) || (flags & kRowMode)) return kGoOn;
+  const uint32_t gap =
+      GetAlignedGap(flags & kRowAlign8, flags & kRowAlign16, flags & kRowAlign32, width, 0);
+  const uint32_t skipped = source.SkipBits(gap);
+  if (skipped == gap) return kGoOn;
+  SetCommandContinue(kCommSkip, gap - skipped, 0);
+  return kSourceUsed;
+}
+
+// The run in codeDue with the table of the colour field: make-up codes of 2560 while the
+// run is at least 2624, one make-up code, then the terminating code.
+uint32_t DSCCITTCodec::PutHorizCode() {
+  const CCITTCode* table = colour == kWhite ? kWhiteCodes.data() : kBlackCodes.data();
+  while (codeDue >= 0) {
+    const uint32_t run = static_cast<uint32_t>(codeDue);
+    const CCITTCode* code;
+    if (run >= kMaxMakeUp + kFirstMakeUp) {
+      code = &table[kRunCodes - 1];
+      codeDue -= static_cast<int32_t>(kMaxMakeUp);
+    } else if (run >= kFirstMakeUp) {
+      code = &table[kFirstMakeUp - 1 + run / kFirstMakeUp];
+      codeDue -= static_cast<int32_t>(run / kFirstMakeUp * kFirstMakeUp);
+    } else {
+      code = &table[run];
+      codeDue = -1;
+    }
+    if (PutCode(code->code, code->length)) return kDestinationFull;
+  }
+  return 0;
+}
+
+uint32_t DSCCITTCodec::PutVertCode() {
+  const CCITTCode& code = kModeTable[codeDue];
+  codeDue = -1;
+  return PutCode(code.code, code.length) ? kDestinationFull : 0;
+}
+
+// State 1: the runs in order, even ones white.
+uint32_t DSCCITTCodec::EncodeWrite1D() {
+  for (;;) {
+    if (codeDue < 0) {
+      if (flushIndex >= currentRuns->Size()) {
+        encoderState = kEncEndRow;
+        return kGoOn;
+      }
+      colour = (flushIndex & 1) ? 0 : kWhite;
+      codeDue = static_cast<int32_t>((*currentRuns)[flushIndex++]);
+    }
+    if (PutHorizCode()) return kDestinationFull;
+  }
+}
+
+// State 2: the row is done when a0 reaches its end; pass mode when b2 lies left of a1.
+uint32_t DSCCITTCodec::EncodeNextChange() {
+  if (!rowStart_ && a0 >= width) {
+    encoderState = kEncEndRow;
+    return kGoOn;
+  }
+  const uint32_t a1 = NextCodingChange(EncoderA0());
+  FindB1(EncoderA0(), colour);
+  b2 = B2();
+  a2 = CodingChangeAfterA1();
+  if (b2 >= a1) {
+    encoderState = kEncVertical;
+    return kGoOn;
+  }
+  a0 = b2;
+  rowStart_ = 0;
+  codeDue = kModePass;
+  return PutVertCode() ? kDestinationFull : kGoOn;
+}
+
+// State 3: vertical mode when |b1 - a1| <= 3, but where b2 is the row end only an exact
+// V0 that also ends the row.
+uint32_t DSCCITTCodec::EncodeVertical() {
+  const uint32_t a1 = NextCodingChange(EncoderA0());
+  const uint32_t b1 = FindB1(EncoderA0(), colour);
+  const int64_t d = static_cast<int64_t>(b1) - a1;
+  const bool near = d >= -static_cast<int64_t>(kMaxVerticalOffset) &&
+                    d <= static_cast<int64_t>(kMaxVerticalOffset);
+  if (!near || !(b2 < width || (b2 == a2 && b1 == a1))) {
+    encoderState = kEncHorizontal;
+    return kGoOn;
+  }
+  a0 = a1;
+  rowStart_ = 0;
+  colour ^= 1;
+  encoderState = kEncNextChange;
+  codeDue = static_cast<int32_t>(kModeV0 + d);
+  return PutVertCode() ? kDestinationFull : kGoOn;
+}
+
+// State 4: horizontal mode: the runs a0a1 and a1a2 follow in state 5.
+uint32_t DSCCITTCodec::EncodeHorizontal() {
+  const uint32_t from = rowStart_ ? 0 : a0;
+  const uint32_t a1 = NextCodingChange(EncoderA0());
+  const int32_t first = static_cast<int32_t>(a1 - from);
+  const int32_t second = static_cast<int32_t>(a2 - a1);
+  a0 = a2;
+  rowStart_ = 0;
+  encoderState = kEncHorizRuns;
+  codeDue = kModeHorizontal;
+  const uint32_t r = PutVertCode();
+  codeDue = first;
+  secondRunDue = second;
+  return r ? kDestinationFull : kGoOn;
+}
+
+// State 5: the first run in a0's colour, then the second in the other; a0 keeps its colour.
+uint32_t DSCCITTCodec::EncodeHorizRuns() {
+  if (codeDue >= 0 && secondRunDue != kSecondRunStarted) {
+    if (PutHorizCode()) return kDestinationFull;
+  }
+  if (secondRunDue >= 0) {
+    codeDue = secondRunDue;
+    secondRunDue = kSecondRunStarted;
+    colour ^= 1;
+  }
+  if (PutHorizCode()) return kDestinationFull;
+  colour ^= 1;
+  secondRunDue = -1;
+  encoderState = kEncNextChange;
+  return kGoOn;
+}
+
+// State 9: fill to the coded-row alignment, count the row.
+uint32_t DSCCITTCodec::EncodeEndRow() {
+  ++rowCounter;
+  if (rowCounter >= rows)
+    encoderState = (flags & kEndOfBlock) ? kEncEndBlock : kEncFinished;
+  else
+    encoderState = kEncStartRow;
+  uint32_t gap = 0;
+  if (flags & (kCodedAlign8 | kCodedAlign16 | kCodedAlign32)) {
+    const uint32_t position =
+        (bytesProduced_ + destination.bytePosition) * 8 + destination.bitPosition;
+    gap = GetAlignedGap(flags & kCodedAlign8, flags & kCodedAlign16, flags & kCodedAlign32,
+                        position, flags & kEndOfLine);
+  }
+  if (gap && PutCode(0, gap)) return kDestinationFull;
+  return (flags & kRowMode) ? kRowEnded : kGoOn;
+}
+
+// State 10: EOFB (two EOLs) for Group 4, RTC (six, each with the tag 1 in mixed coding).
+uint32_t DSCCITTCodec::EncodeEndBlock() {
+  const bool group4 = (flags & kKNotZero) && !(flags & kKNotNegative);
+  const bool mixed = (flags & kKNotZero) && (flags & kKNotNegative);
+  const uint32_t total = group4 ? kEofbEols : kRtcEols;
+  while (eolCount < total) {
+    ++eolCount;
+    const uint32_t value = mixed ? (kEolCode << 1 | 1) : kEolCode;
+    if (PutCode(value, mixed ? kEolBits + 1 : kEolBits)) return kDestinationFull;
+  }
+  encoderState = kEncFinished;
+  return kImageDone;
+}
+
+}  // namespace pdfcodecs
