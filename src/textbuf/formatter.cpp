@@ -90,6 +90,7 @@ int32_t PutField(TextSink& sink, const Spec& spec, const char* prefix, size_t pr
                  const char* body, size_t bodyLen) {
   const Padding pad = PadTo(spec, prefixLen + bodyLen);
   const size_t total = pad.before + prefixLen + pad.zeros + bodyLen + pad.after;
+  if (total == bodyLen) return sink.Put(body, bodyLen);
   if (total <= kAssembly) {
     char area[kAssembly];
     char* p = area;
@@ -171,16 +172,29 @@ IntValue ReadInteger(const Spec& spec, bool isSigned, FormatArguments& args) {
 
 constexpr char kLowerHexDigits[] = "0123456789abcdef";
 
-// Digits of `value` in `radix`, at least `precision` of them, ending at `end`.
-char* PutDigits(uint64_t value, uint32_t radix, const char* digitSet, int32_t precision,
-                char* end) {
+// Digits of `value`, at least `precision` of them, ending at `end`. The radix is a
+// constant so the divisions become multiplications and shifts.
+template <uint32_t kRadix>
+char* PutDigitsIn(uint64_t value, const char* digitSet, int32_t precision, char* end) {
   char* p = end;
-  while (value > 0) {
-    *--p = digitSet[value % radix];
-    value /= radix;
-  }
+  uint32_t small;
+  for (; value > UINT32_MAX; value /= kRadix) *--p = digitSet[value % kRadix];
+  for (small = static_cast<uint32_t>(value); small > 0; small /= kRadix)
+    *--p = digitSet[small % kRadix];
   while (end - p < precision) *--p = '0';
   return p;
+}
+
+char* PutDigits(uint64_t value, uint32_t radix, const char* digitSet, int32_t precision,
+                char* end) {
+  switch (radix) {
+    case 8:
+      return PutDigitsIn<8>(value, digitSet, precision, end);
+    case 16:
+      return PutDigitsIn<16>(value, digitSet, precision, end);
+    default:
+      return PutDigitsIn<10>(value, digitSet, precision, end);
+  }
 }
 
 int32_t PutInteger(TextSink& sink, Spec spec, char conversion, FormatArguments& args) {
