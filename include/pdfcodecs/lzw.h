@@ -1,0 +1,364 @@
+// LZW as PDF's LZWDecode filter and TIFF use it: 8-bit literals, 256 clears the table, 257
+// ends the data, table codes from 258, code widths 9 to 12 bits.
+//
+// Two codec families: LZW_base/LZWControl (a byte-at-a-time engine made incremental, behind
+// the LZWDecode and LZWEncode stream functions), and LZW_Encoder/LZW_Decoder (resumable
+// state machines reporting result codes, for callers that feed buffers themselves).
+#ifndef PDFCODECS_LZW_H
+#define PDFCODECS_LZW_H
+
+#include <cstdint>
+
+#include "pdfcodecs/dsio.h"
+#include "pdfcodecs/export.h"
+#include "pdfcodecs/frame.h"
+
+namespace pdfcodecs {
+
+// The code scheme shared by both families.
+constexpr uint32_t kLzwClearCode = 256;
+constexpr uint32_t kLzwEndCode = 257;
+constexpr uint32_t kLzwFirstTableCode = 258;
+constexpr uint32_t kLzwMinWidth = 9;
+constexpr uint32_t kLzwMaxWidth = 12;
+
+// LZW_base's table: codes 0 to 4097, and the longest string a code can stand for.
+constexpr uint32_t kLzwTableEntries = 4098;
+constexpr uint32_t kLzwLastEntry = kLzwTableEntries - 1;
+constexpr uint32_t kLzwStringCapacity = 4097;
+// "No entry" in the encoder tree's links, and IsInTable's "not found".
+constexpr uint32_t kLzwNoNode = 0xFFFF;
+constexpr uint32_t kLzwNotInTable = 0xFFFFFFFF;
+constexpr uint32_t kLzwPendingCapacity = 8;
+
+// The one block behind an LZW_base: three arrays of the code table, used in two layouts,
+// and the string buffer.
+struct LZW_table {
+  uint32_t length[kLzwTableEntries];  // decoding: string length; encoding: first child
+  uint32_t prefix[kLzwTableEntries];  // decoding: prefix code; encoding: next sibling
+  uint8_t suffix[kLzwTableEntries];   // the last byte of the string (the node's byte)
+  uint8_t string[kLzwStringCapacity];
+};
+
+// LZW_base results.
+constexpr int32_t kLzwNoInput = -1;    // DecompNextCode: the reader ran out of input
+constexpr int32_t kLzwCodeDone = 0;    // DecompNextCode: a code was decoded
+constexpr int32_t kLzwAtEnd = 1;       // DecompNextCode: the end-of-data code
+constexpr int32_t kLzwCompressed = 7;  // CompressNextChar: input ended, final codes written
+
+// One code table and one bit accumulator that decode codes into bytes or encode bytes into
+// codes, reading and writing one byte at a time through the two virtual operations.
+class PDFC_API LZW_base : public MKAllocated {
+ public:
+  LZW_base();
+  // Copies get a table of their own (a shared one would be freed twice); a copy whose
+  // allocation failed has none and its codec operations return 0x820503e8.
+  LZW_base(const LZW_base& other);
+  LZW_base& operator=(const LZW_base& other);
+  virtual ~LZW_base();
+
+  // The next input byte, or null when there is none; this class has no input.
+  virtual const unsigned char* GetNextByte();
+  // Takes one output byte; this class discards it.
+  virtual void PutByte(unsigned char byte);
+
+  // False when the constructor (or a copy) could not allocate the table.
+  bool HasTables() const { return table != nullptr; }
+
+  // Non-zero: codes are read least significant bit first (the old TIFF form).
+  void SetAldusType(int32_t aldus);
+  void StartDecompress(int32_t earlyChange);
+  // Writes no code; the caller writes the initial clear code.
+  void StartCompress();
+  // -1 out of input (the bits taken stay), 1 the end-of-data code, 0 otherwise; after a 0
+  // the string buffer holds stringLength bytes to output. 0x820503e8 without a table.
+  int32_t DecompNextCode();
+  // Takes one input byte and emits the codes it completes into the pending bytes; 7 once
+  // the input ended and the final codes are written, 0 otherwise (0x820503e8 without a table).
+  int32_t CompressNextChar();
+  // Input bytes still needed to complete the next code.
+  uint32_t NeedBytesForNextCode() const;
+  // Restarts the table; the bit accumulator is kept.
+  void ClearTable();
+  // The code whose string is the first `count` bytes of the string buffer, or 0xFFFFFFFF.
+  uint32_t IsInTable(uint32_t count) const;
+  void PutByteForCompressor(unsigned char byte);
+
+  const unsigned char* StringData() const { return stringBuffer; }
+  uint32_t StringLength() const { return stringLength; }
+  const unsigned char* PendingBytes() const { return pending; }
+  uint32_t PendingCount() const { return pendingCount; }
+
+ protected:
+  // The two code readers; false when GetNextByte ran dry first.
+  bool GetNextCode(uint32_t* code);
+  bool GetNextCodeAldus(uint32_t* code);
+  // Decodes a code already read.
+  int32_t ApplyCode(uint32_t code);
+  // Encodes one byte already taken.
+  void TakeByte(unsigned char byte);
+  // The codes that end the data: the prefix, 257 and a 0 that pushes the last bits out.
+  void WriteFinalCodes();
+  void WriteCode(uint32_t code);
+  void InitTree_enc();
+  int32_t IsInTable_enc(unsigned char byte);
+  void InsertNode_enc(uint32_t parent, unsigned char byte);
+
+  int32_t aldusReader;  // which reader supplies codes: 0 GetNextCode, 1 GetNextCodeAldus
+  int32_t detectFlag;
+  uint32_t freeHead;    // encoder: the next free table entry, 0xFFFF when none is left
+  uint32_t prefixCode;  // encoder: the code of the string matched so far
+  LZW_table* table;
+  uint32_t bitCount;
+  uint32_t bitBuffer;
+  uint32_t codeWidth;
+  unsigned char* stringBuffer;
+  uint32_t stringLength;
+  int32_t firstFlag;
+  uint32_t nextCode;
+  uint32_t previousCode;
+  unsigned char firstByte;
+  int32_t earlyChange;
+  int32_t lastMatch;
+  unsigned char pending[kLzwPendingCapacity];
+  uint32_t pendingCount;
+
+ private:
+  void ResetFields();
+  void CopyFields(const LZW_base& other);
+};
+
+// LZWControl statuses.
+constexpr int32_t kLzwStatusDecoding = 0;
+constexpr int32_t kLzwStatusStringPending = 1;
+constexpr int32_t kLzwStatusWaitingInput = 2;
+constexpr int32_t kLzwStatusEncoding = 4;
+constexpr int32_t kLzwStatusEndWritten = 5;
+
+// LZWControl results.
+constexpr int32_t kLzwReaderDry = -1;  // the code reader found no byte (while finishing)
+constexpr int32_t kLzwNoInBuffer = -2;
+constexpr int32_t kLzwNoOutBuffer = -3;
+constexpr int32_t kLzwNeedInput = 1;
+constexpr int32_t kLzwOutputFull = 2;
+constexpr int32_t kLzwDecodeEnd = 3;
+constexpr int32_t kLzwEncodeEnd = 6;
+constexpr int32_t kLzwEncodeEndPending = 8;
+constexpr uint32_t kLzwStagingCapacity = 4;
+
+// LZW_base made incremental over caller buffers: a code that straddles two input buffers is
+// completed from the staging buffer once the next one arrives.
+class PDFC_API LZWControl : public LZW_base {
+ public:
+  LZWControl();
+  LZWControl(const LZWControl& other) = default;
+  LZWControl& operator=(const LZWControl& other) = default;
+  ~LZWControl() override = default;
+
+  const unsigned char* GetNextByte() override;
+  void PutByte(unsigned char byte) override;
+
+  void Init();
+  void SetInBuffer(unsigned char* data, uint32_t len);
+  void SetOutBuffer(unsigned char* data, uint32_t len);
+  // Bytes consumed from the current input buffer, bytes produced into the current output.
+  uint32_t GetAvailIn() const { return inPos; }
+  uint32_t GetAvailOut() const { return outPos; }
+  int32_t GetStatus() const { return status; }
+
+  // 0, or 0x820503e8 when the table could not be allocated.
+  int32_t StartDecompress(int32_t earlyChange);
+  // -2, -3 a buffer is missing; 1 more input; 2 output full; 3 end of data, all written;
+  // -1 the reader found no byte (only while finishing); 0x820503e8 without a table.
+  int32_t Decompress();
+  // Writes the clear code first. 0, or 0x820503e8 when the table could not be allocated.
+  int32_t StartCompress();
+  // -2, -3 as above; 1 more input; 2 output full; 6 finished and written; 8 finished with
+  // output pending; 0x820503e8 without a table.
+  int32_t Compress();
+  // No more input will come.
+  int32_t FinishCompress();
+
+ protected:
+  void FillIntBuf(uint32_t n);
+  // Writes the rest of the decoded string; false when the output filled first.
+  bool PocessOut();
+  // Writes the pending code bytes; false when the output filled first.
+  bool ProccesCompressOut();
+
+  unsigned char* inData;
+  unsigned char* outData;
+  uint32_t inSize;
+  uint32_t outSize;
+  uint32_t inPos;
+  uint32_t outPos;
+  int32_t status;
+  unsigned char staging[kLzwStagingCapacity];
+  uint32_t stagingCount;
+  uint32_t stagingStart;
+  uint32_t outIndex;
+  int32_t finishing;
+
+ private:
+  void DetectOrder();
+  bool WriteFromIndex(const unsigned char* data, uint32_t length);
+  int32_t DecodeCodes();
+  void EncodeInput();
+};
+
+// Decodes `length` bytes of `in` from `start` (-1: the rest of the stream) to `out`.
+// Data starting like the old TIFF form is read least significant bit first, without early
+// change. 0, or a result code (allocation 0x820403e8, an unexpected coder result 0x82040017).
+PDFC_API int32_t LZWDecode(DSIO* out, DSIO* in, int64_t start, int64_t length, int32_t earlyChange);
+// Encodes `length` bytes of `in` from `start` (0: the rest of the stream), with early change.
+PDFC_API int32_t LZWEncode(DSIO* out, DSIO* in, int32_t length, int64_t start);
+
+// The buffers of LZW_Encoder and LZW_Decoder; both behave the same way.
+class PDFC_API LZWBuffers : public MKAllocated {
+ public:
+  void SetInBuffer(const unsigned char* data, uint32_t len);
+  void SetOutBuffer(unsigned char* data, uint32_t len);
+  uint32_t GetUsedIn() const { return inUsed; }
+  uint32_t GetUsedOut() const { return outUsed; }
+  uint32_t GetAvailableIn() const { return inSize - inUsed; }
+  uint32_t GetAvailableOut() const { return outSize - outUsed; }
+
+ protected:
+  unsigned char* outData = nullptr;
+  const unsigned char* inData = nullptr;
+  uint32_t outSize = 0;
+  uint32_t inSize = 0;
+  uint32_t outUsed = 0;
+  uint32_t inUsed = 0;
+};
+
+// The encoder's direct code table: one entry per (prefix code, byte).
+constexpr uint32_t kLzwEncoderCodes = 4096;
+constexpr uint32_t kLzwEncoderTableBytes = kLzwEncoderCodes * 256 * sizeof(uint16_t);
+constexpr uint16_t kLzwNoCode = 0xFFFF;
+
+// Resumable LZW encoder: Compress runs until the input is used (0x42050018), the output is
+// full (0x42050019) or the data is finished (0x4205001a).
+class PDFC_API LZW_Encoder : public LZWBuffers {
+ public:
+  LZW_Encoder() = default;
+  // Copies get a table of their own; a copy whose allocation failed is unstarted.
+  LZW_Encoder(const LZW_Encoder& other);
+  LZW_Encoder& operator=(const LZW_Encoder& other);
+  ~LZW_Encoder();
+
+  // 0, or 0x820503e8 when the table cannot be allocated. earlyChange above 1 is 1.
+  int32_t StartCompress(uint32_t earlyChange);
+  int32_t Compress();
+  // No more input: encodes what is left of the input, appends the final codes and runs
+  // Compress. 0x82050010 before StartCompress.
+  int32_t FinishCompress();
+
+  enum State : int32_t {
+    kUnstarted = 0,  // StartCompress not yet called
+    kClear = 1,      // the clear code goes out next
+    kEncoding = 2,   // matching input bytes
+    kOutput = 3,     // "needs output space": whole bytes of pending bits
+    kFinished = 4,   // the end-of-data code is written
+  };
+
+ protected:
+  void PutCode(uint32_t code);
+  void ResetCodes();
+
+  uint16_t* codeTable = nullptr;
+  uint32_t codeWidth = 0;
+  uint32_t bitCount = 0;
+  uint32_t bitBuffer = 0;
+  int32_t state = kUnstarted;
+  int32_t nextState = kUnstarted;
+  uint32_t prefixCode = 0;
+  uint32_t nextCode = 0;
+  uint32_t maxCode = 0;
+  uint32_t earlyChange = 0;
+  uint32_t switchPoint = 0;
+  bool finishing = false;
+
+ private:
+  // Returns true when a code was emitted (the output state follows).
+  bool EncodeByte(unsigned char byte);
+  void AppendFinalCodes();
+  void GrowWidth();
+};
+
+// LZW_Decoder's table block: prefix codes, lengths, last bytes and the sequence buffer.
+constexpr uint32_t kLzwDecoderCodes = 4096;
+struct LZW_DecoderTables {
+  uint32_t prefix[kLzwDecoderCodes];
+  uint32_t length[kLzwDecoderCodes];
+  uint8_t last[kLzwDecoderCodes];
+  uint8_t sequence[kLzwDecoderCodes];
+};
+constexpr uint32_t kLzwDecoderTableBytes = sizeof(LZW_DecoderTables);
+
+// LZW_Decoder's result for a table code as the first code after a start or clear.
+constexpr int32_t kLzwBadFirstCode = -3;
+
+// Resumable LZW decoder: Decompress runs until it needs input (0x42050018), the output is
+// full (0x42050019) or the end-of-data code is read and written out (0x4205001a).
+class PDFC_API LZW_Decoder : public LZWBuffers {
+ public:
+  LZW_Decoder() = default;
+  LZW_Decoder(const LZW_Decoder& other);
+  LZW_Decoder& operator=(const LZW_Decoder& other);
+  ~LZW_Decoder();
+
+  // 0, or 0x820503e8 when the table cannot be allocated. earlyChange above 1 is 1.
+  int32_t StartDecompress(uint32_t earlyChange);
+  int32_t Decompress();
+
+  enum State : int32_t {
+    kUnstarted = 0,  // StartDecompress not yet called
+    kDetect = 1,     // telling the bit order from the first code
+    kFirstLsb = 2,   // reading the first code after a start or clear, LSB first
+    kFirstMsb = 3,   // the same, MSB first
+    kNextLsb = 4,    // reading any later code, LSB first
+    kNextMsb = 5,    // the same, MSB first
+    kFirstCode = 6,  // a first code is read: it must be a literal
+    kLaterCode = 7,  // a later code is read
+    kOutput = 8,     // "needs output space": the sequence is being copied out
+    kEnd = 9,        // the end-of-data code is read
+  };
+
+ protected:
+  uint32_t CodeAt(uint32_t i) const { return tables->prefix[i]; }
+  uint32_t LengthAt(uint32_t i) const { return tables->length[i]; }
+  uint8_t ByteAt(uint32_t i) const { return tables->last[i]; }
+  uint8_t* SequencePtrAt(uint32_t i) const { return tables->sequence + i; }
+  void CodeToSequence(uint32_t code);
+  // Codes 256 and 257 in either code state; true when `code` was one of them.
+  bool HandleCommonCode();
+  void ResetCodes();
+
+  LZW_DecoderTables* tables = nullptr;
+  uint32_t sequenceLength = 0;
+  uint32_t sequencePos = 0;
+  uint32_t codeWidth = 0;
+  uint32_t bitCount = 0;
+  uint32_t bitBuffer = 0;
+  int32_t state = kUnstarted;
+  int32_t resumeState = kUnstarted;
+  uint32_t code = 0;
+  uint32_t previousCode = 0;
+  uint32_t nextCode = 0;
+  uint32_t codeMask = 0;
+  uint32_t earlyChange = 0;
+  uint32_t switchPoint = 0;
+  uint8_t firstByte = 0;
+
+ private:
+  bool FillMsb();
+  bool ReadLsb();
+  void DetectOrder();
+  void AddEntry();
+  bool CopyOut();
+};
+
+}  // namespace pdfcodecs
+
+#endif

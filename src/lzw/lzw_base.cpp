@@ -1,0 +1,307 @@
+#include <cstring>
+
+#include "lzw/lzw_bits.h"
+#include "pdfcodecs/lzw.h"
+#include "pdfcodecs/memory.h"
+
+namespace pdfcodecs {
+namespace {
+
+LZW_table* NewTable() {
+  auto* t = static_cast<LZW_table*>(MKallocI(sizeof(LZW_table), kMKDefaultPool));
+  if (t) std::memset(t, 0, sizeof *t);
+  return t;
+}
+
+// Entries 0-255 of the decoding layout: one byte each, the code itself.
+void InitLiterals(LZW_table* t) {
+  for (uint32_t c = 0; c < 256; ++c) {
+    t->length[c] = 1;
+    t->prefix[c] = 0;
+    t->suffix[c] = static_cast<uint8_t>(c);
+  }
+}
+
+}  // namespace
+
+LZW_base::LZW_base() : table(NewTable()) {
+  ResetFields();
+  if (table) InitLiterals(table);
+}
+
+LZW_base::LZW_base(const LZW_base& other) : table(nullptr) {
+  ResetFields();
+  CopyFields(other);
+}
+
+LZW_base& LZW_base::operator=(const LZW_base& other) {
+  if (this != &other) CopyFields(other);
+  return *this;
+}
+
+LZW_base::~LZW_base() {
+  MKfree(table);
+}
+
+void LZW_base::ResetFields() {
+  aldusReader = 0;
+  detectFlag = 1;
+  freeHead = kLzwNoNode;
+  prefixCode = 0;
+  stringBuffer = table ? table->string : nullptr;
+  bitCount = 0;
+  bitBuffer = 0;
+  codeWidth = kLzwMinWidth;
+  stringLength = 0;
+  firstFlag = 1;
+  nextCode = kLzwFirstTableCode;
+  previousCode = 0;
+  firstByte = 0;
+  earlyChange = 1;
+  lastMatch = 0;
+  std::memset(pending, 0, sizeof pending);
+  pendingCount = 0;
+}
+
+void LZW_base::CopyFields(const LZW_base& other) {
+  LZW_table* mine = static_cast<LZW_table*>(CopyTableBlock(table, other.table, sizeof(LZW_table)));
+  aldusReader = other.aldusReader;
+  detectFlag = other.detectFlag;
+  freeHead = other.freeHead;
+  prefixCode = other.prefixCode;
+  table = mine;
+  bitCount = other.bitCount;
+  bitBuffer = other.bitBuffer;
+  codeWidth = other.codeWidth;
+  stringBuffer = mine ? mine->string : nullptr;
+  stringLength = other.stringLength;
+  firstFlag = other.firstFlag;
+  nextCode = other.nextCode;
+  previousCode = other.previousCode;
+  firstByte = other.firstByte;
+  earlyChange = other.earlyChange;
+  lastMatch = other.lastMatch;
+  std::memcpy(pending, other.pending, sizeof pending);
+  pendingCount = other.pendingCount;
+}
+
+const unsigned char* LZW_base::GetNextByte() {
+  return nullptr;
+}
+
+void LZW_base::PutByte(unsigned char) {}
+
+void LZW_base::SetAldusType(int32_t aldus) {
+  aldusReader = aldus != 0;
+}
+
+void LZW_base::StartDecompress(int32_t early) {
+  earlyChange = early;
+  bitCount = 0;
+  bitBuffer = 0;
+  nextCode = kLzwFirstTableCode;
+  stringLength = 0;
+  firstFlag = 1;
+  codeWidth = kLzwMinWidth;
+  // The encoder tree may have used these entries.
+  if (table) InitLiterals(table);
+}
+
+void LZW_base::StartCompress() {
+  stringLength = 0;
+  lastMatch = 0;
+  bitCount = 0;
+  bitBuffer = 0;
+  pendingCount = 0;
+  if (table) InitTree_enc();
+  prefixCode = 0;
+  nextCode = kLzwFirstTableCode;
+  codeWidth = kLzwMinWidth;
+  firstFlag = 1;
+}
+
+uint32_t LZW_base::NeedBytesForNextCode() const {
+  if (bitCount >= codeWidth) return 0;
+  return (codeWidth - bitCount - 1) / 8 + 1;
+}
+
+void LZW_base::ClearTable() {
+  nextCode = kLzwFirstTableCode;
+  stringLength = 0;
+  firstFlag = 1;
+  codeWidth = kLzwMinWidth;
+}
+
+bool LZW_base::GetNextCode(uint32_t* code) {
+  return ReadCodeMsb(
+      bitBuffer, bitCount, codeWidth, [this] { return GetNextByte(); }, code);
+}
+
+bool LZW_base::GetNextCodeAldus(uint32_t* code) {
+  return ReadCodeLsb(
+      bitBuffer, bitCount, codeWidth, [this] { return GetNextByte(); }, code);
+}
+
+int32_t LZW_base::DecompNextCode() {
+  if (!table) return kErrNoMemory;
+  uint32_t code = 0;
+  if (!(aldusReader ? GetNextCodeAldus(&code) : GetNextCode(&code))) return kLzwNoInput;
+  return ApplyCode(code);
+}
+
+int32_t LZW_base::ApplyCode(uint32_t code) {
+  if (code == kLzwEndCode) {
+    stringLength = 0;
+    return kLzwAtEnd;
+  }
+  if (code == kLzwClearCode) {
+    ClearTable();
+    return kLzwCodeDone;
+  }
+  // A table that is never cleared stops growing: its last entry is overwritten.
+  if (nextCode > kLzwLastEntry) nextCode = kLzwLastEntry;
+  const uint32_t oldLength = stringLength;
+  if (code < 256) {
+    stringBuffer[0] = static_cast<unsigned char>(code);
+    stringLength = 1;
+  } else if (code < nextCode) {
+    uint32_t length = table->length[code];
+    if (length > kLzwStringCapacity) length = kLzwStringCapacity;
+    uint32_t c = code;
+    for (uint32_t i = length; i-- > 0;) {
+      stringBuffer[i] = table->suffix[c];
+      c = table->prefix[c];
+    }
+    stringLength = length;
+  } else if (code == nextCode) {
+    if (stringLength < kLzwStringCapacity) stringBuffer[stringLength++] = stringBuffer[0];
+  } else {
+    // Not valid LZW: repeat the previous string.
+    code = nextCode;
+  }
+  firstByte = stringBuffer[0];
+  if (firstFlag) {
+    firstFlag = 0;
+    previousCode = code;
+    return kLzwCodeDone;
+  }
+  table->length[nextCode] = oldLength < kLzwStringCapacity ? oldLength + 1 : kLzwStringCapacity;
+  table->prefix[nextCode] = previousCode;
+  table->suffix[nextCode] = firstByte;
+  ++nextCode;
+  codeWidth = WidthAtPoint(static_cast<int64_t>(nextCode) + earlyChange, codeWidth);
+  previousCode = code;
+  return kLzwCodeDone;
+}
+
+uint32_t LZW_base::IsInTable(uint32_t count) const {
+  if (!table || count == 0 || count > kLzwStringCapacity) return kLzwNotInTable;
+  if (count == 1) return stringBuffer[0];
+  const uint32_t top = nextCode > kLzwTableEntries ? kLzwTableEntries : nextCode;
+  for (uint32_t e = top; e-- > kLzwFirstTableCode;) {
+    if (table->length[e] != count) continue;
+    uint32_t c = e;
+    uint32_t i = count;
+    while (i > 1 && table->suffix[c] == stringBuffer[i - 1]) {
+      c = table->prefix[c];
+      --i;
+    }
+    if (i == 1 && c == stringBuffer[0]) return e;
+  }
+  return kLzwNotInTable;
+}
+
+void LZW_base::PutByteForCompressor(unsigned char byte) {
+  if (pendingCount < kLzwPendingCapacity) pending[pendingCount++] = byte;
+}
+
+void LZW_base::WriteCode(uint32_t code) {
+  bitBuffer |= code << (32 - bitCount - codeWidth);
+  bitCount += codeWidth;
+  while (bitCount >= 8) {
+    PutByteForCompressor(static_cast<unsigned char>(bitBuffer >> 24));
+    bitBuffer <<= 8;
+    bitCount -= 8;
+  }
+}
+
+void LZW_base::InitTree_enc() {
+  for (uint32_t c = 0; c < kLzwFirstTableCode; ++c) {
+    table->length[c] = kLzwNoNode;
+    table->prefix[c] = kLzwNoNode;
+    table->suffix[c] = static_cast<uint8_t>(c);
+  }
+  for (uint32_t c = kLzwFirstTableCode; c < kLzwLastEntry; ++c) table->length[c] = c + 1;
+  table->length[kLzwLastEntry] = kLzwNoNode;
+  freeHead = kLzwFirstTableCode;
+}
+
+int32_t LZW_base::IsInTable_enc(unsigned char byte) {
+  for (uint32_t c = table->length[prefixCode]; c != kLzwNoNode; c = table->prefix[c])
+    if (table->suffix[c] == byte) return static_cast<int32_t>(c);
+  return -1;
+}
+
+void LZW_base::InsertNode_enc(uint32_t parent, unsigned char byte) {
+  const uint32_t node = freeHead;
+  if (node == kLzwNoNode) return;
+  freeHead = table->length[node];
+  table->length[node] = kLzwNoNode;
+  table->prefix[node] = kLzwNoNode;
+  table->suffix[node] = byte;
+  uint32_t* link = &table->length[parent];
+  while (*link != kLzwNoNode) link = &table->prefix[*link];
+  *link = node;
+}
+
+void LZW_base::TakeByte(unsigned char byte) {
+  if (firstFlag) {
+    firstFlag = 0;
+    prefixCode = byte;
+    return;
+  }
+  lastMatch = IsInTable_enc(byte);
+  if (lastMatch >= 0) {
+    prefixCode = static_cast<uint32_t>(lastMatch);
+    return;
+  }
+  WriteCode(prefixCode);
+  InsertNode_enc(prefixCode, byte);
+  ++nextCode;
+  prefixCode = byte;
+  if (nextCode == kLzwCodeLimit) {
+    // The table is full: end the string with this byte and start again.
+    WriteCode(prefixCode);
+    WriteCode(kLzwClearCode);
+    InitTree_enc();
+    nextCode = kLzwFirstTableCode;
+    firstFlag = 1;
+    codeWidth = kLzwMinWidth;
+    return;
+  }
+  codeWidth = WidthAtPoint(nextCode, codeWidth);
+}
+
+void LZW_base::WriteFinalCodes() {
+  if (!firstFlag) {
+    WriteCode(prefixCode);
+    // A decoder adds an entry for this code too and may widen before reading 257.
+    ++nextCode;
+    codeWidth = WidthAtPoint(nextCode, codeWidth);
+  }
+  WriteCode(kLzwEndCode);
+  WriteCode(0);
+}
+
+int32_t LZW_base::CompressNextChar() {
+  if (!table) return kErrNoMemory;
+  const unsigned char* p = GetNextByte();
+  if (!p) {
+    WriteFinalCodes();
+    return kLzwCompressed;
+  }
+  TakeByte(*p);
+  return 0;
+}
+
+}  // namespace pdfcodecs

@@ -1,0 +1,84 @@
+// Code readers and width rules shared by the LZW codecs.
+#ifndef PDFC_LZW_LZW_BITS_H
+#define PDFC_LZW_LZW_BITS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "pdfcodecs/lzw.h"
+#include "pdfcodecs/memory.h"
+
+namespace pdfcodecs {
+
+// The code past the last one a table may hold before it is cleared.
+constexpr uint32_t kLzwCodeLimit = 1u << kLzwMaxWidth;
+
+// Reads one code most significant bit first. `next()` gives a pointer to the next byte or
+// null; bits already taken stay in the accumulator when it runs dry.
+template <class NextByte>
+inline bool ReadCodeMsb(uint32_t& buffer, uint32_t& count, uint32_t width, NextByte next,
+                        uint32_t* code) {
+  while (count < width) {
+    const unsigned char* p = next();
+    if (!p) return false;
+    buffer = buffer << 8 | *p;
+    count += 8;
+  }
+  count -= width;
+  *code = buffer >> count;
+  buffer &= (1u << count) - 1;
+  return true;
+}
+
+// The same, least significant bit first: new bytes go above the bits held.
+template <class NextByte>
+inline bool ReadCodeLsb(uint32_t& buffer, uint32_t& count, uint32_t width, NextByte next,
+                        uint32_t* code) {
+  while (count < width) {
+    const unsigned char* p = next();
+    if (!p) return false;
+    buffer |= static_cast<uint32_t>(*p) << count;
+    count += 8;
+  }
+  *code = buffer & ((1u << width) - 1);
+  buffer >>= width;
+  count -= width;
+  return true;
+}
+
+// LZW_base's width steps: the width a table reaching `point` codes needs.
+inline uint32_t WidthAtPoint(int64_t point, uint32_t width) {
+  switch (point) {
+    case 512:
+      return 10;
+    case 1024:
+      return 11;
+    case 2048:
+      return 12;
+    default:
+      return width;
+  }
+}
+
+// The first two bytes of the old TIFF form: code 256 least significant bit first puts a 0
+// byte and then a byte with its low bit set.
+inline bool LooksLikeOldStyle(unsigned char first, unsigned char second) {
+  return first == 0 && (second & 1) != 0;
+}
+
+// Gives a copy its own table block: `mine` (allocated when absent) takes the `bytes` of
+// `theirs`. Null, with `mine` freed, when `theirs` is null or the allocation fails.
+inline void* CopyTableBlock(void* mine, const void* theirs, size_t bytes) {
+  if (theirs && !mine) mine = MKallocI(bytes, kMKDefaultPool);
+  if (!theirs || !mine) {
+    MKfree(mine);
+    return nullptr;
+  }
+  std::memcpy(mine, theirs, bytes);
+  return mine;
+}
+
+}  // namespace pdfcodecs
+
+#endif

@@ -1,0 +1,212 @@
+#include <cstring>
+
+#include "lzw/lzw_bits.h"
+#include "pdfcodecs/lzw.h"
+#include "pdfcodecs/memory.h"
+
+namespace pdfcodecs {
+
+LZW_Decoder::LZW_Decoder(const LZW_Decoder& other) : LZWBuffers() {
+  *this = other;
+}
+
+LZW_Decoder& LZW_Decoder::operator=(const LZW_Decoder& other) {
+  if (this == &other) return *this;
+  LZW_DecoderTables* mine =
+      static_cast<LZW_DecoderTables*>(CopyTableBlock(tables, other.tables, kLzwDecoderTableBytes));
+  LZWBuffers::operator=(other);
+  sequenceLength = other.sequenceLength;
+  sequencePos = other.sequencePos;
+  codeWidth = other.codeWidth;
+  bitCount = other.bitCount;
+  bitBuffer = other.bitBuffer;
+  state = other.state;
+  resumeState = other.resumeState;
+  code = other.code;
+  previousCode = other.previousCode;
+  nextCode = other.nextCode;
+  codeMask = other.codeMask;
+  earlyChange = other.earlyChange;
+  switchPoint = other.switchPoint;
+  firstByte = other.firstByte;
+  // Without a table of its own the copy must be started again.
+  if (other.tables && !mine) state = kUnstarted;
+  tables = mine;
+  return *this;
+}
+
+LZW_Decoder::~LZW_Decoder() {
+  MKfree(tables);
+}
+
+int32_t LZW_Decoder::StartDecompress(uint32_t early) {
+  if (!tables) {
+    tables = static_cast<LZW_DecoderTables*>(MKallocI(kLzwDecoderTableBytes, kMKDefaultPool));
+    if (!tables) return kErrNoMemory;
+    std::memset(tables, 0, kLzwDecoderTableBytes);
+  }
+  for (uint32_t c = 0; c < 256; ++c) {
+    tables->prefix[c] = 0;
+    tables->length[c] = 1;
+    tables->last[c] = static_cast<uint8_t>(c);
+  }
+  for (uint32_t c = kLzwClearCode; c <= kLzwEndCode; ++c) {
+    tables->prefix[c] = 0;
+    tables->length[c] = 0;
+    tables->last[c] = 0;
+  }
+  earlyChange = early < 1 ? early : 1;
+  bitCount = 0;
+  bitBuffer = 0;
+  sequenceLength = 0;
+  sequencePos = 0;
+  state = kDetect;
+  ResetCodes();
+  return kOk;
+}
+
+void LZW_Decoder::ResetCodes() {
+  nextCode = kLzwFirstTableCode;
+  codeWidth = kLzwMinWidth;
+  codeMask = (1u << codeWidth) - 1;
+  switchPoint = (1u << codeWidth) - earlyChange;
+}
+
+// Takes bytes most significant bit first until a whole code is held.
+bool LZW_Decoder::FillMsb() {
+  while (bitCount < codeWidth) {
+    if (inUsed >= inSize) return false;
+    bitBuffer = bitBuffer << 8 | inData[inUsed++];
+    bitCount += 8;
+  }
+  return true;
+}
+
+bool LZW_Decoder::ReadLsb() {
+  auto next = [this]() -> const unsigned char* {
+    return inUsed < inSize ? &inData[inUsed++] : nullptr;
+  };
+  return ReadCodeLsb(bitBuffer, bitCount, codeWidth, next, &code);
+}
+
+void LZW_Decoder::DetectOrder() {
+  const unsigned char first = static_cast<unsigned char>(bitBuffer >> (bitCount - 8));
+  const unsigned char second = static_cast<unsigned char>(bitBuffer >> (bitCount - 16));
+  if (LooksLikeOldStyle(first, second)) {
+    // Held as if read least significant bit first; the old form has no early change.
+    bitBuffer = static_cast<uint32_t>(second) << 8 | first;
+    earlyChange = 0;
+    ResetCodes();
+    state = kFirstLsb;
+    resumeState = kNextLsb;
+  } else {
+    state = kFirstMsb;
+    resumeState = kNextMsb;
+  }
+}
+
+void LZW_Decoder::CodeToSequence(uint32_t c) {
+  uint32_t length = tables->length[c];
+  if (length > kLzwDecoderCodes) length = kLzwDecoderCodes;
+  for (uint32_t i = length; i-- > 0;) {
+    tables->sequence[i] = tables->last[c];
+    c = tables->prefix[c];
+  }
+  sequenceLength = length;
+  sequencePos = 0;
+}
+
+bool LZW_Decoder::HandleCommonCode() {
+  if (code == kLzwClearCode) {
+    ResetCodes();
+    state = resumeState == kNextLsb ? kFirstLsb : kFirstMsb;
+    return true;
+  }
+  if (code == kLzwEndCode) {
+    state = kEnd;
+    return true;
+  }
+  return false;
+}
+
+void LZW_Decoder::AddEntry() {
+  if (nextCode >= kLzwDecoderCodes) return;
+  tables->prefix[nextCode] = previousCode;
+  tables->last[nextCode] = firstByte;
+  tables->length[nextCode] = tables->length[previousCode] + 1;
+  ++nextCode;
+  if (nextCode == switchPoint && codeWidth < kLzwMaxWidth) {
+    ++codeWidth;
+    codeMask = (1u << codeWidth) - 1;
+    switchPoint = (1u << codeWidth) - earlyChange;
+  }
+}
+
+bool LZW_Decoder::CopyOut() {
+  const uint32_t left = sequenceLength - sequencePos;
+  const uint32_t room = outSize - outUsed;
+  const uint32_t n = left < room ? left : room;
+  std::memcpy(outData + outUsed, tables->sequence + sequencePos, n);
+  outUsed += n;
+  sequencePos += n;
+  return sequencePos == sequenceLength;
+}
+
+int32_t LZW_Decoder::Decompress() {
+  for (;;) {
+    switch (state) {
+      case kDetect:
+        if (!FillMsb()) return kWarnLzwInputUsed;
+        DetectOrder();
+        break;
+      case kFirstLsb:
+      case kNextLsb:
+        if (!ReadLsb()) return kWarnLzwInputUsed;
+        state = state == kFirstLsb ? kFirstCode : kLaterCode;
+        break;
+      case kFirstMsb:
+      case kNextMsb:
+        if (!FillMsb()) return kWarnLzwInputUsed;
+        bitCount -= codeWidth;
+        code = (bitBuffer >> bitCount) & codeMask;
+        state = state == kFirstMsb ? kFirstCode : kLaterCode;
+        break;
+      case kFirstCode:
+        if (HandleCommonCode()) break;
+        if (code >= kLzwFirstTableCode) return kLzwBadFirstCode;
+        tables->sequence[0] = static_cast<uint8_t>(code);
+        sequenceLength = 1;
+        sequencePos = 0;
+        firstByte = static_cast<uint8_t>(code);
+        previousCode = code;
+        state = kOutput;
+        break;
+      case kLaterCode:
+        if (HandleCommonCode()) break;
+        if (code < nextCode) {
+          CodeToSequence(code);
+        } else {
+          // The string being defined: the previous one and its own first byte.
+          CodeToSequence(previousCode);
+          if (sequenceLength < kLzwDecoderCodes) tables->sequence[sequenceLength++] = firstByte;
+          code = nextCode;
+        }
+        firstByte = tables->sequence[0];
+        AddEntry();
+        previousCode = code;
+        state = kOutput;
+        break;
+      case kOutput:
+        if (!CopyOut()) return kWarnLzwOutputFull;
+        state = resumeState;
+        break;
+      case kEnd:
+        return kWarnLzwFinished;
+      case kUnstarted:
+      default:
+        return kErrNotStarted;
+    }
+  }
+}
+
+}  // namespace pdfcodecs

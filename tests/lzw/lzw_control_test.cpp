@@ -1,0 +1,148 @@
+// LZWControl: its results, and the same output for any input and output chunking.
+#include <gtest/gtest.h>
+
+#include "lzw/lzw_harness.h"
+#include "lzw/lzw_reference.h"
+#include "pdfcodecs/lzw.h"
+#include "support/sample_data.h"
+
+using namespace pdfcodecs;
+using namespace pdfcodecs_test;
+
+namespace {
+
+const Bytes& Text() {
+  static const Bytes text = TextLikeData(20000, 2);
+  return text;
+}
+
+TEST(LzwControl, ReportsMissingBuffers) {
+  LZWControl c;
+  unsigned char byte = 0;
+  c.StartDecompress(1);
+  EXPECT_EQ(kLzwNoInBuffer, c.Decompress());
+  c.SetInBuffer(&byte, 1);
+  EXPECT_EQ(kLzwNoOutBuffer, c.Decompress());
+  LZWControl e;
+  e.StartCompress();
+  EXPECT_EQ(kLzwNoInBuffer, e.Compress());
+  e.SetInBuffer(&byte, 1);
+  EXPECT_EQ(kLzwNoOutBuffer, e.Compress());
+}
+
+TEST(LzwControl, DecodingResults) {
+  Bytes data = Pack9({256, 'A', 'B', 258, 257});
+  unsigned char out[3];
+  LZWControl c;
+  c.SetInBuffer(data.data(), 1);
+  EXPECT_EQ(kOk, c.StartDecompress(1));
+  EXPECT_EQ(kLzwStatusWaitingInput, c.GetStatus());
+  c.SetOutBuffer(out, sizeof out);
+  EXPECT_EQ(kLzwNeedInput, c.Decompress());  // one byte cannot tell the bit order
+  EXPECT_EQ(1u, c.GetAvailIn());
+  c.SetInBuffer(data.data() + 1, static_cast<uint32_t>(data.size() - 1));
+  EXPECT_EQ(kLzwOutputFull, c.Decompress());  // "ABA" fills it in the middle of 258
+  EXPECT_EQ(kLzwStatusStringPending, c.GetStatus());
+  EXPECT_EQ(3u, c.GetAvailOut());
+  EXPECT_EQ("ABA", std::string(out, out + 3));
+  c.SetOutBuffer(out, sizeof out);
+  EXPECT_EQ(kLzwDecodeEnd, c.Decompress());
+  EXPECT_EQ("B", std::string(out, out + c.GetAvailOut()));
+  EXPECT_EQ(data.size() - 1, c.GetAvailIn());
+}
+
+TEST(LzwControl, ReaderRunningDryWhileFinishingIsMinusOne) {
+  Bytes data = Pack9({256, 'A', 'B', 257});
+  unsigned char out[8];
+  LZWControl c;
+  c.FinishCompress();  // the flag stays set for a decoder: its reader gets no byte
+  c.SetInBuffer(data.data(), static_cast<uint32_t>(data.size()));
+  c.SetOutBuffer(out, sizeof out);
+  c.StartDecompress(1);
+  EXPECT_EQ(kLzwReaderDry, c.Decompress());
+}
+
+TEST(LzwControl, EncodingResults) {
+  unsigned char in[4] = {'A', 'B', 'A', 'B'};
+  unsigned char out[1];
+  LZWControl c;
+  EXPECT_EQ(kOk, c.StartCompress());
+  EXPECT_EQ(kLzwStatusEncoding, c.GetStatus());
+  c.SetInBuffer(in, 0);
+  c.SetOutBuffer(out, sizeof out);
+  EXPECT_EQ(kLzwNeedInput, c.Compress());
+  c.SetInBuffer(in, sizeof in);
+  Bytes all;
+  int32_t r;
+  while ((r = c.Compress()) == kLzwOutputFull) {
+    all.insert(all.end(), out, out + c.GetAvailOut());
+    c.SetOutBuffer(out, sizeof out);
+  }
+  EXPECT_EQ(kLzwNeedInput, r);
+  EXPECT_EQ(kOk, c.FinishCompress());
+  while ((r = c.Compress()) == kLzwEncodeEndPending) {
+    EXPECT_EQ(kLzwStatusEndWritten, c.GetStatus());
+    all.insert(all.end(), out, out + c.GetAvailOut());
+    c.SetOutBuffer(out, sizeof out);
+  }
+  EXPECT_EQ(kLzwEncodeEnd, r);
+  all.insert(all.end(), out, out + c.GetAvailOut());
+  EXPECT_EQ(Pack9({256, 'A', 'B', 258, 257, 0}).size() - 1, all.size());  // last bits dropped
+  EXPECT_EQ("ABAB", ToString(ControlDecode(all, 64, 64).out));
+}
+
+TEST(LzwControl, SameOutputForEveryInputChunkSizeAndOneByteOutputs) {
+  const CodecRun enc = ControlEncode(Text(), Text().size(), 1 << 16);
+  ASSERT_EQ(kLzwEncodeEnd, enc.code);
+  for (size_t chunk : {1u, 2u, 3u, 5u, 7u, 64u, 4099u}) {
+    const CodecRun dec = ControlDecode(enc.out, chunk, chunk == 1 ? 1 : 777);
+    EXPECT_EQ(kLzwDecodeEnd, dec.code) << chunk;
+    EXPECT_EQ(Text(), dec.out) << chunk;
+    const CodecRun again = ControlEncode(Text(), chunk, chunk == 1 ? 1 : 333);
+    EXPECT_EQ(enc.out, again.out) << chunk;
+  }
+  EXPECT_EQ(Text(), ControlDecode(enc.out, 1, 1).out);
+}
+
+TEST(LzwControl, ACodeStraddlingTwoInputBuffersAtEveryBoundary) {
+  const Bytes text(Text().begin(), Text().begin() + 600);
+  const Bytes lzw = ControlEncode(text, text.size(), 1 << 16).out;
+  for (size_t cut = 0; cut <= lzw.size(); ++cut) {
+    LZWControl c;
+    Bytes first(lzw.begin(), lzw.begin() + cut), second(lzw.begin() + cut, lzw.end());
+    first.push_back(0);
+    second.push_back(0);
+    Bytes out(text.size() + 16);
+    c.StartDecompress(1);
+    c.SetOutBuffer(out.data(), static_cast<uint32_t>(out.size()));
+    c.SetInBuffer(first.data(), static_cast<uint32_t>(cut));
+    int32_t r = c.Decompress();
+    if (r == kLzwNeedInput) {
+      c.SetInBuffer(second.data(), static_cast<uint32_t>(lzw.size() - cut));
+      r = c.Decompress();
+    }
+    EXPECT_EQ(kLzwDecodeEnd, r) << cut;
+    EXPECT_EQ(text, Bytes(out.begin(), out.begin() + c.GetAvailOut())) << cut;
+  }
+}
+
+TEST(LzwControl, OldStyleDataIsReadLeastSignificantBitFirstWithoutEarlyChange) {
+  const Bytes lsb = ReferenceLzw(Text(), BitOrder::kLsbFirst, 0);
+  ASSERT_EQ(0x00, lsb[0]);
+  ASSERT_EQ(1, lsb[1] & 1);
+  for (int32_t early : {0, 1}) EXPECT_EQ(Text(), ControlDecode(lsb, 5, 100, early).out) << early;
+  // The two bytes 0x00 0x01 exactly: clear, then a code whose low 7 bits are 0.
+  const Bytes zeros = ReferenceLzw(Bytes{0, 0, 0}, BitOrder::kLsbFirst, 0);
+  ASSERT_EQ((Bytes{0x00, 0x01}), Bytes(zeros.begin(), zeros.begin() + 2));
+  EXPECT_EQ((Bytes{0, 0, 0}), ControlDecode(zeros, 1, 1).out);
+}
+
+TEST(LzwControl, EitherEarlyChangeDecodesWhatItDescribes) {
+  for (uint32_t early : {0u, 1u}) {
+    const Bytes lzw = ReferenceLzw(Text(), BitOrder::kMsbFirst, early);
+    EXPECT_EQ(Text(), ControlDecode(lzw, 9, 100, static_cast<int32_t>(early)).out) << early;
+    EXPECT_NE(Text(), ControlDecode(lzw, 9, 100, static_cast<int32_t>(1 - early)).out) << early;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// Running the LZW codecs over memory with chosen chunking, shared by the LZW tests.
+#ifndef PDFC_TESTS_LZW_LZW_HARNESS_H
+#define PDFC_TESTS_LZW_LZW_HARNESS_H
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "pdfcodecs/lzw.h"
+#include "support/streams.h"
+
+namespace pdfcodecs_test {
+
+// The filter functions in the shape of the shared filter harness.
+inline int32_t LzwDecodeEarly(pdfcodecs::DSIO* out, pdfcodecs::DSIO* in, int32_t length,
+                              int64_t start) {
+  return pdfcodecs::LZWDecode(out, in, start, length, 1);
+}
+inline int32_t LzwDecodeLate(pdfcodecs::DSIO* out, pdfcodecs::DSIO* in, int32_t length,
+                             int64_t start) {
+  return pdfcodecs::LZWDecode(out, in, start, length, 0);
+}
+inline int32_t LzwEncode(pdfcodecs::DSIO* out, pdfcodecs::DSIO* in, int32_t length, int64_t start) {
+  return pdfcodecs::LZWEncode(out, in, length, start);
+}
+
+struct CodecRun {
+  int32_t code = 0;  // the last result
+  Bytes out;
+};
+
+// Output buffers of `outChunk` bytes, drained whenever the codec reports them full.
+class ChunkedOutput {
+ public:
+  explicit ChunkedOutput(size_t chunk) : area_(std::max<size_t>(chunk, 1)) {}
+  uint8_t* data() { return area_.data(); }
+  uint32_t size() const { return static_cast<uint32_t>(area_.size()); }
+  void Take(uint32_t used, Bytes* out) {
+    out->insert(out->end(), area_.begin(), area_.begin() + used);
+  }
+
+ private:
+  Bytes area_;
+};
+
+// LZWControl decoding `in` in input pieces of `inChunk` and output buffers of `outChunk`.
+inline CodecRun ControlDecode(const Bytes& in, size_t inChunk, size_t outChunk,
+                              int32_t earlyChange = 1) {
+  pdfcodecs::LZWControl c;
+  CodecRun run;
+  ChunkedOutput area(outChunk);
+  Bytes piece;
+  size_t pos = 0;
+  auto feed = [&] {
+    const size_t n = std::min(inChunk, in.size() - pos);
+    piece.assign(in.begin() + pos, in.begin() + pos + n);
+    piece.push_back(0);  // never a null buffer, even for an empty piece
+    pos += n;
+    c.SetInBuffer(piece.data(), static_cast<uint32_t>(n));
+  };
+  c.StartDecompress(earlyChange);
+  feed();
+  c.SetOutBuffer(area.data(), area.size());
+  for (;;) {
+    run.code = c.Decompress();
+    if (run.code == pdfcodecs::kLzwNeedInput && pos < in.size()) {
+      feed();
+      continue;
+    }
+    area.Take(c.GetAvailOut(), &run.out);
+    if (run.code != pdfcodecs::kLzwOutputFull) return run;
+    c.SetOutBuffer(area.data(), area.size());
+  }
+}
+
+// LZWControl encoding `in` the same way.
+inline CodecRun ControlEncode(const Bytes& in, size_t inChunk, size_t outChunk) {
+  pdfcodecs::LZWControl c;
+  CodecRun run;
+  ChunkedOutput area(outChunk);
+  Bytes piece;
+  size_t pos = 0;
+  c.SetOutBuffer(area.data(), area.size());
+  c.StartCompress();
+  piece.assign(1, 0);
+  c.SetInBuffer(piece.data(), 0);
+  for (;;) {
+    run.code = c.Compress();
+    if (run.code == pdfcodecs::kLzwNeedInput) {
+      const size_t n = std::min(inChunk, in.size() - pos);
+      piece.assign(in.begin() + pos, in.begin() + pos + n);
+      piece.push_back(0);
+      pos += n;
+      c.SetInBuffer(piece.data(), static_cast<uint32_t>(n));
+      if (n == 0) c.FinishCompress();
+      continue;
+    }
+    if (run.code == pdfcodecs::kLzwOutputFull || run.code == pdfcodecs::kLzwEncodeEndPending) {
+      area.Take(c.GetAvailOut(), &run.out);
+      c.SetOutBuffer(area.data(), area.size());
+      continue;
+    }
+    area.Take(c.GetAvailOut(), &run.out);
+    return run;
+  }
+}
+
+// LZW_Decoder or LZW_Encoder run until done: input in pieces of `inChunk`, output buffers
+// of `outChunk`; `finish` is called once the input is used up (encoders) and its result
+// taken as the codec's.
+template <class Codec, class Step, class Finish>
+CodecRun DriveClass(Codec& codec, const Bytes& in, size_t inChunk, size_t outChunk, Step step,
+                    Finish finish) {
+  CodecRun run;
+  ChunkedOutput area(outChunk);
+  size_t pos = 0;
+  bool finished = false;
+  auto feed = [&] {
+    const size_t n = std::min(inChunk, in.size() - pos);
+    codec.SetInBuffer(in.data() + pos, static_cast<uint32_t>(n));
+    pos += n;
+  };
+  feed();
+  codec.SetOutBuffer(area.data(), area.size());
+  run.code = step();
+  for (int guard = 0; guard < 100000000; ++guard) {
+    if (run.code == pdfcodecs::kWarnLzwOutputFull) {
+      area.Take(codec.GetUsedOut(), &run.out);
+      codec.SetOutBuffer(area.data(), area.size());
+      run.code = finished ? finish() : step();
+    } else if (run.code == pdfcodecs::kWarnLzwInputUsed && pos < in.size()) {
+      feed();
+      run.code = step();
+    } else if (run.code == pdfcodecs::kWarnLzwInputUsed && !finished) {
+      finished = true;
+      run.code = finish();
+      if (run.code == pdfcodecs::kWarnLzwInputUsed) break;  // a decoder without an end code
+    } else {
+      break;
+    }
+  }
+  area.Take(codec.GetUsedOut(), &run.out);
+  return run;
+}
+
+inline CodecRun ClassDecode(const Bytes& in, size_t inChunk, size_t outChunk,
+                            uint32_t earlyChange = 1) {
+  pdfcodecs::LZW_Decoder d;
+  d.StartDecompress(earlyChange);
+  return DriveClass(
+      d, in, inChunk, outChunk, [&] { return d.Decompress(); },
+      [&] { return pdfcodecs::kWarnLzwInputUsed; });
+}
+
+inline CodecRun ClassEncode(const Bytes& in, size_t inChunk, size_t outChunk,
+                            uint32_t earlyChange = 1) {
+  pdfcodecs::LZW_Encoder e;
+  e.StartCompress(earlyChange);
+  return DriveClass(
+      e, in, inChunk, outChunk, [&] { return e.Compress(); }, [&] { return e.FinishCompress(); });
+}
+
+}  // namespace pdfcodecs_test
+
+#endif
