@@ -1,0 +1,45 @@
+#include "raster/bmp_stream_job.h"
+
+#include "pdfcodecs/results.h"
+
+namespace pdfcodecs {
+
+void MakeColourTable(const StreamJob& job, ColourTable* table) {
+  const uint32_t entries = 1u << job.bitsPerPixel;
+  for (uint32_t i = 0; i < entries; ++i) {
+    const RGBQUAD& q = job.palette[i];
+    table->bgra[i][0] = q.rgbBlue;
+    table->bgra[i][1] = q.rgbGreen;
+    table->bgra[i][2] = q.rgbRed;
+    table->bgra[i][3] = job.Alpha();
+  }
+}
+
+unsigned char* LockFrameRow(const StreamJob& job, int64_t row, DBitsData* bits, int32_t* status) {
+  *status = kErrArgument;
+  if (row < 0 || row > INT32_MAX) return nullptr;
+  *status = kOk;
+  return job.frame->LockRow(static_cast<int32_t>(row), kLockWrite, bits, status);
+}
+
+int32_t ReadRow(DSIO* in, uint8_t* buf, uint64_t len, uint64_t* got) {
+  *got = 0;
+  while (*got < len) {
+    const uint64_t rest = len - *got;
+    const int32_t piece = rest > INT32_MAX ? INT32_MAX : static_cast<int32_t>(rest);
+    const int64_t r = in->Read(buf + *got, piece);
+    if (r >= 0) {
+      *got += static_cast<uint64_t>(piece);
+      continue;
+    }
+    const int32_t code = CodeOf(r);
+    const uint32_t left = static_cast<uint32_t>(r);
+    if (code == kErrEndOfData && left > 0 && left < static_cast<uint32_t>(piece) &&
+        in->Read(buf + *got, static_cast<int32_t>(left)) >= 0)
+      *got += left;
+    return code;
+  }
+  return kOk;
+}
+
+}  // namespace pdfcodecs
