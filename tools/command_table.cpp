@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "cipher_command.h"
+#include "digest_command.h"
 #include "password_command.h"
 
 namespace pdfcodecs_tool {
@@ -11,6 +13,10 @@ namespace {
 constexpr ToolCommand kCommands[] = {
     {"password", kPasswordUsage, "check a password against an encryption dictionary, or make one",
      RunPasswordCommand, PrintPasswordHelp},
+    {"digest", kDigestUsage, "print a message digest (md5, sha1, sha256, ...) of a file",
+     RunDigestCommand, PrintDigestHelp},
+    {"cipher", kCipherUsage, "encrypt or decrypt with AES (ECB, CBC) or RC4, no padding",
+     RunCipherCommand, PrintCipherHelp},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -1,0 +1,104 @@
+#include "crypto_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "pdfcodecs/results.h"
+
+namespace pdfcodecs_tool {
+namespace {
+
+constexpr size_t kChunk = 65536;
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string Reason() {
+  return std::string(" (") + std::strerror(errno) + ")";
+}
+
+}  // namespace
+
+int32_t ReadInputChunks(const std::string& path, const ByteSink& sink, std::string* what) {
+  const bool isStdin = path == "-";
+  *what = isStdin ? "cannot read standard input" : "cannot read INPUT '" + path + "'";
+  const int fd = isStdin ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *what += Reason();
+    return pdfcodecs::kErrArgument;
+  }
+  std::vector<unsigned char> chunk(kChunk);
+  int32_t result = pdfcodecs::kOk;
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *what += Reason();
+      result = pdfcodecs::kErrStreamIO;
+      break;
+    }
+    if (n == 0) break;
+    sink(chunk.data(), static_cast<size_t>(n));
+  }
+  if (!isStdin) ::close(fd);
+  return result;
+}
+
+int32_t WriteOutputFile(const std::string& path, const std::vector<unsigned char>& data,
+                        std::string* what) {
+  const bool isStdout = path == "-";
+  *what = isStdout ? "cannot write standard output" : "cannot write OUTPUT '" + path + "'";
+  const int fd =
+      isStdout ? 1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *what += Reason();
+    return pdfcodecs::kErrArgument;
+  }
+  int32_t result = pdfcodecs::kOk;
+  for (size_t at = 0; at < data.size();) {
+    const ssize_t n = ::write(fd, data.data() + at, data.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *what += Reason();
+      result = pdfcodecs::kErrStreamIO;
+      break;
+    }
+    at += static_cast<size_t>(n);
+  }
+  if (!isStdout && ::close(fd) != 0 && result == pdfcodecs::kOk) {
+    *what += Reason();
+    result = pdfcodecs::kErrStreamIO;
+  }
+  return result;
+}
+
+bool ParseHexBytes(const std::string& text, std::vector<unsigned char>* out) {
+  if (text.size() % 2) return false;
+  out->clear();
+  for (size_t n = 0; n < text.size(); n += 2) {
+    const int high = HexValue(text[n]), low = HexValue(text[n + 1]);
+    if (high < 0 || low < 0) return false;
+    out->push_back(static_cast<unsigned char>(high * 16 + low));
+  }
+  return true;
+}
+
+std::string HexOf(const unsigned char* data, size_t len) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string s;
+  s.reserve(2 * len);
+  for (size_t n = 0; n < len; ++n) {
+    s += kDigits[data[n] >> 4];
+    s += kDigits[data[n] & 15];
+  }
+  return s;
+}
+
+}  // namespace pdfcodecs_tool
