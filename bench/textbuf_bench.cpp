@@ -49,93 +49,64 @@ class CArea {
     const int n = std::snprintf(area_.data() + used_, area_.size() - used_, fmt, args...);
     if (n > 0) used_ += static_cast<size_t>(n);
   }
-  const char* data() const { return area_.data(); }
+  const void* data() const { return area_.data(); }
 
  private:
   std::vector<char> area_;
   size_t used_ = 0;
 };
 
-void RealsOurs(benchmark::State& state) {
-  const Values& v = SampleValues();
-  DMemBuffer buffer(kArea);
-  for (auto _ : state) {
-    buffer.SetPos(0);
-    for (double x : v.reals) buffer.Writef("%f ", x);
-    benchmark::DoNotOptimize(buffer.GetBuffer());
+// Writef into a memory buffer whose block is reserved once.
+class OurArea {
+ public:
+  OurArea() : buffer_(kArea) {}
+  void Rewind() { buffer_.SetPos(0); }
+  template <class... Args>
+  void Append(const char* fmt, Args... args) {
+    buffer_.Writef(fmt, args...);
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kValues));
-}
+  const void* data() { return buffer_.GetBuffer(); }
 
-void RealsSnprintf(benchmark::State& state) {
+ private:
+  DMemBuffer buffer_;
+};
+
+// Each case writes all sample values with `emit(area, values)`.
+template <class Area, class Emit>
+void Run(benchmark::State& state, Emit emit) {
   const Values& v = SampleValues();
-  CArea area;
+  Area area;
   for (auto _ : state) {
     area.Rewind();
-    for (double x : v.reals) area.Append("%f ", x);
+    emit(area, v);
     benchmark::DoNotOptimize(area.data());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kValues));
 }
 
-void IntegersOurs(benchmark::State& state) {
-  const Values& v = SampleValues();
-  DMemBuffer buffer(kArea);
-  for (auto _ : state) {
-    buffer.SetPos(0);
-    for (int32_t n : v.integers) buffer.Writef("%d 0 R ", n);
-    benchmark::DoNotOptimize(buffer.GetBuffer());
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kValues));
-}
-
-void IntegersSnprintf(benchmark::State& state) {
-  const Values& v = SampleValues();
-  CArea area;
-  for (auto _ : state) {
-    area.Rewind();
-    for (int32_t n : v.integers) area.Append("%d 0 R ", n);
-    benchmark::DoNotOptimize(area.data());
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kValues));
+template <class Emit>
+void Register(const std::string& name, Emit emit) {
+  benchmark::RegisterBenchmark(("writef/" + name + "/ours").c_str(),
+                               [emit](benchmark::State& s) { Run<OurArea>(s, emit); });
+  benchmark::RegisterBenchmark(("writef/" + name + "/snprintf").c_str(),
+                               [emit](benchmark::State& s) { Run<CArea>(s, emit); });
 }
 
 constexpr char kRectangleLine[] = "%f %f %f %f re\n";
 
-void LinesOurs(benchmark::State& state) {
-  const Values& v = SampleValues();
-  DMemBuffer buffer(kArea);
-  for (auto _ : state) {
-    buffer.SetPos(0);
-    for (size_t i = 0; i + 4 <= kValues; i += 4)
-      buffer.Writef(kRectangleLine, v.reals[i], v.reals[i + 1], v.reals[i + 2], v.reals[i + 3]);
-    benchmark::DoNotOptimize(buffer.GetBuffer());
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kValues));
-}
-
-void LinesSnprintf(benchmark::State& state) {
-  const Values& v = SampleValues();
-  CArea area;
-  for (auto _ : state) {
-    area.Rewind();
-    for (size_t i = 0; i + 4 <= kValues; i += 4)
-      area.Append(kRectangleLine, v.reals[i], v.reals[i + 1], v.reals[i + 2], v.reals[i + 3]);
-    benchmark::DoNotOptimize(area.data());
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kValues));
-}
-
 }  // namespace
 
-BENCHMARK(RealsOurs)->Name("writef/reals/ours");
-BENCHMARK(RealsSnprintf)->Name("writef/reals/snprintf");
-BENCHMARK(IntegersOurs)->Name("writef/integers/ours");
-BENCHMARK(IntegersSnprintf)->Name("writef/integers/snprintf");
-BENCHMARK(LinesOurs)->Name("writef/rectangles/ours");
-BENCHMARK(LinesSnprintf)->Name("writef/rectangles/snprintf");
-
 int main(int argc, char** argv) {
+  Register("reals", [](auto& area, const Values& v) {
+    for (double x : v.reals) area.Append("%f ", x);
+  });
+  Register("integers", [](auto& area, const Values& v) {
+    for (int32_t n : v.integers) area.Append("%d 0 R ", n);
+  });
+  Register("rectangles", [](auto& area, const Values& v) {
+    for (size_t i = 0; i + 4 <= kValues; i += 4)
+      area.Append(kRectangleLine, v.reals[i], v.reals[i + 1], v.reals[i + 2], v.reals[i + 3]);
+  });
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   pdfcodecs_bench::RatioReporter reporter("ours", {"snprintf"});
