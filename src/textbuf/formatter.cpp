@@ -197,6 +197,19 @@ char* PutDigits(uint64_t value, uint32_t radix, const char* digitSet, int32_t pr
   }
 }
 
+uint32_t RadixOf(char conversion) {
+  switch (conversion) {
+    case 'o':
+      return 8;
+    case 'x':
+    case 'X':
+    case 'p':
+      return 16;
+    default:
+      return 10;
+  }
+}
+
 int32_t PutInteger(TextSink& sink, Spec spec, char conversion, FormatArguments& args) {
   const bool isSigned = conversion == 'd' || conversion == 'i';
   IntValue value;
@@ -214,9 +227,7 @@ int32_t PutInteger(TextSink& sink, Spec spec, char conversion, FormatArguments& 
     spec.flags &= ~kZeroPad;
   if (spec.precision > kMaxIntPrecision) spec.precision = kMaxIntPrecision;
 
-  const uint32_t radix = conversion == 'o'                                               ? 8
-                         : (conversion == 'd' || conversion == 'i' || conversion == 'u') ? 10
-                                                                                         : 16;
+  const uint32_t radix = RadixOf(conversion);
   const bool upper = conversion == 'X' || conversion == 'p';
   char text[kIntText];
   char* const end = text + kIntText;
