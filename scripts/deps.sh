@@ -14,6 +14,7 @@ PACKAGES=(
   # peers for differential tests and benchmarks, never linked into the library
   libtiff-dev libjbig2dec0-dev libssl-dev
   libtiff-tools jbig2dec libjpeg-turbo-progs libopenjp2-tools jbigkit-bin qpdf
+  imagemagick libstb-dev
 )
 
 installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null |

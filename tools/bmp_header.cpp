@@ -145,6 +145,11 @@ int32_t ReadPalette(pdfcodecs::DSIO* in, const uint8_t* info, BmpHeader* h, std:
 
 }  // namespace
 
+int64_t BmpHeader::PixelBytes() const {
+  if (compression == pdfcodecs::kBmpRle8 || compression == pdfcodecs::kBmpRle4) return 0;
+  return static_cast<int64_t>(stride < 0 ? -int64_t{stride} : stride) * height;
+}
+
 int32_t ReadBmpHeader(pdfcodecs::DSIO* in, BmpHeader* h, std::string* why) {
   *h = BmpHeader();
   const int64_t size = in->GetSize();
@@ -152,9 +157,10 @@ int32_t ReadBmpHeader(pdfcodecs::DSIO* in, BmpHeader* h, std::string* why) {
   if (size < 0 || r < 0) return Fail(why, "the file cannot be read", pdfcodecs::CodeOf(r));
 
   uint8_t head[kFileHeaderBytes + 4];
-  int32_t code = ReadExactly(in, head, sizeof head, "file header", why);
+  if (size < 2 || in->Read(head, 2) < 0 || head[0] != 'B' || head[1] != 'M')
+    return Fail(why, "not a bitmap file (no 'BM' signature)");
+  int32_t code = ReadExactly(in, head + 2, sizeof head - 2, "file header", why);
   if (code != pdfcodecs::kOk) return code;
-  if (head[0] != 'B' || head[1] != 'M') return Fail(why, "not a bitmap file (no 'BM' signature)");
   h->pixelOffset = U32(head + 10);
   h->headerSize = U32(head + kFileHeaderBytes);
   if (!KnownHeaderSize(h->headerSize))

@@ -24,6 +24,9 @@ struct BmpHeader {
   pdfcodecs::RGBQUAD palette[256] = {};  // the entries not in the file stay zero
   int64_t pixelOffset = 0;               // from the start of the file
   int32_t stride = 0;                    // bytes between stored rows, negative when top first
+
+  // Bytes of uncompressed pixel data; 0 for run-length data, whose size is its own.
+  int64_t PixelBytes() const;
 };
 
 // Reads the headers from the start of `in`; 0, or a result code with `why` in words

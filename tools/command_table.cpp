@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bmp_command.h"
 #include "cipher_command.h"
 #include "digest_command.h"
 #include "password_command.h"
@@ -13,6 +14,8 @@ namespace {
 constexpr ToolCommand kCommands[] = {
     {"password", kPasswordUsage, "check a password against an encryption dictionary, or make one",
      RunPasswordCommand, PrintPasswordHelp},
+    {"bmp", kBmpUsage, "decode a bitmap file's pixels into a PPM or PNG picture", RunBmpCommand,
+     PrintBmpHelp},
     {"digest", kDigestUsage, "print a message digest (md5, sha1, sha256, ...) of a file",
      RunDigestCommand, PrintDigestHelp},
     {"cipher", kCipherUsage, "encrypt or decrypt with AES (ECB, CBC) or RC4, no padding",

@@ -1,0 +1,199 @@
+#include "bmp_command.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bmp_header.h"
+#include "cli_options.h"
+#include "image_output.h"
+#include "pdfcodecs/kestrune.h"
+#include "pdfcodecs/raster.h"
+#include "pdfcodecs/results.h"
+#include "result_text.h"
+
+namespace pdfcodecs_tool {
+namespace {
+
+using pdfcodecs::DFileStream;
+using pdfcodecs::DSIO;
+using pdfcodecs::Failed;
+
+constexpr int32_t kReadChunk = 65536;
+constexpr uint32_t kDecodeFlags = pdfcodecs::kBmpAlphaMask | pdfcodecs::kBmpExpand;
+
+struct BmpArgs {
+  std::string input;
+  std::string output = "-";
+  Format format = kFormatPnm;
+};
+
+int ParseArgs(int argc, const char* const* argv, BmpArgs* args) {
+  std::vector<std::string> paths;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--format=pnm" || a == "--format=png") {
+      args->format = a == "--format=pnm" ? kFormatPnm : kFormatPng;
+    } else if (a.rfind("--format=", 0) == 0) {
+      return UsageError("bmp: --format takes pnm or png, not '" + a.substr(9) + "'");
+    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+      return UsageError("bmp: unknown option '" + a + "'");
+    } else {
+      paths.push_back(a);
+    }
+  }
+  if (paths.empty() || paths.size() > 2)
+    return UsageError(paths.empty() ? "bmp: INPUT is missing" : "bmp: too many arguments");
+  args->input = paths[0];
+  if (paths.size() == 2) args->output = paths[1];
+  return kExitOk;
+}
+
+// Standard input and other streams that cannot seek are read whole first.
+int32_t CopyAll(DSIO* from, pdfcodecs::DSizedMemoryBlock* to) {
+  std::vector<uint8_t> chunk(kReadChunk);
+  to->Create(0, 0);
+  for (;;) {
+    int64_t r = from->Read(chunk.data(), kReadChunk);
+    int32_t got = kReadChunk;
+    if (r < 0) {
+      if (pdfcodecs::CodeOf(r) != pdfcodecs::kErrEndOfData) return pdfcodecs::CodeOf(r);
+      got = static_cast<int32_t>(static_cast<uint32_t>(r));
+      if (got > 0 && (r = from->Read(chunk.data(), got)) < 0) return pdfcodecs::CodeOf(r);
+    }
+    if (got > 0 && (r = to->Write(chunk.data(), got)) < 0) return pdfcodecs::CodeOf(r);
+    if (got < kReadChunk)
+      return to->Seek(pdfcodecs::kSeekSet, 0) < 0 ? pdfcodecs::kErrStreamIO : pdfcodecs::kOk;
+  }
+}
+
+class BmpInput {
+ public:
+  // 0 or a result code with what went wrong.
+  int32_t Open(const std::string& path, std::string* what) {
+    *what = path == "-" ? "bmp: cannot read standard input" : "bmp: cannot read '" + path + "'";
+    const int32_t r = path == "-" ? file_.Attach(0, DFileStream::kRead, false)
+                                  : file_.Open(path.c_str(), DFileStream::kRead);
+    if (Failed(r)) *what += std::string(" (") + std::strerror(errno) + ")";
+    if (Failed(r) || file_.IsSeekable()) return r;
+    stream_ = &memory_;
+    return CopyAll(&file_, &memory_);
+  }
+  DSIO* stream() { return stream_; }
+
+ private:
+  DFileStream file_;
+  pdfcodecs::DSizedMemoryBlock memory_;
+  DSIO* stream_ = &file_;
+};
+
+// The frame buffer's blue, green, red, alpha pixels as rows of red, green, blue.
+std::vector<uint8_t> RgbRows(const pdfcodecs::DFrameBuffer& frame) {
+  std::vector<uint8_t> rgb(size_t{frame.width} * frame.height * 3);
+  uint8_t* to = rgb.data();
+  for (uint32_t y = 0; y < frame.height; ++y) {
+    const uint8_t* from = frame.pixels + size_t{y} * frame.stride;
+    for (uint32_t x = 0; x < frame.width; ++x, from += 4, to += 3) {
+      to[0] = from[2];
+      to[1] = from[1];
+      to[2] = from[0];
+    }
+  }
+  return rgb;
+}
+
+int32_t WriteOutput(const BmpArgs& args, const Picture& picture, std::string* what) {
+  DFileStream out;
+  const bool toStdout = args.output == "-";
+  *what =
+      toStdout ? "bmp: cannot write standard output" : "bmp: cannot write '" + args.output + "'";
+  int32_t r = toStdout ? out.Attach(1, DFileStream::kWrite, false)
+                       : out.Open(args.output.c_str(), DFileStream::kWrite);
+  if (Failed(r)) *what += std::string(" (") + std::strerror(errno) + ")";
+  if (Failed(r)) return r;
+  r = WritePicture(picture, args.format, &out);
+  const int32_t closed = out.Close();
+  return Failed(r) ? r : closed;
+}
+
+}  // namespace
+
+const char kBmpUsage[] = "pdfcodecs bmp INPUT [OUTPUT] [--format=pnm|png]";
+
+int RunBmpCommand(int argc, const char* const* argv) {
+  BmpArgs args;
+  if (const int usage = ParseArgs(argc, argv, &args)) return usage;
+
+  BmpInput input;
+  std::string what;
+  int32_t r = input.Open(args.input, &what);
+  if (Failed(r)) {
+    PrintResultLine(what, r);
+    return kExitFailure;
+  }
+  BmpHeader header;
+  std::string why;
+  r = ReadBmpHeader(input.stream(), &header, &why);
+  if (Failed(r)) {
+    PrintResultLine("bmp: '" + args.input + "': " + why, r);
+    return kExitFailure;
+  }
+
+  pdfcodecs::DFrameBuffer frame;
+  r = frame.Create(header.width, header.height, 32);
+  if (!Failed(r) && input.stream()->Seek(pdfcodecs::kSeekSet, header.pixelOffset) < 0)
+    r = pdfcodecs::kErrStreamIO;
+  if (!Failed(r)) {
+    pdfcodecs::DCallback progress;
+    r = pdfcodecs::BMPDecodeEx(header.bitsPerPixel, header.width, header.height, input.stream(),
+                               header.stride, &frame, header.compression,
+                               header.hasMasks ? header.masks : nullptr, progress, kDecodeFlags,
+                               header.palette);
+  }
+  // A file cut short inside its rows still shows the rows it holds, with a warning.
+  const int64_t missing = header.pixelOffset + header.PixelBytes() - input.stream()->GetSize();
+  if (missing > 0 && (r == pdfcodecs::kOk || r == pdfcodecs::kErrEndOfData))
+    r = pdfcodecs::kWarnDamaged;
+  if (Failed(r)) {
+    PrintResultLine("bmp: '" + args.input + "': the pixels cannot be decoded", r);
+    return kExitFailure;
+  }
+
+  const std::vector<uint8_t> rgb = RgbRows(frame);
+  RowGeometry geometry;
+  geometry.colors = 3;
+  geometry.bitsPerComponent = 8;
+  geometry.columns = static_cast<int32_t>(header.width);
+  geometry.rowBytes = header.width * 3;
+  const int32_t written = WriteOutput(args, Picture{geometry, rgb.data(), rgb.size()}, &what);
+  if (Failed(written)) {
+    PrintResultLine(what, written);
+    return kExitFailure;
+  }
+  if (r == pdfcodecs::kWarnDamaged)
+    PrintResultLine("bmp: '" + args.input + "': the file ends " + std::to_string(missing) +
+                        " bytes short of its pixels; the rows missing are black",
+                    r);
+  return ExitStatusFor(r);
+}
+
+void PrintBmpHelp(std::FILE* to) {
+  std::fprintf(to,
+               "usage: %s\n"
+               "\n"
+               "Decodes the pixels of the bitmap file INPUT ('-': standard input) and writes\n"
+               "them as a picture to OUTPUT (absent or '-': standard output).\n"
+               "Headers: OS/2 core and 2.x, BITMAPINFOHEADER, V2 to V5. Depths 1, 4, 8, 16,\n"
+               "24 and 32 bits; run-length (RLE8, RLE4) and bit-field compression.\n"
+               "\n"
+               "  --format=pnm   a PPM file (the default)\n"
+               "  --format=png   a PNG file\n"
+               "\n"
+               "Exit status: 0 done, 1 failure (a malformed header or unreadable pixels),\n"
+               "2 usage error.\n",
+               kBmpUsage);
+}
+
+}  // namespace pdfcodecs_tool
