@@ -203,6 +203,7 @@ class PDFC_API LZWControl : public LZW_base {
   void DetectOrder();
   bool WriteFromIndex(const unsigned char* data, uint32_t length);
   int32_t DecodeCodes();
+  int32_t DecodeFast(uint32_t* pending);
   void EncodeInput();
 };
 

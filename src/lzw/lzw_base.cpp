@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "lzw/lzw_apply_code.h"
 #include "lzw/lzw_bits.h"
 #include "pdfcodecs/lzw.h"
 #include "pdfcodecs/memory.h"
@@ -147,51 +148,6 @@ int32_t LZW_base::DecompNextCode() {
   uint32_t code = 0;
   if (!(aldusReader ? GetNextCodeAldus(&code) : GetNextCode(&code))) return kLzwNoInput;
   return ApplyCode(code);
-}
-
-int32_t LZW_base::ApplyCode(uint32_t code) {
-  if (code == kLzwEndCode) {
-    stringLength = 0;
-    return kLzwAtEnd;
-  }
-  if (code == kLzwClearCode) {
-    ClearTable();
-    return kLzwCodeDone;
-  }
-  // A table that is never cleared stops growing: its last entry is overwritten.
-  if (nextCode > kLzwLastEntry) nextCode = kLzwLastEntry;
-  const uint32_t oldLength = stringLength;
-  if (code < 256) {
-    stringBuffer[0] = static_cast<unsigned char>(code);
-    stringLength = 1;
-  } else if (code < nextCode) {
-    uint32_t length = table->length[code];
-    if (length > kLzwStringCapacity) length = kLzwStringCapacity;
-    uint32_t c = code;
-    for (uint32_t i = length; i-- > 0;) {
-      stringBuffer[i] = table->suffix[c];
-      c = table->prefix[c];
-    }
-    stringLength = length;
-  } else if (code == nextCode) {
-    if (stringLength < kLzwStringCapacity) stringBuffer[stringLength++] = stringBuffer[0];
-  } else {
-    // Not valid LZW: repeat the previous string.
-    code = nextCode;
-  }
-  firstByte = stringBuffer[0];
-  if (firstFlag) {
-    firstFlag = 0;
-    previousCode = code;
-    return kLzwCodeDone;
-  }
-  table->length[nextCode] = oldLength < kLzwStringCapacity ? oldLength + 1 : kLzwStringCapacity;
-  table->prefix[nextCode] = previousCode;
-  table->suffix[nextCode] = firstByte;
-  ++nextCode;
-  codeWidth = WidthAtPoint(static_cast<int64_t>(nextCode) + earlyChange, codeWidth);
-  previousCode = code;
-  return kLzwCodeDone;
 }
 
 uint32_t LZW_base::IsInTable(uint32_t count) const {

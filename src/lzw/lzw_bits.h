@@ -14,6 +14,18 @@ namespace pdfcodecs {
 // The code past the last one a table may hold before it is cleared.
 constexpr uint32_t kLzwCodeLimit = 1u << kLzwMaxWidth;
 
+// The most input bytes one code can need.
+constexpr uint32_t kLzwMaxCodeBytes = 2;
+
+// Short strings by bytes, long ones with memcpy.
+inline void CopySmall(unsigned char* to, const unsigned char* from, uint32_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+    return;
+  }
+  for (uint32_t i = 0; i < n; ++i) to[i] = from[i];
+}
+
 // Reads one code most significant bit first. `next()` gives a pointer to the next byte or
 // null; bits already taken stay in the accumulator when it runs dry.
 template <class NextByte>
