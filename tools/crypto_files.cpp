@@ -79,15 +79,23 @@ int32_t WriteOutputFile(const std::string& path, const std::vector<unsigned char
   return result;
 }
 
-bool ParseHexBytes(const std::string& text, std::vector<unsigned char>* out) {
-  if (text.size() % 2) return false;
+bool ParseHexBytes(std::string text, std::vector<unsigned char>* out) {
+  if (text.size() >= 2 && text.front() == '<' && text.back() == '>')
+    text = text.substr(1, text.size() - 2);
   out->clear();
-  for (size_t n = 0; n < text.size(); n += 2) {
-    const int high = HexValue(text[n]), low = HexValue(text[n + 1]);
-    if (high < 0 || low < 0) return false;
-    out->push_back(static_cast<unsigned char>(high * 16 + low));
+  int high = -1;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+    const int d = HexValue(c);
+    if (d < 0) return false;
+    if (high < 0) {
+      high = d;
+    } else {
+      out->push_back(static_cast<unsigned char>(high << 4 | d));
+      high = -1;
+    }
   }
-  return true;
+  return high < 0;
 }
 
 std::string HexOf(const unsigned char* data, size_t len) {

@@ -20,8 +20,9 @@ int32_t ReadInputChunks(const std::string& path, const ByteSink& sink, std::stri
 int32_t WriteOutputFile(const std::string& path, const std::vector<unsigned char>& data,
                         std::string* what);
 
-// Hex digits of either case, an even number of them; false for anything else.
-bool ParseHexBytes(const std::string& text, std::vector<unsigned char>* out);
+// Hex digits of either case, an even number of them, white space allowed, optionally
+// inside < > as PDF writes them; false for anything else.
+bool ParseHexBytes(std::string text, std::vector<unsigned char>* out);
 std::string HexOf(const unsigned char* data, size_t len);
 
 }  // namespace pdfcodecs_tool

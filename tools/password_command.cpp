@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto_files.h"
 #include "pdfcodecs/security.h"
 #include "result_text.h"
 
@@ -46,34 +47,6 @@ struct Request {
   bool showKey = false;
   bool showPassword = false;
 };
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Hex digits, white space allowed, optionally inside < >. False for anything else or an
-// odd number of digits.
-bool ParseHex(std::string text, Bytes* out) {
-  if (text.size() >= 2 && text.front() == '<' && text.back() == '>')
-    text = text.substr(1, text.size() - 2);
-  out->clear();
-  int high = -1;
-  for (char c : text) {
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
-    const int d = HexDigit(c);
-    if (d < 0) return false;
-    if (high < 0) {
-      high = d;
-    } else {
-      out->push_back(static_cast<unsigned char>(high << 4 | d));
-      high = -1;
-    }
-  }
-  return high < 0;
-}
 
 // A decimal integer in [min, max]; P may be given signed, as PDF writes it, or unsigned.
 bool ParseInteger(const std::string& text, int64_t min, int64_t max, int64_t* value) {
@@ -125,7 +98,7 @@ bool HexOption(const Options& o, const std::string& key, size_t minLen, bool req
     if (required) *error = "--" + key + " is required for this revision";
     return !required;
   }
-  if (!ParseHex(it->second, out) || out->size() < minLen)
+  if (!ParseHexBytes(it->second, out) || out->size() < minLen)
     return *error =
                InvalidValue(key, "hex digits for at least " + std::to_string(minLen) + " bytes"),
            false;
