@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "lzw_entries.h"
 #include "pdfcodecs/filters.h"
 
 namespace pdfcodecs_tool {
@@ -35,8 +36,8 @@ constexpr FilterRow kFilters[] = {
      true, "base-85 text"},
     {"RunLengthDecode", "RL", 0, Plain<pdfcodecs::rle_decode>, Plain<pdfcodecs::rle_encode>, true,
      "run-length bytes"},
-    {"LZWDecode", "LZW", kPredictorKeys | kImageKeys | KeyBit(kKeyEarlyChange), nullptr, nullptr,
-     true, "LZW, PDF's variable-length codes"},
+    {"LZWDecode", "LZW", kPredictorKeys | kImageKeys | KeyBit(kKeyEarlyChange), LzwDecodeEntry,
+     LzwEncodeEntry, true, "LZW, PDF's variable-length codes"},
     {"FlateDecode", "Fl", kPredictorKeys | kImageKeys | KeyBit(kKeyLevel),
      Plain<pdfcodecs::InflateBuff>, FlateEncode, true, "zlib/deflate"},
     {"CCITTFaxDecode", "CCF", kFaxKeys | kImageKeys, nullptr, nullptr, true,

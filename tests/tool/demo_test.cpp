@@ -10,15 +10,16 @@ TEST_F(Demo, EveryRoundTripIsOkAndEveryFilterHasRows) {
   const ToolRun run = Tool("demo");
   EXPECT_EQ(0, run.status) << run.out << run.err;
   EXPECT_NE(std::string::npos, run.out.find("round trip"));
-  for (const char* filter : {"ASCIIHexDecode", "ASCII85Decode", "RunLengthDecode", "FlateDecode",
-                             "FlateDecode /Predictor 15"}) {
+  for (const char* filter :
+       {"ASCIIHexDecode", "ASCII85Decode", "RunLengthDecode", "LZWDecode",
+        "LZWDecode /Predictor 15", "FlateDecode", "FlateDecode /Predictor 15"}) {
     EXPECT_NE(std::string::npos, run.out.find(filter)) << filter;
   }
   for (const char* sample : {"text page", "photo RGB", "random", "repetitive"})
     EXPECT_NE(std::string::npos, run.out.find(sample)) << sample;
   EXPECT_EQ(std::string::npos, run.out.find("FAILED")) << run.out;
-  // Header, 4 filters x 4 samples, and the predictor on the two images.
-  EXPECT_EQ(1u + 16u + 2u, LineCount(run.out)) << run.out;
+  // Header, 5 filters x 4 samples, and the predictor on the two images of LZW and Flate.
+  EXPECT_EQ(1u + 20u + 4u, LineCount(run.out)) << run.out;
 }
 
 TEST_F(Demo, WritesSampleAndDecodedImagesAsPng) {

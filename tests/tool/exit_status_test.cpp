@@ -89,7 +89,8 @@ TEST_F(ExitStatus, UsageErrorLeavesAnExistingOutputUntouched) {
 
 TEST_F(ExitStatus, FailuresNameTheResultCode) {
   const StatusCase cases[] = {
-      {"decode LZW data.bin out.bin", 1, "decode LZWDecode is not supported yet", "0x820504b0"},
+      {"decode JPXDecode data.bin out.bin", 1, "decode JPXDecode is not supported yet",
+       "0x820504b0"},
       {"encode JBIG2Decode data.bin out.bin", 1, "not supported yet", "0x820504b0"},
       {"decode CCF --BlackIs1=1 --K=-1 data.bin out.bin", 1, "not supported yet", "0x820504b0"},
       {"decode Fl --Predictor=2 data.bin out.bin", 1, "Predictor 2 (TIFF) is not supported",

@@ -7,10 +7,8 @@ namespace {
 
 // Each filter by its name and by its abbreviation.
 constexpr const char* kFilters[][2] = {
-    {"ASCIIHexDecode", "AHx"},
-    {"ASCII85Decode", "A85"},
-    {"RunLengthDecode", "RL"},
-    {"FlateDecode", "Fl"},
+    {"ASCIIHexDecode", "AHx"}, {"ASCII85Decode", "A85"}, {"RunLengthDecode", "RL"},
+    {"LZWDecode", "LZW"},      {"FlateDecode", "Fl"},
 };
 
 using RoundTrip = ToolTest;
