@@ -29,8 +29,9 @@ class StreamBytes {
     pos_ = size_ = 0;
     const int64_t r = in_->Read(block_, kRleBlock);
     if (r >= 0) {
-      size_ = kRleBlock;
-      return true;
+      size_ = static_cast<int32_t>(r < kRleBlock ? r : kRleBlock);
+      ended_ = size_ < kRleBlock;
+      return size_ > 0;
     }
     ended_ = true;
     const uint32_t left = static_cast<uint32_t>(r);

@@ -29,7 +29,10 @@ int32_t ReadRow(DSIO* in, uint8_t* buf, uint64_t len, uint64_t* got) {
     const int32_t piece = rest > INT32_MAX ? INT32_MAX : static_cast<int32_t>(rest);
     const int64_t r = in->Read(buf + *got, piece);
     if (r >= 0) {
-      *got += static_cast<uint64_t>(piece);
+      // A stream that hands over less than asked has ended.
+      const int64_t n = r < piece ? r : piece;
+      *got += static_cast<uint64_t>(n);
+      if (n < piece) return kErrEndOfData;
       continue;
     }
     const int32_t code = CodeOf(r);
