@@ -4,6 +4,12 @@
 
 #include "pdfcodecs/dsio.h"
 #include "pdfcodecs/dzip.h"
+#include "pdfcodecs/lzw.h"
+#include "pdfcodecs/fax.h"
+#include "pdfcodecs/crypto.h"
+#include "pdfcodecs/security.h"
+#include "pdfcodecs/textbuf.h"
+#include "pdfcodecs/raster.h"
 #include "pdfcodecs/filters.h"
 #include "pdfcodecs/frame.h"
 #include "pdfcodecs/kestrune.h"
