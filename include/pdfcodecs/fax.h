@@ -65,6 +65,10 @@ class PDFC_API DSBitStream : public MKAllocated {
   uint32_t bytePosition = 0;
   unsigned char* buffer = nullptr;
   uint32_t size = 0;
+
+ private:
+  // WriteBits where eight bytes from the current one lie inside the buffer.
+  void WriteBitsInWord(uint32_t value, uint32_t count);
 };
 
 // destination[i] = source[i] with its bits in reverse order (for LSB-first fax data).
@@ -300,10 +304,13 @@ class PDFC_API DSCCITTCodec : public MKAllocated {
   uint32_t VerticalCode(int32_t offset);
   uint32_t PassCode();
   uint32_t DecodeRow(bool twoDimensional);
+  uint32_t DecodeCodesFast(bool twoDimensional);
   uint32_t CompleteRow();
   uint32_t EolSearch();
   int64_t DecoderA0() const;
   uint32_t EolMet(bool twoDimensional);
+  // FlushRowRun where the destination has room for the rest of the row.
+  void WriteRowWhole(uint32_t black);
   void NewRow1D();
   // b1 on the reference row for a0 (-1 at the start of a row) of the given colour; the
   // cursor is left at b1, so B2 follows.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fax/ccitt_tables.h"
+#include "fax/changing_elements.h"
 #include "pdfcodecs/fax.h"
 #include "pdfcodecs/results.h"
 
@@ -16,6 +17,12 @@ constexpr uint32_t kEndEolsEofb = 2;    // EOFB
 constexpr uint32_t kEolZeros = kEolBits - 1;
 constexpr uint32_t kWhite = 1;
 constexpr uint32_t kLookAhead = 4;  // bytes the lookup path reads at once
+constexpr uint32_t kWordBits = 64;
+
+inline void StoreBigEndian64(unsigned char* p, uint64_t v) {
+  v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+}
 
 inline uint32_t LoadBigEndian32(const unsigned char* p) {
   uint32_t w;
@@ -243,7 +250,7 @@ uint32_t DSCCITTCodec::LookupCode() {
 
 // Appends a run of the colour field and flips it. A zero-length run followed by another
 // joins the one before it, which gives the same pixels and bounds the vector by the width.
-bool DSCCITTCodec::AppendRun(uint32_t run) {
+inline bool DSCCITTCodec::AppendRun(uint32_t run) {
   DRunVector& runs = *currentRuns;
   colour ^= 1;
   if (runs.count >= 2 && runs.data[runs.count - 1] == 0) {
@@ -271,7 +278,7 @@ uint32_t DSCCITTCodec::EolInRow() {
 
 // A run code (make-up or terminating) of the current colour. In horizontal mode the row
 // completes only after the second run.
-uint32_t DSCCITTCodec::RunCode(int32_t value, bool horizontal) {
+inline uint32_t DSCCITTCodec::RunCode(int32_t value, bool horizontal) {
   eolCount = 0;
   currentNode = 0;
   const uint32_t room = width - rowPosition;
@@ -312,6 +319,11 @@ uint32_t DSCCITTCodec::DecodeRow(bool twoDimensional) {
     switch (rowStep) {
       case 0:
       case 1:
+        if (currentNode == 0) {
+          const uint32_t r = DecodeCodesFast(twoDimensional);
+          if (r != kGoOn) return r;
+          if (rowStep == 3) break;
+        }
         if (LookupCode() == kSourceUsed) return kDecSourceUsed;
         if (currentTable->nodes[currentNode].value == kNodeInner)
           rowStep = 4;
@@ -341,6 +353,32 @@ uint32_t DSCCITTCodec::DecodeRow(bool twoDimensional) {
   }
 }
 
+// Whole codes while eight bytes lie ahead in the source: the lookup with the bit position
+// in a local, then the same steps as the general path. Stops before an EOL or an invalid
+// code, at the row's end and near the buffer's end, where the general path goes on.
+uint32_t DSCCITTCodec::DecodeCodesFast(bool twoDimensional) {
+  const unsigned char* const bytes = source.buffer;
+  const uint64_t size = source.size;
+  uint64_t pos = static_cast<uint64_t>(source.bytePosition) * 8 + source.bitPosition;
+  uint32_t r = kGoOn;
+  while ((pos >> 3) + 8 <= size) {
+    const CCITTTree& tree = *currentTable;
+    uint64_t window;
+    std::memcpy(&window, bytes + (pos >> 3), 8);
+    window = __builtin_bswap64(window) << (pos & 7);
+    const CCITTLookup hit = tree.lookup[window >> (64 - tree.lookupBits)];
+    if (hit.length == 0) break;
+    const int32_t value = tree.nodes[hit.node].value;
+    if (value < 0) break;  // an EOL, or an invalid code (an inner node)
+    pos += hit.length;
+    r = twoDimensional && !horizontalRunsDue ? ModeCode(value) : RunCode(value, twoDimensional);
+    if (r != kGoOn || rowStep == 3) break;
+  }
+  source.bytePosition = static_cast<uint32_t>(pos >> 3);
+  source.bitPosition = static_cast<uint32_t>(pos & 7);
+  return r;
+}
+
 // The row is complete; a row ended left of its end is filled in the next colour.
 uint32_t DSCCITTCodec::CompleteRow() {
   rowStep = 0;
@@ -351,7 +389,7 @@ uint32_t DSCCITTCodec::CompleteRow() {
   return AppendEnd() ? kDecRowComplete : kDecNoMemory;
 }
 
-uint32_t DSCCITTCodec::ModeCode(int32_t value) {
+inline uint32_t DSCCITTCodec::ModeCode(int32_t value) {
   currentNode = 0;
   rowStep = 0;
   if (value == kNodeEol || value == kNodeShortEol) {
@@ -374,12 +412,12 @@ uint32_t DSCCITTCodec::ModeCode(int32_t value) {
   return VerticalCode(value - kModeV0);
 }
 
-int64_t DSCCITTCodec::DecoderA0() const {
+inline int64_t DSCCITTCodec::DecoderA0() const {
   const bool start = currentRuns->Size() == 0 && runSoFar == 0;
   return start ? -1 : static_cast<int64_t>(rowPosition) + runSoFar;
 }
 
-uint32_t DSCCITTCodec::PassCode() {
+inline uint32_t DSCCITTCodec::PassCode() {
   FindB1(DecoderA0(), colour);
   const uint32_t bTwo = B2();
   if (bTwo >= width) {
@@ -393,7 +431,7 @@ uint32_t DSCCITTCodec::PassCode() {
   return kGoOn;
 }
 
-uint32_t DSCCITTCodec::VerticalCode(int32_t offset) {
+inline uint32_t DSCCITTCodec::VerticalCode(int32_t offset) {
   const uint32_t b1 = FindB1(DecoderA0(), colour);
   const uint32_t a0pos = rowPosition + runSoFar;
   const int64_t target = static_cast<int64_t>(b1) + offset;
@@ -417,6 +455,11 @@ uint32_t DSCCITTCodec::VerticalCode(int32_t offset) {
 uint32_t DSCCITTCodec::FlushRowRun() {
   const DRunVector& runs = *currentRuns;
   const uint32_t black = (flags & kBlackIs1) ? 1 : 0;
+  if (destination.RemainingBits() >= width - rowPosition) {
+    WriteRowWhole(black);
+    noRowWritten = 0;
+    return 0;
+  }
   while (flushIndex < runs.Size()) {
     const uint32_t index = flushIndex++;
     uint32_t run = runs[index];
@@ -435,6 +478,46 @@ uint32_t DSCCITTCodec::FlushRowRun() {
   }
   noRowWritten = 0;
   return 0;
+}
+
+// The rest of the row where the destination holds it: the runs go through a 64-bit
+// accumulator, giving the bytes WriteMultiBits gives run by run (a byte entered inside is
+// ORed into, every other byte is assigned, a last partial byte has zeros below its bits).
+void DSCCITTCodec::WriteRowWhole(uint32_t black) {
+  const DRunVector& runs = *currentRuns;
+  const uint32_t n = runs.Size();
+  unsigned char* q = destination.buffer + destination.bytePosition;
+  uint32_t used = destination.bitPosition;  // bits of `word` already set, from the top
+  uint64_t word = used ? static_cast<uint64_t>(*q) << 56 : 0;
+  while (flushIndex < n) {
+    const uint32_t index = flushIndex++;
+    uint32_t run = runs[index];
+    if (static_cast<int32_t>(run) < 0) run = 0;
+    if (run > width - rowPosition) {
+      run = width - rowPosition;
+      flushIndex = n;
+    }
+    rowPosition += run;
+    const uint64_t ones = (black ^ (index & 1) ^ 1) ? ~uint64_t{0} : 0;
+    while (run >= kWordBits - used) {
+      word |= ones >> used;
+      StoreBigEndian64(q, word);
+      q += 8;
+      run -= kWordBits - used;
+      used = 0;
+      word = 0;
+    }
+    if (run) {
+      word |= (ones >> used) & ~(~uint64_t{0} >> (used + run));
+      used += run;
+    }
+  }
+  const uint32_t whole = used / 8;
+  for (uint32_t i = 0; i < whole; ++i) q[i] = static_cast<unsigned char>(word >> (56 - 8 * i));
+  q += whole;
+  if (used & 7) *q = static_cast<unsigned char>(word >> (56 - 8 * whole));
+  destination.bytePosition = static_cast<uint32_t>(q - destination.buffer);
+  destination.bitPosition = used & 7;
 }
 
 }  // namespace pdfcodecs

@@ -2,6 +2,7 @@
 // one-dimensional rows or T.6 two-dimensional rows. Every code is written last in its
 // step, so a code cut by a full destination is finished first on the next call.
 #include "fax/ccitt_tables.h"
+#include "fax/changing_elements.h"
 #include "pdfcodecs/fax.h"
 #include "pdfcodecs/results.h"
 

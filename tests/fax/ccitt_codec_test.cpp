@@ -105,6 +105,11 @@ TEST(CcittCodec, AnySplitOfEitherBufferGivesTheSameBytes) {
       for (size_t out = 1; out <= 5; out += 2)
         EXPECT_EQ(DecodeSplit(coded, f, kFilterDecodeFlags, page.width, in, out), whole)
             << what << " chunks " << in << "/" << out;
+    // Unpadded rows start inside bytes: whole rows written at once match run-by-run writes.
+    const Bytes packed =
+        DecodeSplit(coded, f, DSCCITTCodec::kNoEolSearch, page.width, 1 << 20, 1 << 20);
+    EXPECT_EQ(packed.size(), (page.width * page.height + 7) / 8) << what;
+    EXPECT_EQ(DecodeSplit(coded, f, DSCCITTCodec::kNoEolSearch, page.width, 1, 1), packed) << what;
   }
 }
 

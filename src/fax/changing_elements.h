@@ -1,15 +1,14 @@
 // Changing elements of the reference and coding rows, found through run vectors with
-// cursors: change k of a row is where its run k starts (k >= 1); odd k turn black.
+// cursors: change k of a row is where its run k starts (k >= 1); odd k turn black. Inline:
+// the decoder and the encoder call them for nearly every code.
+#ifndef PDFC_FAX_CHANGING_ELEMENTS_H
+#define PDFC_FAX_CHANGING_ELEMENTS_H
+
 #include "pdfcodecs/fax.h"
 
 namespace pdfcodecs {
-namespace {
 
-constexpr uint32_t kWhite = 1;
-
-}  // namespace
-
-uint32_t DSCCITTCodec::FindB1(int64_t a0pos, uint32_t a0colour) {
+inline uint32_t DSCCITTCodec::FindB1(int64_t a0pos, uint32_t a0colour) {
   const DRunVector& ref = *referenceRuns;
   const uint32_t n = ref.Size();
   if (referenceIndex == 0) {
@@ -22,7 +21,7 @@ uint32_t DSCCITTCodec::FindB1(int64_t a0pos, uint32_t a0colour) {
     --referenceIndex;
     referencePosition -= ref[referenceIndex];
   }
-  const uint32_t parity = a0colour == kWhite ? 1 : 0;
+  const uint32_t parity = a0colour;  // 1 white
   while (referenceIndex < n && referencePosition < width &&
          (static_cast<int64_t>(referencePosition) <= a0pos || (referenceIndex & 1) != parity)) {
     referencePosition += ref[referenceIndex];
@@ -31,7 +30,7 @@ uint32_t DSCCITTCodec::FindB1(int64_t a0pos, uint32_t a0colour) {
   return referenceIndex < n && referencePosition < width ? referencePosition : width;
 }
 
-uint32_t DSCCITTCodec::B2() const {
+inline uint32_t DSCCITTCodec::B2() const {
   const DRunVector& ref = *referenceRuns;
   if (referenceIndex >= ref.Size() || referencePosition >= width) return width;
   const uint64_t next = static_cast<uint64_t>(referencePosition) + ref[referenceIndex];
@@ -39,7 +38,7 @@ uint32_t DSCCITTCodec::B2() const {
 }
 
 // The coding row's cursor: flushIndex is k, rowPosition change k.
-uint32_t DSCCITTCodec::NextCodingChange(int64_t after) {
+inline uint32_t DSCCITTCodec::NextCodingChange(int64_t after) {
   const DRunVector& runs = *currentRuns;
   const uint32_t n = runs.Size();
   if (flushIndex == 0) {
@@ -53,7 +52,7 @@ uint32_t DSCCITTCodec::NextCodingChange(int64_t after) {
   return flushIndex < n && rowPosition < width ? rowPosition : width;
 }
 
-uint32_t DSCCITTCodec::CodingChangeAfterA1() const {
+inline uint32_t DSCCITTCodec::CodingChangeAfterA1() const {
   const DRunVector& runs = *currentRuns;
   if (flushIndex >= runs.Size() || rowPosition >= width) return width;
   const uint64_t next = static_cast<uint64_t>(rowPosition) + runs[flushIndex];
@@ -61,3 +60,5 @@ uint32_t DSCCITTCodec::CodingChangeAfterA1() const {
 }
 
 }  // namespace pdfcodecs
+
+#endif
