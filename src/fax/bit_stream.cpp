@@ -9,7 +9,7 @@ constexpr uint32_t kAll = 0xFFFFFFFF;
 
 // Leading zero bits of the low byte of `d` (8 when it is 0).
 inline uint32_t LeadingZeros8(uint32_t d) {
-  return d ? static_cast<uint32_t>(__builtin_clz(d & 0xFF)) - 24 : 8;
+  return (d & 0xFF) ? static_cast<uint32_t>(__builtin_clz(d & 0xFF)) - 24 : 8;
 }
 
 // Bits of `byte` that differ from `bit`, as ones.
