@@ -183,6 +183,7 @@ bool ParseFilterCommand(int argc, const char* const* argv, Invocation* inv, std:
       *error += std::string(" (did you mean ") + near->name + "?)";
     return false;
   }
+  inv->settings = FilterSettings(*inv->filter);
   int positional = 0;
   bool optionsEnded = false;
   for (int i = 3; i < argc; ++i) {

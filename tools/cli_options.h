@@ -73,6 +73,8 @@ class Settings {
   bool Given(KeyId key) const { return given_[key]; }
   const std::string& Text(KeyId key) const { return text_[key]; }
   void Set(KeyId key, int32_t value);
+  // A default of its own for one filter; the key stays not given.
+  void SetDefault(KeyId key, int32_t value) { value_[key] = value; }
   void SetText(KeyId key, const std::string& text);
 
  private:

@@ -67,6 +67,23 @@ Outcome DecodeWithPredictor(const Job& job, DSIO* out, DSIO* in, int32_t length,
   return o;
 }
 
+// A filter whose decoded data is a picture by itself: held whole, then written as one,
+// with black as black.
+Outcome DecodeToPicture(const Job& job, DSIO* out, DSIO* in, int32_t length, int64_t start) {
+  const PictureShape shape = job.filter->extras->picture(job.settings);
+  PictureBuffer picture;
+  const Outcome o{job.filter->decode(&picture, in, length, start, job.settings), {}};
+  if (Failed(o.code)) return o;
+  uint8_t* data = picture.GetDataPtr();
+  const size_t size = data ? static_cast<size_t>(picture.GetSize()) : 0;
+  if (shape.blackIs1)
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>(~data[i]);
+  const int32_t written = WritePicture({shape.geometry, data, size}, FormatOf(job), out);
+  if (Failed(written))
+    return {written, written == pdfcodecs::kErrFormat ? "the data holds no row to show" : ""};
+  return o;
+}
+
 Outcome EncodeWithPredictor(const Job& job, DSIO* out, DSIO* in, int32_t length, int64_t start) {
   RowGeometry geometry;
   std::string why;
@@ -155,6 +172,7 @@ int32_t OpenOutput(const std::string& path, DFileStream* out, std::string* what)
 
 bool CheckJob(const Job& job, std::string* why) {
   const Format format = FormatOf(job);
+  if (format != kFormatRaw && DecodesToPicture(*job.filter)) return true;
   if (format != kFormatRaw && !UsesPngPredictor(job.settings)) {
     *why = "--format=" + std::string(format == kFormatPnm ? "pnm" : "png") +
            " needs --Predictor=10..15: the rows of a picture";
@@ -179,11 +197,16 @@ bool JobSupported(const Job& job, std::string* why) {
   return true;
 }
 
-int32_t CheckInputSize(const Job& job, int64_t length, std::string* why) {
+int32_t CheckInputSize(const Job& job, DSIO* in, int64_t length, int64_t start, std::string* why) {
   if (length > kMaxFilterInput) {
     *why = "the input holds " + std::to_string(length) + " bytes; a filter takes at most " +
            std::to_string(kMaxFilterInput);
     return pdfcodecs::kErrLimits;
+  }
+  if (job.filter->extras && job.filter->extras->checkInput) {
+    const int32_t r =
+        job.filter->extras->checkInput(job.direction, job.settings, in, length, start, why);
+    if (Failed(r)) return r;
   }
   if (job.direction != Command::kEncode || !UsesPngPredictor(job.settings)) return 0;
   RowGeometry g;
@@ -203,6 +226,8 @@ int32_t CheckInputSize(const Job& job, int64_t length, std::string* why) {
 
 Outcome RunJob(const Job& job, DSIO* out, DSIO* in, int32_t length, int64_t start) {
   const bool decode = job.direction == Command::kDecode;
+  if (decode && FormatOf(job) != kFormatRaw && DecodesToPicture(*job.filter))
+    return DecodeToPicture(job, out, in, length, start);
   if (UsesPngPredictor(job.settings))
     return decode ? DecodeWithPredictor(job, out, in, length, start)
                   : EncodeWithPredictor(job, out, in, length, start);
@@ -226,7 +251,7 @@ int RunFilterCommand(const Invocation& inv) {
     return kExitFailure;
   }
   if (SameFile(in, inv.output)) return UsageError("INPUT and OUTPUT are the same file");
-  r = CheckInputSize(job, in.length, &why);
+  r = CheckInputSize(job, in.stream, in.length, in.start, &why);
   if (Failed(r)) {
     PrintResultLine(why, r);
     return kExitFailure;

@@ -30,8 +30,10 @@ constexpr int64_t kMaxPictureBytes = int64_t{1} << 30;
 bool CheckJob(const Job& job, std::string* why);
 // Whether the library runs this job yet; false with why (the code is kErrUnsupported).
 bool JobSupported(const Job& job, std::string* why);
-// Checks the input size before any output; 0 or a result code with why.
-int32_t CheckInputSize(const Job& job, int64_t length, std::string* why);
+// Checks the input (its size, and what the filter checks of it) before any output; 0 or a
+// result code with why.
+int32_t CheckInputSize(const Job& job, pdfcodecs::DSIO* in, int64_t length, int64_t start,
+                       std::string* why);
 // Runs the job over `length` bytes of `in` from `start`, writing to `out`.
 Outcome RunJob(const Job& job, pdfcodecs::DSIO* out, pdfcodecs::DSIO* in, int32_t length,
                int64_t start);

@@ -29,6 +29,7 @@ constexpr int32_t kPhotoHeight = 320;
 constexpr size_t kByteSamples = 256 * 1024;
 constexpr double kMinTimedSeconds = 0.02;
 constexpr int32_t kDemoPredictor = 15;
+constexpr int32_t kDemoFaxK[] = {-1, 0, 4};  // Group 4, Group 3 1-D, Group 3 2-D
 
 struct Sample {
   const char* name;
@@ -201,15 +202,34 @@ class DemoRun {
   }
 
   void Row(const FilterRow& filter, const Sample& s, bool predictor) {
-    Job job{&filter, Command::kEncode, Settings()};
+    Settings settings = FilterSettings(filter);
     std::string label = filter.name;
     if (predictor) {
-      job.settings.Set(kKeyPredictor, kDemoPredictor);
-      job.settings.Set(kKeyColors, s.geometry.colors);
-      job.settings.Set(kKeyBitsPerComponent, s.geometry.bitsPerComponent);
-      job.settings.Set(kKeyColumns, s.geometry.columns);
+      settings.Set(kKeyPredictor, kDemoPredictor);
+      settings.Set(kKeyColors, s.geometry.colors);
+      settings.Set(kKeyBitsPerComponent, s.geometry.bitsPerComponent);
+      settings.Set(kKeyColumns, s.geometry.columns);
       label += " /Predictor " + std::to_string(kDemoPredictor);
     }
+    Row(filter, s, settings, label);
+  }
+
+  // A filter of bilevel pages over the samples that are such pages, in each of its forms
+  // (K) where it has several.
+  void BilevelRows(const FilterRow& filter, const Sample& s) {
+    if (!s.image || s.geometry.bitsPerComponent != 1 || s.geometry.colors != 1) return;
+    Settings settings = FilterSettings(filter);
+    settings.Set(kKeyColumns, s.geometry.columns);
+    if (!Takes(filter, kKeyK)) return Row(filter, s, settings, filter.name);
+    for (const int32_t k : kDemoFaxK) {
+      settings.SetDefault(kKeyK, k);
+      Row(filter, s, settings, std::string(filter.name) + " /K " + std::to_string(k));
+    }
+  }
+
+  void Row(const FilterRow& filter, const Sample& s, const Settings& settings,
+           const std::string& label) {
+    Job job{&filter, Command::kEncode, settings};
     const Timed enc = RunTimed(job, s.data);
     job.direction = Command::kDecode;
     const Timed dec = RunTimed(job, enc.output);
@@ -249,6 +269,10 @@ int RunDemo(const std::string& dir) {
   for (size_t i = 0; i < FilterCount(); ++i) {
     const FilterRow& filter = FilterRows()[i];
     if (!filter.demo || !filter.decode || !filter.encode) continue;
+    if (DecodesToPicture(filter)) {
+      for (const Sample& s : samples) run.BilevelRows(filter, s);
+      continue;
+    }
     for (const Sample& s : samples) run.Row(filter, s, false);
     if (!Takes(filter, kKeyPredictor)) continue;
     for (const Sample& s : samples)

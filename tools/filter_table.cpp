@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ccitt_entries.h"
 #include "lzw_entries.h"
 #include "pdfcodecs/filters.h"
 
@@ -29,6 +30,9 @@ int32_t FlateEncode(DSIO* out, DSIO* in, int32_t length, int64_t start, const Se
   return pdfcodecs::DeflateBuff(out, in, s.Get(kKeyLevel), length, start);
 }
 
+constexpr KeyDefault kFaxDefaults[] = {{kKeyColumns, kFaxColumns}};
+constexpr FilterExtras kFaxExtras = {kFaxDefaults, 1, CcittPicture, CcittCheckInput};
+
 constexpr FilterRow kFilters[] = {
     {"ASCIIHexDecode", "AHx", 0, Plain<pdfcodecs::ASCIIHEXDecode>,
      Plain<pdfcodecs::asciihex_encode>, true, "hexadecimal text"},
@@ -40,8 +44,8 @@ constexpr FilterRow kFilters[] = {
      LzwEncodeEntry, true, "LZW, PDF's variable-length codes"},
     {"FlateDecode", "Fl", kPredictorKeys | kImageKeys | KeyBit(kKeyLevel),
      Plain<pdfcodecs::InflateBuff>, FlateEncode, true, "zlib/deflate"},
-    {"CCITTFaxDecode", "CCF", kFaxKeys | kImageKeys, nullptr, nullptr, true,
-     "CCITT Group 3 and 4 fax"},
+    {"CCITTFaxDecode", "CCF", kFaxKeys | kImageKeys, CcittDecodeEntry, CcittEncodeEntry, true,
+     "CCITT Group 3 and 4 fax", &kFaxExtras},
     {"JBIG2Decode", nullptr, KeyBit(kKeyJBIG2Globals) | kImageKeys, nullptr, nullptr, true,
      "JBIG2 bilevel images"},
     {"DCTDecode", "DCT", kImageKeys, nullptr, nullptr, true, "JPEG baseline and progressive"},
@@ -49,6 +53,14 @@ constexpr FilterRow kFilters[] = {
 };
 
 }  // namespace
+
+Settings FilterSettings(const FilterRow& filter) {
+  Settings s;
+  if (filter.extras)
+    for (size_t i = 0; i < filter.extras->defaultCount; ++i)
+      s.SetDefault(filter.extras->defaults[i].key, filter.extras->defaults[i].value);
+  return s;
+}
 
 const FilterRow* FilterRows() {
   return kFilters;

@@ -5,14 +5,41 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <string>
+
 #include "cli_options.h"
 #include "pdfcodecs/dsio.h"
+#include "predictor_rows.h"
 
 namespace pdfcodecs_tool {
 
 // Runs one direction of a filter over `length` bytes of `in` from `start`; a result code.
 using FilterEntry = int32_t (*)(pdfcodecs::DSIO* out, pdfcodecs::DSIO* in, int32_t length,
                                 int64_t start, const Settings& settings);
+
+// A key whose default differs for one filter (PDF gives CCITTFaxDecode 1728 Columns).
+struct KeyDefault {
+  KeyId key;
+  int32_t value;
+};
+
+// Decoded data that is a picture by itself (no predictor needed for --format).
+struct PictureShape {
+  RowGeometry geometry;
+  bool blackIs1 = false;  // 1 bits are black: inverted into PDF's 0 = black for pictures
+};
+
+// Checks the input of a job before any output is opened: 0, or a result code with why.
+using InputCheck = int32_t (*)(Command direction, const Settings& settings, pdfcodecs::DSIO* in,
+                               int64_t length, int64_t start, std::string* why);
+
+// What a filter adds to its row; every member may be empty.
+struct FilterExtras {
+  const KeyDefault* defaults;
+  size_t defaultCount;
+  PictureShape (*picture)(const Settings& settings);  // null: pictures need a predictor
+  InputCheck checkInput;
+};
 
 struct FilterRow {
   const char* name;          // the PDF filter name
@@ -22,6 +49,7 @@ struct FilterRow {
   FilterEntry encode;        // null: not supported yet
   bool demo;                 // runs in `demo`
   const char* summary;
+  const FilterExtras* extras = nullptr;
 };
 
 const FilterRow* FilterRows();
@@ -33,6 +61,13 @@ const FilterRow* FindFilterIgnoringCase(const char* name);
 
 inline bool Takes(const FilterRow& filter, KeyId key) {
   return (filter.keys & KeyBit(key)) != 0;
+}
+
+// Settings holding the filter's own defaults, none of them given.
+Settings FilterSettings(const FilterRow& filter);
+// Whether the filter's decoded data is a picture by itself.
+inline bool DecodesToPicture(const FilterRow& filter) {
+  return filter.extras && filter.extras->picture;
 }
 
 }  // namespace pdfcodecs_tool

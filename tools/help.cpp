@@ -37,12 +37,16 @@ void PrintFilters(std::FILE* to) {
   }
 }
 
-std::string KeyNames(KeySet keys, uint8_t direction) {
+// The keys a filter takes; one whose default is the filter's own shows it ("Columns=1728").
+std::string KeyNames(const FilterRow& filter, uint8_t direction) {
+  const Settings defaults = FilterSettings(filter);
   std::string names;
   for (int32_t k = 0; k < kKeyCount; ++k) {
-    if (!(keys & KeyBit(static_cast<KeyId>(k)))) continue;
-    if (!(KeyInfo(static_cast<KeyId>(k)).directions & direction)) continue;
-    names += (names.empty() ? "" : " ") + std::string(KeyInfo(static_cast<KeyId>(k)).name);
+    const KeyId key = static_cast<KeyId>(k);
+    if (!Takes(filter, key) || !(KeyInfo(key).directions & direction)) continue;
+    names += (names.empty() ? "" : " ") + std::string(KeyInfo(key).name);
+    if (defaults.Get(key) != KeyInfo(key).defaultValue)
+      names += "=" + std::to_string(defaults.Get(key));
   }
   return names.empty() ? "(none)" : names;
 }
@@ -61,7 +65,7 @@ void PrintKeys(std::FILE* to, uint8_t direction) {
   std::fprintf(to, "Keys each filter takes:\n");
   for (size_t i = 0; i < FilterCount(); ++i) {
     const FilterRow& f = FilterRows()[i];
-    std::fprintf(to, "  %-16s %s\n", f.name, KeyNames(f.keys, direction).c_str());
+    std::fprintf(to, "  %-16s %s\n", f.name, KeyNames(f, direction).c_str());
   }
 }
 
@@ -89,14 +93,20 @@ void PrintFilterCommandHelp(Command command, std::FILE* to) {
                  "       PGM (Colors 1), PPM (Colors 3), PAM CMYK (Colors 4); 8 or 16 bits\n"
                  "  png  a PNG picture: gray 1/8/16 bits or RGB 8/16 bits\n"
                  "  pnm and png need a PNG predictor and hold the picture in memory (at most %lld\n"
-                 "  bytes); they are written only when decoding ends without a failure.\n",
+                 "  bytes); they are written only when decoding ends without a failure.\n"
+                 "  CCITTFaxDecode needs no predictor: its rows of Columns pixels are the\n"
+                 "  picture (PBM or 1-bit PNG), black shown black whatever BlackIs1 says.\n",
                  static_cast<long long>(kMaxPictureBytes));
   } else {
     std::fprintf(to,
                  "\nWith --Predictor=10..15 the input is taken as rows of\n"
                  "ceil(Colors x BitsPerComponent x Columns / 8) bytes (it must hold whole rows)\n"
                  "and each row is filtered before encoding: 10 None, 11 Sub, 12 Up,\n"
-                 "13 Average, 14 Paeth, 15 the best of them for each row.\n");
+                 "13 Average, 14 Paeth, 15 the best of them for each row.\n"
+                 "\nCCITTFaxDecode encodes rows of Columns pixels, each padded to a byte, 1 white\n"
+                 "(1 black with BlackIs1); Rows of them, or with Rows=0 as many as the input\n"
+                 "holds (it must then hold whole rows). A PBM file (P4) is recognised by its\n"
+                 "header, which gives the geometry: Columns and Rows are not needed.\n");
   }
   std::fprintf(to, "\n%s", kExitCodes);
 }
@@ -133,7 +143,8 @@ void PrintCommandHelp(Command command, std::FILE* to) {
                    "usage: pdfcodecs demo [DIR]\n\n"
                    "Encodes and decodes built-in samples (a text-like bilevel page, a photo-like\n"
                    "RGB image, random bytes, repetitive bytes) with every filter the library\n"
-                   "has, Flate with Predictor 15 on the images too, checks each round trip and\n"
+                   "has (LZW and Flate with Predictor 15 on the images too, CCITT fax with\n"
+                   "K -1, 0 and 4 on the bilevel page only), checks each round trip and\n"
                    "prints filter, sample, bytes in, bytes out, ratio (in/out), MB/s of encoding\n"
                    "and decoding, and whether the round trip is ok. With DIR (created when\n"
                    "missing) the sample and decoded images are also written there as PNG files.\n\n"

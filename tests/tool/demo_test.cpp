@@ -12,14 +12,16 @@ TEST_F(Demo, EveryRoundTripIsOkAndEveryFilterHasRows) {
   EXPECT_NE(std::string::npos, run.out.find("round trip"));
   for (const char* filter :
        {"ASCIIHexDecode", "ASCII85Decode", "RunLengthDecode", "LZWDecode",
-        "LZWDecode /Predictor 15", "FlateDecode", "FlateDecode /Predictor 15"}) {
+        "LZWDecode /Predictor 15", "FlateDecode", "FlateDecode /Predictor 15",
+        "CCITTFaxDecode /K -1", "CCITTFaxDecode /K 0", "CCITTFaxDecode /K 4"}) {
     EXPECT_NE(std::string::npos, run.out.find(filter)) << filter;
   }
   for (const char* sample : {"text page", "photo RGB", "random", "repetitive"})
     EXPECT_NE(std::string::npos, run.out.find(sample)) << sample;
   EXPECT_EQ(std::string::npos, run.out.find("FAILED")) << run.out;
-  // Header, 5 filters x 4 samples, and the predictor on the two images of LZW and Flate.
-  EXPECT_EQ(1u + 20u + 4u, LineCount(run.out)) << run.out;
+  // Header, 5 filters x 4 samples, the predictor on the two images of LZW and Flate, and
+  // three fax forms of the text page.
+  EXPECT_EQ(1u + 20u + 4u + 3u, LineCount(run.out)) << run.out;
 }
 
 TEST_F(Demo, WritesSampleAndDecodedImagesAsPng) {

@@ -1,0 +1,3 @@
+# libtiff's fax codec is the peer of the CCITT tool tests.
+find_package(TIFF REQUIRED)
+target_link_libraries(${TEST_TARGET} PRIVATE TIFF::TIFF)
