@@ -45,6 +45,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> seconds_;
 };
 
+// Runs the registered benchmarks with a RatioReporter and prints the ratios: main's body.
+inline int RunWithRatios(int argc, char** argv, std::string ours, std::vector<std::string> others) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter(std::move(ours), std::move(others));
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}
+
 }  // namespace pdfcodecs_bench
 
 #endif
