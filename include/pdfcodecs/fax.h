@@ -65,10 +65,6 @@ class PDFC_API DSBitStream : public MKAllocated {
   uint32_t bytePosition = 0;
   unsigned char* buffer = nullptr;
   uint32_t size = 0;
-
- private:
-  // WriteBits where eight bytes from the current one lie inside the buffer.
-  void WriteBitsInWord(uint32_t value, uint32_t count);
 };
 
 // destination[i] = source[i] with its bits in reverse order (for LSB-first fax data).

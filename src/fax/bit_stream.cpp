@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "fax/bit_words.h"
 #include "pdfcodecs/fax.h"
 
 namespace pdfcodecs {
@@ -116,26 +117,11 @@ uint32_t DSBitStream::SkipBits(uint32_t count) {
 }
 
 uint32_t DSBitStream::SkipSpecBits(uint32_t bit, uint32_t count) {
+  uint32_t run = 0;
+  if (SkipRunInWord(*this, bit, count, &run)) return run;
   const uint64_t remaining = RemainingBits();
   uint64_t limit = count == kAll || count > remaining ? remaining : count;
   if (limit > kAll) limit = kAll;
-  // A run that ends inside the next eight bytes: one load and a count of leading bits.
-  if (static_cast<uint64_t>(bytePosition) + 8 <= size) {
-    uint64_t window;
-    std::memcpy(&window, buffer + bytePosition, 8);
-    window = __builtin_bswap64(window) << bitPosition;
-    const uint64_t differing = bit ? ~window : window;
-    const uint32_t inWindow = 64 - bitPosition;
-    uint64_t run = differing ? static_cast<uint32_t>(__builtin_clzll(differing)) : 64;
-    if (run > inWindow) run = inWindow;
-    if (run < inWindow || run >= limit) {
-      if (run > limit) run = limit;
-      const uint64_t at = static_cast<uint64_t>(bitPosition) + run;
-      bytePosition += static_cast<uint32_t>(at >> 3);
-      bitPosition = static_cast<uint32_t>(at & 7);
-      return static_cast<uint32_t>(run);
-    }
-  }
   uint64_t skipped = 0;
   if (bitPosition != 0 && limit > 0) {
     const uint32_t room = 8 - bitPosition;
@@ -184,31 +170,12 @@ uint32_t DSBitStream::WriteOneBit(uint32_t bit) {
   return 1;
 }
 
-// The bits at their place in the big-endian word at the current byte: the first byte is
-// ORed into when the write starts inside it, the bytes the write spans are assigned.
-void DSBitStream::WriteBitsInWord(uint32_t value, uint32_t count) {
-  unsigned char* p = buffer + bytePosition;
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  word = __builtin_bswap64(word);
-  const uint32_t end = bitPosition + count;  // at most 39
-  const uint32_t spanned = (end + 7) / 8 * 8;
-  const uint64_t bits = (static_cast<uint64_t>(value) & ((uint64_t{1} << count) - 1)) << (64 - end);
-  const uint64_t kept = spanned == 64 ? 0 : ~uint64_t{0} >> spanned;
-  const uint64_t firstByte = bitPosition ? word & (uint64_t{0xFF} << 56) : 0;
-  word = (word & kept) | firstByte | bits;
-  word = __builtin_bswap64(word);
-  std::memcpy(p, &word, 8);
-  bytePosition += end >> 3;
-  bitPosition = end & 7;
-}
-
 uint32_t DSBitStream::WriteBits(uint32_t value, uint32_t count) {
   if (count > 32) count = 32;
   if (count == 0) return 0;
   // Room for a whole 64-bit word: one load and store, the bytes past the write unchanged.
-  if (static_cast<uint64_t>(bytePosition) + 8 <= size) {
-    WriteBitsInWord(value, count);
+  if (WordAhead(*this)) {
+    WriteBitsInWord(*this, value, count);
     return count;
   }
   const uint64_t remaining = RemainingBits();

@@ -1,4 +1,5 @@
 // What the decoder and encoder share: settings, run vectors, pending commands, alignment.
+#include "fax/bit_words.h"
 #include "fax/ccitt_tables.h"
 #include "pdfcodecs/fax.h"
 #include "pdfcodecs/results.h"
@@ -110,6 +111,9 @@ uint32_t DSCCITTCodec::PutCode(uint32_t value, uint32_t count) {
     const uint32_t zeros = count - kBitsPerWord;
     written = destination.WriteMultiBits(0, zeros);
     if (written == zeros) written += destination.WriteBits(value, kBitsPerWord);
+  } else if (count && WordAhead(destination)) {
+    WriteBitsInWord(destination, value, count);
+    return 0;
   } else {
     const uint32_t mask = count == kBitsPerWord ? ~0u : (1u << count) - 1;
     written = destination.WriteBits(value & mask, count);

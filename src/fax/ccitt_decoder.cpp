@@ -3,6 +3,7 @@
 // bit by bit at its edges, so a code may be cut anywhere.
 #include <cstring>
 
+#include "fax/bit_words.h"
 #include "fax/ccitt_tables.h"
 #include "fax/changing_elements.h"
 #include "pdfcodecs/fax.h"
@@ -18,11 +19,7 @@ constexpr uint32_t kEolZeros = kEolBits - 1;
 constexpr uint32_t kWhite = 1;
 constexpr uint32_t kLookAhead = 4;  // bytes the lookup path reads at once
 constexpr uint32_t kWordBits = 64;
-
-inline void StoreBigEndian64(unsigned char* p, uint64_t v) {
-  v = __builtin_bswap64(v);
-  std::memcpy(p, &v, 8);
-}
+constexpr uint32_t kShortCodeBits = 10;  // the widest short-code table
 
 inline uint32_t LoadBigEndian32(const unsigned char* p) {
   uint32_t w;
@@ -353,25 +350,31 @@ uint32_t DSCCITTCodec::DecodeRow(bool twoDimensional) {
   }
 }
 
-// Whole codes while eight bytes lie ahead in the source: the lookup with the bit position
-// in a local, then the same steps as the general path. Stops before an EOL or an invalid
-// code, at the row's end and near the buffer's end, where the general path goes on.
+// Short codes while eight bytes lie ahead in the source: the bits ahead kept in a register,
+// each code taken from a small table, then the same steps as the general path. Stops
+// before anything else (a long code, an EOL, an invalid code), at the row's end and near
+// the buffer's end, where the general path goes on.
 uint32_t DSCCITTCodec::DecodeCodesFast(bool twoDimensional) {
   const unsigned char* const bytes = source.buffer;
   const uint64_t size = source.size;
   uint64_t pos = static_cast<uint64_t>(source.bytePosition) * 8 + source.bitPosition;
+  uint64_t ahead = 0;  // the bits from pos on, first at the top
+  uint32_t valid = 0;  // how many of them are the source's
   uint32_t r = kGoOn;
-  while ((pos >> 3) + 8 <= size) {
+  for (;;) {
+    if (valid < kShortCodeBits) {
+      if ((pos >> 3) + 8 > size) break;
+      ahead = LoadBigEndian64(bytes + (pos >> 3)) << (pos & 7);
+      valid = 64 - static_cast<uint32_t>(pos & 7);
+    }
     const CCITTTree& tree = *currentTable;
-    uint64_t window;
-    std::memcpy(&window, bytes + (pos >> 3), 8);
-    window = __builtin_bswap64(window) << (pos & 7);
-    const CCITTLookup hit = tree.lookup[window >> (64 - tree.lookupBits)];
-    if (hit.length == 0) break;
-    const int32_t value = tree.nodes[hit.node].value;
-    if (value < 0) break;  // an EOL, or an invalid code (an inner node)
-    pos += hit.length;
-    r = twoDimensional && !horizontalRunsDue ? ModeCode(value) : RunCode(value, twoDimensional);
+    const CCITTShortCode code = tree.shortCodes[ahead >> (64 - tree.shortBits)];
+    if (code.length == 0) break;
+    pos += code.length;
+    ahead <<= code.length;
+    valid -= code.length;
+    r = twoDimensional && !horizontalRunsDue ? ModeCode(code.value)
+                                             : RunCode(code.value, twoDimensional);
     if (r != kGoOn || rowStep == 3) break;
   }
   source.bytePosition = static_cast<uint32_t>(pos >> 3);
@@ -484,25 +487,27 @@ uint32_t DSCCITTCodec::FlushRowRun() {
 // accumulator, giving the bytes WriteMultiBits gives run by run (a byte entered inside is
 // ORed into, every other byte is assigned, a last partial byte has zeros below its bits).
 void DSCCITTCodec::WriteRowWhole(uint32_t black) {
-  const DRunVector& runs = *currentRuns;
-  const uint32_t n = runs.Size();
+  // Locals throughout: the byte stores could alias every member.
+  const uint32_t* const runs = currentRuns->data;
+  const uint32_t n = currentRuns->Size();
+  const uint32_t end = width;
+  uint32_t index = flushIndex, position = rowPosition;
   unsigned char* q = destination.buffer + destination.bytePosition;
   uint32_t used = destination.bitPosition;  // bits of `word` already set, from the top
   uint64_t word = used ? static_cast<uint64_t>(*q) << 56 : 0;
-  while (flushIndex < n) {
-    const uint32_t index = flushIndex++;
+  while (index < n) {
     uint32_t run = runs[index];
     if (static_cast<int32_t>(run) < 0) run = 0;
-    if (run > width - rowPosition) {
-      run = width - rowPosition;
-      flushIndex = n;
-    }
-    rowPosition += run;
     const uint64_t ones = (black ^ (index & 1) ^ 1) ? ~uint64_t{0} : 0;
+    ++index;
+    if (run > end - position) {
+      run = end - position;
+      index = n;
+    }
+    position += run;
     while (run >= kWordBits - used) {
-      word |= ones >> used;
-      StoreBigEndian64(q, word);
-      q += 8;
+      StoreBigEndian64(q, word | ones >> used);
+      q += kWordBytes;
       run -= kWordBits - used;
       used = 0;
       word = 0;
@@ -516,6 +521,8 @@ void DSCCITTCodec::WriteRowWhole(uint32_t black) {
   for (uint32_t i = 0; i < whole; ++i) q[i] = static_cast<unsigned char>(word >> (56 - 8 * i));
   q += whole;
   if (used & 7) *q = static_cast<unsigned char>(word >> (56 - 8 * whole));
+  flushIndex = index;
+  rowPosition = position;
   destination.bytePosition = static_cast<uint32_t>(q - destination.buffer);
   destination.bitPosition = used & 7;
 }

@@ -1,6 +1,7 @@
 // The encoding side of DSCCITTCodec: rows are measured into runs, then coded as T.4
 // one-dimensional rows or T.6 two-dimensional rows. Every code is written last in its
 // step, so a code cut by a full destination is finished first on the next call.
+#include "fax/bit_words.h"
 #include "fax/ccitt_tables.h"
 #include "fax/changing_elements.h"
 #include "pdfcodecs/fax.h"
@@ -131,7 +132,9 @@ uint32_t DSCCITTCodec::EncodeStartRow() {
 // run being measured survives a source that ends inside it.
 uint32_t DSCCITTCodec::BuildRowRun() {
   while (rowPosition < width) {
-    const uint32_t n = source.SkipSpecBits(colour, width - rowPosition);
+    uint32_t n = 0;
+    if (!SkipRunInWord(source, colour, width - rowPosition, &n))
+      n = source.SkipSpecBits(colour, width - rowPosition);
     rowPosition += n;
     codeDue += static_cast<int32_t>(n);
     if (rowPosition < width && source.IsEmpty()) return kSourceShort;

@@ -247,6 +247,26 @@ constexpr std::array<CCITTLookup, (1u << Bits)> MakeLookup(const TreeNodes& t) {
   return table;
 }
 
+// For every `Bits`-bit index: the run or mode code it starts with, when that code is no
+// longer than `Bits` bits and is neither an EOL nor invalid.
+template <uint32_t Bits>
+constexpr std::array<CCITTShortCode, (1u << Bits)> MakeShortCodes(const TreeNodes& t) {
+  std::array<CCITTShortCode, (1u << Bits)> table{};
+  for (uint32_t index = 0; index < (1u << Bits); ++index) {
+    uint32_t node = 0;
+    for (uint32_t depth = 1; depth <= Bits; ++depth) {
+      const uint32_t bit = index >> (Bits - depth) & 1;
+      node = bit ? t.nodes[node].one : t.nodes[node].zero;
+      if (node == 0) break;
+      const int16_t value = t.nodes[node].value;
+      if (value == kNodeInner) continue;
+      if (value >= 0) table[index] = {value, static_cast<uint8_t>(depth), 0};
+      break;
+    }
+  }
+  return table;
+}
+
 constexpr uint32_t kRunLookupBits = 13;  // the longest run code
 constexpr uint32_t kModeLookupBits = 8;  // past every mode code but the EOLs
 
@@ -256,14 +276,20 @@ constexpr TreeNodes kModeNodes = ModeTree();
 constexpr auto kWhiteLookup = MakeLookup<kRunLookupBits>(kWhiteNodes);
 constexpr auto kBlackLookup = MakeLookup<kRunLookupBits>(kBlackNodes);
 constexpr auto kModeLookup = MakeLookup<kModeLookupBits>(kModeNodes);
+// Every white code but the extended make-up codes; black runs up to 18 or so.
+constexpr uint32_t kWhiteShortBits = 9;
+constexpr uint32_t kBlackShortBits = 10;
+constexpr auto kWhiteShort = MakeShortCodes<kWhiteShortBits>(kWhiteNodes);
+constexpr auto kBlackShort = MakeShortCodes<kBlackShortBits>(kBlackNodes);
+constexpr auto kModeShort = MakeShortCodes<kModeLookupBits>(kModeNodes);
 
 }  // namespace
 
 const CCITTTree kWhiteTree = {kWhiteNodes.nodes.data(), kWhiteLookup.data(), kRunLookupBits,
-                              kWhiteNodes.count};
+                              kWhiteNodes.count,        kWhiteShort.data(),  kWhiteShortBits};
 const CCITTTree kBlackTree = {kBlackNodes.nodes.data(), kBlackLookup.data(), kRunLookupBits,
-                              kBlackNodes.count};
+                              kBlackNodes.count,        kBlackShort.data(),  kBlackShortBits};
 const CCITTTree kModeTree = {kModeNodes.nodes.data(), kModeLookup.data(), kModeLookupBits,
-                             kModeNodes.count};
+                             kModeNodes.count,        kModeShort.data(),  kModeLookupBits};
 
 }  // namespace pdfcodecs

@@ -48,11 +48,21 @@ struct CCITTLookup {
   uint8_t length;
 };
 
+// A short code resolved by a small table that stays in the cache: its value and length,
+// or length 0 for anything longer, an EOL or an invalid code.
+struct CCITTShortCode {
+  int16_t value;
+  uint8_t length;
+  uint8_t unused;
+};
+
 struct CCITTTree {
   const CCITTNode* nodes;
   const CCITTLookup* lookup;
   uint32_t lookupBits;
   uint32_t nodeCount;
+  const CCITTShortCode* shortCodes;
+  uint32_t shortBits;
 };
 
 extern const CCITTTree kWhiteTree;

@@ -8,26 +8,30 @@
 
 namespace pdfcodecs {
 
+// The cursors are walked in locals: stores to the members could alias the run data.
 inline uint32_t DSCCITTCodec::FindB1(int64_t a0pos, uint32_t a0colour) {
-  const DRunVector& ref = *referenceRuns;
-  const uint32_t n = ref.Size();
-  if (referenceIndex == 0) {
-    referenceIndex = 1;
-    referencePosition = n ? ref[0] : width;
+  const uint32_t* const ref = referenceRuns->data;
+  const uint32_t n = referenceRuns->Size();
+  const uint32_t end = width;
+  uint32_t index = referenceIndex, position = referencePosition;
+  if (index == 0) {
+    index = 1;
+    position = n ? ref[0] : end;
   }
   // After a vertical-left code the change before the cursor may lie right of a0 again.
-  while (referenceIndex > 1 &&
-         static_cast<int64_t>(referencePosition) - ref[referenceIndex - 1] > a0pos) {
-    --referenceIndex;
-    referencePosition -= ref[referenceIndex];
+  while (index > 1 && static_cast<int64_t>(position) - ref[index - 1] > a0pos) {
+    --index;
+    position -= ref[index];
   }
   const uint32_t parity = a0colour;  // 1 white
-  while (referenceIndex < n && referencePosition < width &&
-         (static_cast<int64_t>(referencePosition) <= a0pos || (referenceIndex & 1) != parity)) {
-    referencePosition += ref[referenceIndex];
-    ++referenceIndex;
+  while (index < n && position < end &&
+         (static_cast<int64_t>(position) <= a0pos || (index & 1) != parity)) {
+    position += ref[index];
+    ++index;
   }
-  return referenceIndex < n && referencePosition < width ? referencePosition : width;
+  referenceIndex = index;
+  referencePosition = position;
+  return index < n && position < end ? position : end;
 }
 
 inline uint32_t DSCCITTCodec::B2() const {
@@ -39,17 +43,21 @@ inline uint32_t DSCCITTCodec::B2() const {
 
 // The coding row's cursor: flushIndex is k, rowPosition change k.
 inline uint32_t DSCCITTCodec::NextCodingChange(int64_t after) {
-  const DRunVector& runs = *currentRuns;
-  const uint32_t n = runs.Size();
-  if (flushIndex == 0) {
-    flushIndex = 1;
-    rowPosition = n ? runs[0] : width;
+  const uint32_t* const runs = currentRuns->data;
+  const uint32_t n = currentRuns->Size();
+  const uint32_t end = width;
+  uint32_t index = flushIndex, position = rowPosition;
+  if (index == 0) {
+    index = 1;
+    position = n ? runs[0] : end;
   }
-  while (flushIndex < n && rowPosition < width && static_cast<int64_t>(rowPosition) <= after) {
-    rowPosition += runs[flushIndex];
-    ++flushIndex;
+  while (index < n && position < end && static_cast<int64_t>(position) <= after) {
+    position += runs[index];
+    ++index;
   }
-  return flushIndex < n && rowPosition < width ? rowPosition : width;
+  flushIndex = index;
+  rowPosition = position;
+  return index < n && position < end ? position : end;
 }
 
 inline uint32_t DSCCITTCodec::CodingChangeAfterA1() const {
