@@ -224,25 +224,32 @@ constexpr TreeNodes ModeTree() {
   return t;
 }
 
-// For every `Bits`-bit index: where the tree walk from the root ends.
+// Where the walk from the root along the `bits` bits of `index` ends: a leaf, or the inner
+// node where an invalid code showed (the bit that showed it counted); depth 0 when the
+// bits end before either.
+struct WalkEnd {
+  uint32_t node;
+  uint32_t depth;
+};
+
+constexpr WalkEnd Walk(const TreeNodes& t, uint32_t index, uint32_t bits) {
+  uint32_t node = 0;
+  for (uint32_t depth = 1; depth <= bits; ++depth) {
+    const uint32_t bit = index >> (bits - depth) & 1;
+    const uint32_t child = bit ? t.nodes[node].one : t.nodes[node].zero;
+    if (child == 0) return {node, depth};
+    node = child;
+    if (t.nodes[node].value != kNodeInner) return {node, depth};
+  }
+  return {0, 0};
+}
+
 template <uint32_t Bits>
 constexpr std::array<CCITTLookup, (1u << Bits)> MakeLookup(const TreeNodes& t) {
   std::array<CCITTLookup, (1u << Bits)> table{};
   for (uint32_t index = 0; index < (1u << Bits); ++index) {
-    uint32_t node = 0;
-    for (uint32_t depth = 1; depth <= Bits; ++depth) {
-      const uint32_t bit = index >> (Bits - depth) & 1;
-      const uint32_t child = bit ? t.nodes[node].one : t.nodes[node].zero;
-      if (child == 0) {  // invalid: the bit that showed it is consumed
-        table[index] = {static_cast<uint8_t>(node), static_cast<uint8_t>(depth)};
-        break;
-      }
-      node = child;
-      if (t.nodes[node].value != kNodeInner) {
-        table[index] = {static_cast<uint8_t>(node), static_cast<uint8_t>(depth)};
-        break;
-      }
-    }
+    const WalkEnd end = Walk(t, index, Bits);
+    table[index] = {static_cast<uint8_t>(end.node), static_cast<uint8_t>(end.depth)};
   }
   return table;
 }
@@ -253,16 +260,9 @@ template <uint32_t Bits>
 constexpr std::array<CCITTShortCode, (1u << Bits)> MakeShortCodes(const TreeNodes& t) {
   std::array<CCITTShortCode, (1u << Bits)> table{};
   for (uint32_t index = 0; index < (1u << Bits); ++index) {
-    uint32_t node = 0;
-    for (uint32_t depth = 1; depth <= Bits; ++depth) {
-      const uint32_t bit = index >> (Bits - depth) & 1;
-      node = bit ? t.nodes[node].one : t.nodes[node].zero;
-      if (node == 0) break;
-      const int16_t value = t.nodes[node].value;
-      if (value == kNodeInner) continue;
-      if (value >= 0) table[index] = {value, static_cast<uint8_t>(depth), 0};
-      break;
-    }
+    const WalkEnd end = Walk(t, index, Bits);
+    const int16_t value = t.nodes[end.node].value;
+    if (end.depth && value >= 0) table[index] = {value, static_cast<uint8_t>(end.depth), 0};
   }
   return table;
 }
