@@ -31,13 +31,28 @@ constexpr uint32_t kLzwNoNode = 0xFFFF;
 constexpr uint32_t kLzwNotInTable = 0xFFFFFFFF;
 constexpr uint32_t kLzwPendingCapacity = 8;
 
+// The first bytes of a decoded string kept beside each entry.
+constexpr uint32_t kLzwHeadBytes = 8;
+// The encoder's index beside its tree: (prefix, byte) keys hashed to their codes.
+constexpr uint32_t kLzwIndexSlots = 8192;
+
 // The one block behind an LZW_base: three arrays of the code table, used in two layouts,
-// and the string buffer.
+// and the string buffer; then accelerators that never change what the codec produces.
 struct LZW_table {
   uint32_t length[kLzwTableEntries];  // decoding: string length; encoding: first child
   uint32_t prefix[kLzwTableEntries];  // decoding: prefix code; encoding: next sibling
   uint8_t suffix[kLzwTableEntries];   // the last byte of the string (the node's byte)
   uint8_t string[kLzwStringCapacity];
+  // Decoding, while the table holds what its codes wrote (trusted): each entry's first
+  // bytes, and where its string was written on a clock of output positions, so strings are
+  // stored or copied rather than rebuilt.
+  uint64_t heads[kLzwTableEntries];
+  uint32_t where[kLzwTableEntries];
+  uint32_t clock;
+  int32_t trusted;
+  // Encoding: the tree's last child of each node, and the index of its (prefix, byte) keys.
+  uint32_t lastChild[kLzwTableEntries];
+  uint32_t index[kLzwIndexSlots];
 };
 
 // LZW_base results.
@@ -203,7 +218,8 @@ class PDFC_API LZWControl : public LZW_base {
   void DetectOrder();
   bool WriteFromIndex(const unsigned char* data, uint32_t length);
   int32_t DecodeCodes();
-  int32_t DecodeFast(uint32_t* pending);
+  bool CanDecodeFast() const;
+  uint32_t DecodeFast();
   void EncodeInput();
 };
 
@@ -358,6 +374,8 @@ class PDFC_API LZW_Decoder : public LZWBuffers {
   void DetectOrder();
   void AddEntry();
   bool CopyOut();
+  bool CanDecodeFast() const;
+  void DecodeFast();
 };
 
 }  // namespace pdfcodecs

@@ -55,6 +55,22 @@ inline void StoreBE64(void* p, uint64_t v) {
   std::memcpy(p, &v, 8);
 }
 
+inline uint64_t LoadLE64(const void* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  return v;
+}
+
+inline void StoreLE64(void* p, uint64_t v) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  std::memcpy(p, &v, 8);
+}
+
 inline uint32_t Rotl32(uint32_t v, uint32_t n) {
   return (v << (n & 31)) | (v >> ((32 - n) & 31));
 }

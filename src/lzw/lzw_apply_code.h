@@ -4,6 +4,7 @@
 #define PDFC_LZW_LZW_APPLY_CODE_H
 
 #include "lzw/lzw_bits.h"
+#include "lzw/lzw_fast_decode.h"
 #include "pdfcodecs/lzw.h"
 
 namespace pdfcodecs {
@@ -18,7 +19,10 @@ inline int32_t LZW_base::ApplyCode(uint32_t code) {
     return kLzwCodeDone;
   }
   // A table that is never cleared stops growing: its last entry is overwritten.
-  if (nextCode > kLzwLastEntry) nextCode = kLzwLastEntry;
+  if (nextCode > kLzwLastEntry) {
+    nextCode = kLzwLastEntry;
+    table->trusted = 0;
+  }
   const uint32_t oldLength = stringLength;
   if (code < 256) {
     stringBuffer[0] = static_cast<unsigned char>(code);
@@ -38,9 +42,12 @@ inline int32_t LZW_base::ApplyCode(uint32_t code) {
     stringLength = length;
   } else if (code == nextCode) {
     if (stringLength < kLzwStringCapacity) stringBuffer[stringLength++] = stringBuffer[0];
+    // With no string before it, the entries that follow no longer match what was written.
+    if (firstFlag) table->trusted = 0;
   } else {
     // Not valid LZW: repeat the previous string.
     code = nextCode;
+    table->trusted = 0;
   }
   firstByte = stringBuffer[0];
   if (firstFlag) {
@@ -48,6 +55,7 @@ inline int32_t LZW_base::ApplyCode(uint32_t code) {
     previousCode = code;
     return kLzwCodeDone;
   }
+  table->heads[nextCode] = ExtendLzwHeads(table->heads[previousCode], oldLength, firstByte);
   table->length[nextCode] = oldLength < kLzwStringCapacity ? oldLength + 1 : kLzwStringCapacity;
   table->prefix[nextCode] = previousCode;
   table->suffix[nextCode] = firstByte;

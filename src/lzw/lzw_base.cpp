@@ -20,6 +20,7 @@ void InitLiterals(LZW_table* t) {
     t->length[c] = 1;
     t->prefix[c] = 0;
     t->suffix[c] = static_cast<uint8_t>(c);
+    t->heads[c] = c;
   }
 }
 
@@ -105,7 +106,10 @@ void LZW_base::StartDecompress(int32_t early) {
   firstFlag = 1;
   codeWidth = kLzwMinWidth;
   // The encoder tree may have used these entries.
-  if (table) InitLiterals(table);
+  if (table) {
+    InitLiterals(table);
+    table->trusted = 1;
+  }
 }
 
 void LZW_base::StartCompress() {
@@ -127,6 +131,8 @@ uint32_t LZW_base::NeedBytesForNextCode() const {
 }
 
 void LZW_base::ClearTable() {
+  // Every entry the coming codes use is written again.
+  if (table) table->trusted = 1;
   nextCode = kLzwFirstTableCode;
   stringLength = 0;
   firstFlag = 1;

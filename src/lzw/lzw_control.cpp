@@ -3,6 +3,7 @@
 
 #include "lzw/lzw_apply_code.h"
 #include "lzw/lzw_bits.h"
+#include "lzw/lzw_fast_decode.h"
 #include "pdfcodecs/lzw.h"
 
 namespace pdfcodecs {
@@ -125,20 +126,59 @@ int32_t LZWControl::Decompress() {
   return DecodeCodes();
 }
 
-// The decoding loop. While nothing is staged and the input buffer holds a whole code, the
-// fast loop runs; codes at buffer edges come through this class's own byte source.
+namespace {
+
+// LZW_base's rules for the shared fast loop: a table of 4098 entries, strings of at most
+// 4097 bytes, the width set at fixed points shifted by the early change. The accelerators
+// serve only while the table is trusted.
+template <bool kTrusted>
+class BaseFastRules {
+ public:
+  static constexpr uint32_t kLimit = kLzwTableEntries;
+  static constexpr uint32_t kStringCap = kLzwStringCapacity;
+  static constexpr bool kAccelerated = kTrusted;
+  BaseFastRules(LZW_table* table, int32_t earlyChange) : t_(table), earlyChange_(earlyChange) {}
+  uint32_t& Prefix(uint32_t c) { return t_->prefix[c]; }
+  uint32_t& Length(uint32_t c) { return t_->length[c]; }
+  uint8_t& Last(uint32_t c) { return t_->suffix[c]; }
+  uint64_t& Heads(uint32_t c) { return t_->heads[c]; }
+  uint32_t& Where(uint32_t c) { return t_->where[c]; }
+  uint32_t* Clock() { return &t_->clock; }
+  uint32_t NextEvent(uint32_t next, uint32_t) const {
+    const int64_t early = earlyChange_;
+    const int64_t points[] = {512 - early, 1024 - early, 2048 - early};
+    return NearestLzwEvent(next, kLimit, points, 3);
+  }
+  uint32_t Widen(uint32_t next, uint32_t width) const {
+    return WidthAtPoint(static_cast<int64_t>(next) + earlyChange_, width);
+  }
+
+ private:
+  LZW_table* t_;
+  int32_t earlyChange_;
+};
+
+template <bool kTrusted>
+LzwFastStop RunBaseFast(LzwFastRun& r, LZW_table* table, int32_t earlyChange, bool lsb) {
+  BaseFastRules<kTrusted> rules(table, earlyChange);
+  return lsb ? RunLzwFast<true>(r, rules) : RunLzwFast<false>(r, rules);
+}
+
+}  // namespace
+
+// The decoding loop. While nothing is staged and the input buffer holds whole words, the
+// fast loop runs; codes at buffer edges, and those it hands back, come through ApplyCode.
 int32_t LZWControl::DecodeCodes() {
   auto next = [this] { return LZWControl::GetNextByte(); };
   for (;;) {
     uint32_t code = kLzwNotInTable;
-    if (stagingCount == 0 && !finishing && inSize - inPos >= kLzwMaxCodeBytes) {
-      if (DecodeFast(&code) == kLzwDecodeEnd) return kLzwDecodeEnd;
+    if (CanDecodeFast()) {
+      code = DecodeFast();
     } else {
       const bool read = aldusReader ? ReadCodeLsb(bitBuffer, bitCount, codeWidth, next, &code)
                                     : ReadCodeMsb(bitBuffer, bitCount, codeWidth, next, &code);
       if (!read) return kLzwReaderDry;
     }
-    // The fast loop hands over a code whose string does not fit, or none at all.
     if (code != kLzwNotInTable) {
       if (ApplyCode(code) == kLzwAtEnd) return kLzwDecodeEnd;
       if (!PocessOut()) {
@@ -157,117 +197,34 @@ int32_t LZWControl::DecodeCodes() {
   }
 }
 
-// ApplyCode and PocessOut on locals, the strings built straight in the output buffer, while
-// the input buffer holds a whole code. Returns 3 at the end code; otherwise 0, with a code
-// whose string does not fit in *pending (or 0xFFFFFFFF for none).
-int32_t LZWControl::DecodeFast(uint32_t* pending) {
-  const unsigned char* const in = inData;
-  unsigned char* const out = outData;
-  const uint32_t* const prefix = table->prefix;
-  const uint8_t* const suffix = table->suffix;
-  uint32_t* const lengths = table->length;
-  uint32_t* const prefixes = table->prefix;
-  uint8_t* const suffixes = table->suffix;
-  uint32_t pos = inPos, outAt = outPos, buffer = bitBuffer, count = bitCount, width = codeWidth;
-  uint32_t nextEntry = nextCode, previous = previousCode, length = stringLength;
-  int32_t first = firstFlag;
-  // Where the last string's bytes are: the string buffer, or the output just written.
-  const unsigned char* last = stringBuffer;
-  // What ApplyCode keeps in the string buffer's first byte, and in firstByte.
-  unsigned char head = stringBuffer[0], lastFirst = firstByte;
-  const bool lsb = aldusReader != 0;
-  int32_t result = kLzwCodeDone;
-  for (;;) {
-    uint32_t code;
-    if (lsb) {
-      while (count < width) {
-        buffer |= static_cast<uint32_t>(in[pos++]) << count;
-        count += 8;
-      }
-      code = buffer & ((1u << width) - 1);
-      buffer >>= width;
-      count -= width;
-    } else {
-      while (count < width) {
-        buffer = buffer << 8 | in[pos++];
-        count += 8;
-      }
-      count -= width;
-      code = buffer >> count;
-      buffer &= (1u << count) - 1;
-    }
-    if (code == kLzwClearCode) {
-      nextEntry = kLzwFirstTableCode;
-      length = 0;
-      first = 1;
-      width = kLzwMinWidth;
-    } else {
-      if (code == kLzwEndCode) {
-        result = kLzwDecodeEnd;
-        length = 0;
-        break;
-      }
-      if (nextEntry > kLzwLastEntry) nextEntry = kLzwLastEntry;
-      // The string's length decides whether it fits; the general path takes it if not.
-      const uint32_t size = code < 256          ? 1
-                            : code < nextEntry  ? std::min(lengths[code], kLzwStringCapacity)
-                            : code == nextEntry ? std::min(length + 1, kLzwStringCapacity)
-                                                : length;
-      if (size > outSize - outAt) {
-        *pending = code;
-        break;
-      }
-      unsigned char* const s = out + outAt;
-      if (code < 256) {
-        s[0] = head = static_cast<unsigned char>(code);
-      } else if (code < nextEntry) {
-        uint32_t c = code;
-        for (uint32_t i = size; i-- > 0;) {
-          s[i] = suffix[c];
-          c = prefix[c];
-        }
-        head = s[0];
-      } else {
-        // The previous string again, with its own first byte when the code is the next.
-        CopySmall(s, last, length);
-        if (size > length) s[length] = head;
-        code = nextEntry;
-      }
-      lastFirst = head;
-      const uint32_t oldLength = length;
-      length = size;
-      last = s;
-      outAt += size;
-      if (first) {
-        first = 0;
-      } else {
-        lengths[nextEntry] = oldLength < kLzwStringCapacity ? oldLength + 1 : kLzwStringCapacity;
-        prefixes[nextEntry] = previous;
-        suffixes[nextEntry] = head;
-        ++nextEntry;
-        width = WidthAtPoint(static_cast<int64_t>(nextEntry) + earlyChange, width);
-      }
-      previous = code;
-    }
-    if (inSize - pos < kLzwMaxCodeBytes) {
-      *pending = kLzwNotInTable;
-      break;
-    }
-  }
-  // Commit: the last string goes back to the string buffer for the codes that repeat it.
-  if (last != stringBuffer) std::memcpy(stringBuffer, last, length);
-  stringBuffer[0] = head;
-  firstByte = lastFirst;
-  inPos = pos;
-  outPos = outAt;
-  bitBuffer = buffer;
-  bitCount = count;
-  codeWidth = width;
-  nextCode = nextEntry;
-  previousCode = previous;
-  stringLength = length;
-  firstFlag = first;
-  return result;
+// The fast loop takes neither the first code after a clear nor a full table.
+bool LZWControl::CanDecodeFast() const {
+  return stagingCount == 0 && !finishing && !firstFlag && nextCode < kLzwTableEntries &&
+         bitCount < 8 && inSize - inPos >= kLzwFastInput;
+}
+
+// The shared loop on this object's fields, its strings built straight in the output buffer.
+// Returns the code it handed back, or 0xFFFFFFFF for none.
+uint32_t LZWControl::DecodeFast() {
+  LzwFastRun r{inData,       inPos,        inSize,       outData,         outPos,
+               outSize,      bitBuffer,    bitCount,     codeWidth,       nextCode,
+               previousCode, stringBuffer, stringLength, stringBuffer[0], kLzwNotInTable};
+  const LzwFastStop stop = table->trusted
+                               ? RunBaseFast<true>(r, table, earlyChange, aldusReader != 0)
+                               : RunBaseFast<false>(r, table, earlyChange, aldusReader != 0);
+  // The last string goes back to the string buffer for the codes that repeat it.
+  if (r.lastString != stringBuffer) std::memcpy(stringBuffer, r.lastString, r.lastLength);
+  stringBuffer[0] = r.head;
+  if (r.outPos != outPos) firstByte = r.head;
+  inPos = r.inPos;
+  outPos = r.outPos;
+  bitBuffer = r.bitBuffer;
+  bitCount = r.bitCount;
+  codeWidth = r.width;
+  nextCode = r.next;
+  previousCode = r.previous;
+  stringLength = r.lastLength;
+  return stop == LzwFastStop::kCodeLeft ? r.code : kLzwNotInTable;
 }
 
 int32_t LZWControl::StartCompress() {

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "lzw/lzw_bits.h"
+#include "lzw/lzw_fast_decode.h"
 #include "pdfcodecs/lzw.h"
 #include "pdfcodecs/memory.h"
 
@@ -152,6 +153,75 @@ bool LZW_Decoder::CopyOut() {
   return sequencePos == sequenceLength;
 }
 
+namespace {
+
+// This class's rules for the shared fast loop: 4096 entries, the table stops growing when
+// full, the width grows when next code reaches 2^width - early change; no accelerators.
+class DecoderFastRules {
+ public:
+  static constexpr uint32_t kLimit = kLzwDecoderCodes;
+  static constexpr uint32_t kStringCap = kLzwDecoderCodes;
+  DecoderFastRules(LZW_DecoderTables* tables, uint32_t earlyChange)
+      : t_(tables), earlyChange_(earlyChange) {}
+  uint32_t& Prefix(uint32_t c) { return t_->prefix[c]; }
+  uint32_t& Length(uint32_t c) { return t_->length[c]; }
+  uint8_t& Last(uint32_t c) { return t_->last[c]; }
+  static constexpr bool kAccelerated = false;
+  uint64_t& Heads(uint32_t) { return unused_; }
+  uint32_t& Where(uint32_t) { return unusedWhere_; }
+  uint32_t* Clock() { return nullptr; }
+  uint32_t NextEvent(uint32_t, uint32_t width) const {
+    if (width >= kLzwMaxWidth) return kLimit;
+    const uint32_t point = (1u << width) - earlyChange_;
+    return point < kLimit ? point : kLimit;
+  }
+  uint32_t Widen(uint32_t next, uint32_t width) const {
+    return width < kLzwMaxWidth && next == (1u << width) - earlyChange_ ? width + 1 : width;
+  }
+
+ private:
+  LZW_DecoderTables* t_;
+  uint32_t earlyChange_;
+  uint64_t unused_ = 0;
+  uint32_t unusedWhere_ = 0;
+};
+
+}  // namespace
+
+// Later codes with whole input words at hand and room in the table.
+bool LZW_Decoder::CanDecodeFast() const {
+  return (state == kNextLsb || state == kNextMsb) && nextCode < kLzwDecoderCodes && bitCount < 8 &&
+         inSize - inUsed >= kLzwFastInput;
+}
+
+// The shared loop on this object's fields; a code it hands back goes to state 7.
+void LZW_Decoder::DecodeFast() {
+  LzwFastRun r{inData,       inUsed,           inSize,         outData,   outUsed,
+               outSize,      bitBuffer,        bitCount,       codeWidth, nextCode,
+               previousCode, tables->sequence, sequenceLength, firstByte, 0};
+  DecoderFastRules rules(tables, earlyChange);
+  const LzwFastStop stop =
+      state == kNextLsb ? RunLzwFast<true>(r, rules) : RunLzwFast<false>(r, rules);
+  // The sequence buffer holds the last string, all of it written.
+  if (r.lastString != tables->sequence) std::memcpy(tables->sequence, r.lastString, r.lastLength);
+  sequenceLength = r.lastLength;
+  sequencePos = r.lastLength;
+  firstByte = r.head;
+  inUsed = r.inPos;
+  outUsed = r.outPos;
+  bitBuffer = r.bitBuffer;
+  bitCount = r.bitCount;
+  codeWidth = r.width;
+  codeMask = (1u << codeWidth) - 1;
+  switchPoint = (1u << codeWidth) - earlyChange;
+  nextCode = r.next;
+  previousCode = r.previous;
+  if (stop == LzwFastStop::kCodeLeft) {
+    code = r.code;
+    state = kLaterCode;
+  }
+}
+
 int32_t LZW_Decoder::Decompress() {
   for (;;) {
     switch (state) {
@@ -161,11 +231,19 @@ int32_t LZW_Decoder::Decompress() {
         break;
       case kFirstLsb:
       case kNextLsb:
+        if (CanDecodeFast()) {
+          DecodeFast();
+          break;
+        }
         if (!ReadLsb()) return kWarnLzwInputUsed;
         state = state == kFirstLsb ? kFirstCode : kLaterCode;
         break;
       case kFirstMsb:
       case kNextMsb:
+        if (CanDecodeFast()) {
+          DecodeFast();
+          break;
+        }
         if (!FillMsb()) return kWarnLzwInputUsed;
         bitCount -= codeWidth;
         code = (bitBuffer >> bitCount) & codeMask;
