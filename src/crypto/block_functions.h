@@ -12,6 +12,7 @@ namespace pdfcodecs {
 // Decided once per process from the processor's feature bits.
 bool CpuHasAesNi();
 bool CpuHasShaNi();
+bool CpuHasAvx2Bmi2();
 
 // SHA-1 over `blocks` 64-byte blocks of message bytes.
 void Sha1CompressPortable(uint32_t state[5], const unsigned char* data, size_t blocks);
@@ -22,6 +23,13 @@ void Sha256CompressPortable(uint32_t state[8], const unsigned char* data, size_t
 void Sha256CompressWordsPortable(uint32_t state[8], const uint32_t words[16]);
 void Sha256CompressNi(uint32_t state[8], const unsigned char* data, size_t blocks);
 void Sha256CompressWordsNi(uint32_t state[8], const uint32_t words[16]);
+
+// SHA-512 over message bytes, and over one block already held as word values. The AVX2
+// functions compute the message schedule in vector registers.
+void Sha512CompressPortable(uint64_t state[8], const unsigned char* data, size_t blocks);
+void Sha512CompressWordsPortable(uint64_t state[8], const uint64_t words[16]);
+void Sha512CompressAvx2(uint64_t state[8], const unsigned char* data, size_t blocks);
+void Sha512CompressWordsAvx2(uint64_t state[8], const uint64_t words[16]);
 
 // AES with the round keys of AAE (big-endian word values; for decryption those of the
 // equivalent inverse cipher). `iv` is read and updated by the CBC functions.

@@ -1,4 +1,5 @@
-// The processor-instruction block functions against the portable ones, on random data.
+// The processor-instruction and vector block functions against the portable ones, on
+// random data.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -24,24 +25,50 @@ TEST(ShaInstructions, Sha1MatchesPortable) {
   }
 }
 
-TEST(ShaInstructions, Sha256MatchesPortableOnBytesAndWords) {
-  if (!CpuHasShaNi()) GTEST_SKIP() << "no SHA instructions on this processor";
+// A compression on message bytes and on one block held as word values, portable and fast.
+template <class Word>
+struct CompressionPair {
+  void (*portable)(Word*, const unsigned char*, size_t);
+  void (*fast)(Word*, const unsigned char*, size_t);
+  void (*portableWords)(Word*, const Word*);
+  void (*fastWords)(Word*, const Word*);
+};
+
+// From the same random state, 1 to 9 random blocks through both, then one block as words.
+template <class Word>
+void ExpectSameResults(const CompressionPair<Word>& f, uint32_t seed) {
+  constexpr size_t kBlockBytes = 16 * sizeof(Word);
   for (uint32_t blocks = 1; blocks <= 9; ++blocks) {
-    const Bytes data = RandomBytes(64 * blocks, 100 + blocks);
-    uint32_t portable[8], fast[8];
-    const Bytes seed = RandomBytes(sizeof portable, blocks);
-    std::memcpy(portable, seed.data(), sizeof portable);
-    std::memcpy(fast, seed.data(), sizeof fast);
-    Sha256CompressPortable(portable, data.data(), blocks);
-    Sha256CompressNi(fast, data.data(), blocks);
+    const Bytes data = RandomBytes(kBlockBytes * blocks, seed + 100 + blocks);
+    Word portable[8], fast[8];
+    const Bytes start = RandomBytes(sizeof portable, seed + blocks);
+    std::memcpy(portable, start.data(), sizeof portable);
+    std::memcpy(fast, start.data(), sizeof fast);
+    f.portable(portable, data.data(), blocks);
+    f.fast(fast, data.data(), blocks);
     ASSERT_EQ(0, std::memcmp(portable, fast, sizeof fast)) << blocks << " blocks";
 
-    uint32_t words[16];
+    Word words[16];
     std::memcpy(words, data.data(), sizeof words);
-    Sha256CompressWordsPortable(portable, words);
-    Sha256CompressWordsNi(fast, words);
+    f.portableWords(portable, words);
+    f.fastWords(fast, words);
     ASSERT_EQ(0, std::memcmp(portable, fast, sizeof fast)) << "words after " << blocks;
   }
+}
+
+TEST(ShaInstructions, Sha256MatchesPortableOnBytesAndWords) {
+  if (!CpuHasShaNi()) GTEST_SKIP() << "no SHA instructions on this processor";
+  ExpectSameResults<uint32_t>({Sha256CompressPortable, Sha256CompressNi,
+                               Sha256CompressWordsPortable, Sha256CompressWordsNi},
+                              0);
+}
+
+// Pairs of blocks and a lone last block take different ways through the vector schedule.
+TEST(VectorSchedule, Sha512MatchesPortableOnBytesAndWords) {
+  if (!CpuHasAvx2Bmi2()) GTEST_SKIP() << "no AVX2 and BMI2 on this processor";
+  ExpectSameResults<uint64_t>({Sha512CompressPortable, Sha512CompressAvx2,
+                               Sha512CompressWordsPortable, Sha512CompressWordsAvx2},
+                              200);
 }
 
 }  // namespace

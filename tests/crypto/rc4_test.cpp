@@ -60,6 +60,35 @@ TEST(Rc4Stream, PiecesTwiceAndPeer) {
   EXPECT_EQ(plain, once);
 }
 
+// Long calls run in groups of eight steps that read ahead and fall back to single steps
+// when a swap lands on the slot read ahead (about once in 256 steps) or the slots wrap.
+// Pieces of every size from 1 to 300 bytes switch between the short and long ways at
+// every position of i; the whole stream must still be OpenSSL's.
+TEST(Rc4Stream, LongAndShortCallsAtEveryPositionMatchOpenSsl) {
+  for (uint32_t seed = 10; seed < 14; ++seed) {
+    const Bytes key = RandomBytes(5 + seed, seed);
+    const Bytes plain = RandomBytes(40000, seed + 100);
+    const Bytes expected = PeerCipher("RC4", key, Bytes(), plain, true);
+
+    AAC whole;
+    whole.Init(key.data(), static_cast<uint32_t>(key.size()));
+    Bytes once(plain.size());
+    whole.Process(plain.data(), once.data(), static_cast<uint32_t>(plain.size()));
+    ASSERT_EQ(expected, once) << "seed " << seed;
+
+    AAC pieces;
+    pieces.Init(key.data(), static_cast<uint32_t>(key.size()));
+    Bytes out(plain.size());
+    std::mt19937 sizes(seed);
+    for (size_t at = 0; at < plain.size();) {
+      const size_t step = std::min<size_t>(1 + sizes() % 300, plain.size() - at);
+      pieces.Process(plain.data() + at, out.data() + at, static_cast<uint32_t>(step));
+      at += step;
+    }
+    ASSERT_EQ(expected, out) << "seed " << seed;
+  }
+}
+
 TEST(Rc4Keys, LongKeysUseTheirFirst256BytesAndAnyLengthMatchesOpenSsl) {
   const Bytes key = RandomBytes(300, 3);
   EXPECT_EQ(KeyStream(Bytes(key.begin(), key.begin() + 256), 64), KeyStream(key, 64));
