@@ -1,6 +1,6 @@
 // What the decoder and encoder share: settings, run vectors, pending commands, alignment.
-#include "fax/bit_words.h"
 #include "fax/ccitt_tables.h"
+#include "fax/put_code.h"
 #include "pdfcodecs/fax.h"
 #include "pdfcodecs/results.h"
 
@@ -8,7 +8,6 @@ namespace pdfcodecs {
 namespace {
 
 constexpr uint32_t kInitialRuns = 128;
-constexpr uint32_t kBitsPerWord = 32;
 
 }  // namespace
 
@@ -103,24 +102,6 @@ void DSCCITTCodec::SetCommandContinue(uint32_t command, uint32_t count, uint32_t
   pendingCommand = command;
   pendingCount = count;
   pendingValue = value;
-}
-
-uint32_t DSCCITTCodec::PutCode(uint32_t value, uint32_t count) {
-  uint32_t written = 0;
-  if (count > kBitsPerWord) {
-    const uint32_t zeros = count - kBitsPerWord;
-    written = destination.WriteMultiBits(0, zeros);
-    if (written == zeros) written += destination.WriteBits(value, kBitsPerWord);
-  } else if (count && WordAhead(destination)) {
-    WriteBitsInWord(destination, value, count);
-    return 0;
-  } else {
-    const uint32_t mask = count == kBitsPerWord ? ~0u : (1u << count) - 1;
-    written = destination.WriteBits(value & mask, count);
-  }
-  if (written == count) return 0;
-  SetCommandContinue(kCommWriteBits, count - written, value);
-  return kDestinationFull;
 }
 
 uint32_t DSCCITTCodec::RestoreCommand() {

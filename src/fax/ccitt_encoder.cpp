@@ -1,9 +1,9 @@
 // The encoding side of DSCCITTCodec: rows are measured into runs, then coded as T.4
 // one-dimensional rows or T.6 two-dimensional rows. Every code is written last in its
 // step, so a code cut by a full destination is finished first on the next call.
-#include "fax/bit_words.h"
 #include "fax/ccitt_tables.h"
 #include "fax/changing_elements.h"
+#include "fax/put_code.h"
 #include "pdfcodecs/fax.h"
 #include "pdfcodecs/results.h"
 
@@ -133,11 +133,12 @@ uint32_t DSCCITTCodec::EncodeStartRow() {
 uint32_t DSCCITTCodec::BuildRowRun() {
   while (rowPosition < width) {
     uint32_t n = 0;
-    if (!SkipRunInWord(source, colour, width - rowPosition, &n))
-      n = source.SkipSpecBits(colour, width - rowPosition);
+    const bool inWord = SkipRunInWord(source, colour, width - rowPosition, &n);
+    if (!inWord) n = source.SkipSpecBits(colour, width - rowPosition);
     rowPosition += n;
     codeDue += static_cast<int32_t>(n);
-    if (rowPosition < width && source.IsEmpty()) return kSourceShort;
+    // A run that ended inside the word ahead ended on a bit of the source.
+    if (rowPosition < width && !inWord && source.IsEmpty()) return kSourceShort;
     if (!currentRuns->Push(static_cast<uint32_t>(codeDue))) {
       encoderState = kEncNoMemory;
       return 0;
@@ -227,7 +228,7 @@ uint32_t DSCCITTCodec::EncodeNextChange() {
   a2 = CodingChangeAfterA1();
   if (b2 >= a1) {
     encoderState = kEncVertical;
-    return kGoOn;
+    return EncodeVertical();
   }
   a0 = b2;
   rowStart_ = 0;

@@ -268,20 +268,16 @@ constexpr std::array<CCITTShortCode, (1u << Bits)> MakeShortCodes(const TreeNode
 }
 
 constexpr uint32_t kRunLookupBits = 13;  // the longest run code
-constexpr uint32_t kModeLookupBits = 8;  // past every mode code but the EOLs
 
 constexpr TreeNodes kWhiteNodes = RunTree(kWhiteCodes);
 constexpr TreeNodes kBlackNodes = RunTree(kBlackCodes);
 constexpr TreeNodes kModeNodes = ModeTree();
 constexpr auto kWhiteLookup = MakeLookup<kRunLookupBits>(kWhiteNodes);
 constexpr auto kBlackLookup = MakeLookup<kRunLookupBits>(kBlackNodes);
-constexpr auto kModeLookup = MakeLookup<kModeLookupBits>(kModeNodes);
-// Every white code but the extended make-up codes; black runs up to 18 or so.
-constexpr uint32_t kWhiteShortBits = 9;
-constexpr uint32_t kBlackShortBits = 10;
+constexpr auto kModeLookup = MakeLookup<kModeShortBits>(kModeNodes);
 constexpr auto kWhiteShort = MakeShortCodes<kWhiteShortBits>(kWhiteNodes);
 constexpr auto kBlackShort = MakeShortCodes<kBlackShortBits>(kBlackNodes);
-constexpr auto kModeShort = MakeShortCodes<kModeLookupBits>(kModeNodes);
+constexpr auto kModeShort = MakeShortCodes<kModeShortBits>(kModeNodes);
 
 }  // namespace
 
@@ -289,7 +285,7 @@ const CCITTTree kWhiteTree = {kWhiteNodes.nodes.data(), kWhiteLookup.data(), kRu
                               kWhiteNodes.count,        kWhiteShort.data(),  kWhiteShortBits};
 const CCITTTree kBlackTree = {kBlackNodes.nodes.data(), kBlackLookup.data(), kRunLookupBits,
                               kBlackNodes.count,        kBlackShort.data(),  kBlackShortBits};
-const CCITTTree kModeTree = {kModeNodes.nodes.data(), kModeLookup.data(), kModeLookupBits,
-                             kModeNodes.count,        kModeShort.data(),  kModeLookupBits};
+const CCITTTree kModeTree = {kModeNodes.nodes.data(), kModeLookup.data(), kModeShortBits,
+                             kModeNodes.count,        kModeShort.data(),  kModeShortBits};
 
 }  // namespace pdfcodecs

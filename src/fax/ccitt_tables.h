@@ -56,6 +56,13 @@ struct CCITTShortCode {
   uint8_t unused;
 };
 
+// Every white code but the extended make-up codes; black runs up to 18 or so; every mode
+// code but the EOLs (the mode lookup is as wide).
+constexpr uint32_t kWhiteShortBits = 9;
+constexpr uint32_t kBlackShortBits = 10;
+constexpr uint32_t kModeShortBits = 8;
+constexpr uint32_t kWidestShortCode = kBlackShortBits;
+
 struct CCITTTree {
   const CCITTNode* nodes;
   const CCITTLookup* lookup;
