@@ -34,7 +34,7 @@ constexpr uint32_t kLzwPendingCapacity = 8;
 // The first bytes of a decoded string kept beside each entry.
 constexpr uint32_t kLzwHeadBytes = 8;
 // The encoder's index beside its tree: (prefix, byte) keys hashed to their codes.
-constexpr uint32_t kLzwIndexSlots = 8192;
+constexpr uint32_t kLzwIndexSlots = 16384;
 
 // The one block behind an LZW_base: three arrays of the code table, used in two layouts,
 // and the string buffer; then accelerators that never change what the codec produces.
@@ -50,9 +50,11 @@ struct LZW_table {
   uint32_t where[kLzwTableEntries];
   uint32_t clock;
   int32_t trusted;
-  // Encoding: the tree's last child of each node, and the index of its (prefix, byte) keys.
+  // Encoding: the tree's last child of each node, and the index of its (prefix, byte) keys
+  // (used while it holds every node: indexed).
   uint32_t lastChild[kLzwTableEntries];
   uint32_t index[kLzwIndexSlots];
+  int32_t indexed;
 };
 
 // LZW_base results.
@@ -221,6 +223,7 @@ class PDFC_API LZWControl : public LZW_base {
   bool CanDecodeFast() const;
   uint32_t DecodeFast();
   void EncodeInput();
+  void EncodeFast();
 };
 
 // Decodes `length` bytes of `in` from `start` (-1: the rest of the stream) to `out`.

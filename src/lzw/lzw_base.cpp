@@ -2,6 +2,7 @@
 
 #include "lzw/lzw_apply_code.h"
 #include "lzw/lzw_bits.h"
+#include "lzw/lzw_tree_index.h"
 #include "pdfcodecs/lzw.h"
 #include "pdfcodecs/memory.h"
 
@@ -22,6 +23,8 @@ void InitLiterals(LZW_table* t) {
     t->suffix[c] = static_cast<uint8_t>(c);
     t->heads[c] = c;
   }
+  // The encoder's layout is gone: its index no longer describes the table.
+  t->indexed = 0;
 }
 
 }  // namespace
@@ -196,24 +199,26 @@ void LZW_base::InitTree_enc() {
   for (uint32_t c = kLzwFirstTableCode; c < kLzwLastEntry; ++c) table->length[c] = c + 1;
   table->length[kLzwLastEntry] = kLzwNoNode;
   freeHead = kLzwFirstTableCode;
+  std::memset(table->index, 0, sizeof table->index);
+  table->indexed = 1;
 }
 
 int32_t LZW_base::IsInTable_enc(unsigned char byte) {
-  for (uint32_t c = table->length[prefixCode]; c != kLzwNoNode; c = table->prefix[c])
+  if (table->indexed) {
+    uint32_t slot;
+    const uint32_t c = FindInLzwIndex(table->index, LzwIndexKey(prefixCode, byte), &slot);
+    return c == kLzwNoNode ? -1 : static_cast<int32_t>(c);
+  }
+  // A tree never initialised may hold a cycle: no walk goes past the table's size.
+  uint32_t steps = 0;
+  for (uint32_t c = table->length[prefixCode]; c < kLzwTableEntries && steps++ < kLzwTableEntries;
+       c = table->prefix[c])
     if (table->suffix[c] == byte) return static_cast<int32_t>(c);
   return -1;
 }
 
 void LZW_base::InsertNode_enc(uint32_t parent, unsigned char byte) {
-  const uint32_t node = freeHead;
-  if (node == kLzwNoNode) return;
-  freeHead = table->length[node];
-  table->length[node] = kLzwNoNode;
-  table->prefix[node] = kLzwNoNode;
-  table->suffix[node] = byte;
-  uint32_t* link = &table->length[parent];
-  while (*link != kLzwNoNode) link = &table->prefix[*link];
-  *link = node;
+  AppendLzwNode(table, &freeHead, parent, byte, kLzwIndexSlots);
 }
 
 void LZW_base::TakeByte(unsigned char byte) {

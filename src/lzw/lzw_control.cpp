@@ -4,6 +4,7 @@
 #include "lzw/lzw_apply_code.h"
 #include "lzw/lzw_bits.h"
 #include "lzw/lzw_fast_decode.h"
+#include "lzw/lzw_tree_index.h"
 #include "pdfcodecs/lzw.h"
 
 namespace pdfcodecs {
@@ -258,8 +259,10 @@ int32_t LZWControl::Compress() {
 }
 
 // Bytes of the input buffer straight into the encoder until it emits more code bytes than
-// the output has room for; CompressNextChar byte by byte, without the virtual call.
+// the output has room for; the fast loop while there is room for every code one byte can
+// complete, then CompressNextChar byte by byte, without the virtual call.
 void LZWControl::EncodeInput() {
+  EncodeFast();
   while (inPos < inSize) {
     TakeByte(inData[inPos++]);
     if (pendingCount == 0) continue;
@@ -268,6 +271,80 @@ void LZWControl::EncodeInput() {
     outPos += pendingCount;
     pendingCount = 0;
   }
+}
+
+// TakeByte on locals, its code bytes written straight to the output, the tree searched
+// through its index.
+void LZWControl::EncodeFast() {
+  if (!table->indexed || pendingCount != 0) return;
+  LZW_table* const t = table;
+  const unsigned char* const in = inData;
+  unsigned char* const out = outData;
+  uint32_t pos = inPos, at = outPos, prefix = prefixCode, next = nextCode, width = codeWidth;
+  uint32_t buffer = bitBuffer, count = bitCount, free = freeHead;
+  int32_t first = firstFlag, match = lastMatch;
+  // Locals: stores through the byte buffer would otherwise reload the fields.
+  const uint32_t inEnd = inSize, outEnd = outSize;
+  // Both bytes a code can complete are stored; the room is there, and a byte not yet
+  // complete is written again later.
+  auto put = [&](uint32_t code) {
+    buffer |= code << (32 - count - width);
+    count += width;
+    out[at] = static_cast<unsigned char>(buffer >> 24);
+    out[at + 1] = static_cast<unsigned char>(buffer >> 16);
+    const uint32_t whole = count >> 3;
+    at += whole;
+    buffer <<= 8 * whole;
+    count &= 7;
+  };
+  // The first byte after a start or clear only begins the string.
+  auto begin = [&] {
+    if (first && pos < inEnd) {
+      first = 0;
+      prefix = in[pos++];
+    }
+  };
+  begin();
+  while (pos < inEnd && outEnd - at >= kLzwStepBytes) {
+    const unsigned char byte = in[pos++];
+    uint32_t slot;
+    const uint32_t found = FindInLzwIndex(t->index, LzwIndexKey(prefix, byte), &slot);
+    if (found != kLzwNoNode) {
+      match = static_cast<int32_t>(found);
+      prefix = found;
+      continue;
+    }
+    match = -1;
+    put(prefix);
+    AppendLzwNode(t, &free, prefix, byte, slot);
+    ++next;
+    prefix = byte;
+    if (next == kLzwCodeLimit) {
+      // The table is full: end the string with this byte and start again.
+      put(prefix);
+      put(kLzwClearCode);
+      freeHead = free;
+      InitTree_enc();
+      free = freeHead;
+      next = kLzwFirstTableCode;
+      first = 1;
+      width = kLzwMinWidth;
+      begin();
+      continue;
+    }
+    width = WidthAtPoint(next, width);
+    if (!t->indexed) break;
+  }
+  inPos = pos;
+  outPos = at;
+  prefixCode = prefix;
+  nextCode = next;
+  codeWidth = width;
+  bitBuffer = buffer;
+  bitCount = count;
+  freeHead = free;
+  firstFlag = first;
+  lastMatch = match;
 }
 
 int32_t LZWControl::FinishCompress() {
