@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> whole = Decode(s, coded, Cuts(1, 1 << 30), Cuts(1, 1 << 16));
     const std::vector<uint8_t> cut = Decode(s, coded, Cuts(seed, mostIn), Cuts(~seed, mostOut));
     const size_t common = std::min(whole.size(), cut.size());
-    if (std::memcmp(whole.data(), cut.data(), common) != 0) std::abort();
+    if (common && std::memcmp(whole.data(), cut.data(), common) != 0) std::abort();
     if (whole.size() != cut.size() && common < kMaxOutput - (1 << 16)) std::abort();
   }
   if (pdfcodecs::MKLiveAllocations() != live) std::abort();

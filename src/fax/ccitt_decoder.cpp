@@ -359,9 +359,6 @@ uint32_t DSCCITTCodec::DecodeCodesFast(bool twoDimensional) {
   uint64_t pos = static_cast<uint64_t>(source.bytePosition) * 8 + source.bitPosition;
   uint64_t ahead = 0;  // the bits from pos on, first at the top
   uint32_t valid = 0;  // how many of them are the source's
-  const CCITTShortCode* const modeCodes = kModeTree.shortCodes;
-  const CCITTShortCode* const whiteCodes = kWhiteTree.shortCodes;
-  const CCITTShortCode* const blackCodes = kBlackTree.shortCodes;
   uint32_t r = kGoOn;
   for (;;) {
     if (valid < kWidestShortCode) {
@@ -369,17 +366,16 @@ uint32_t DSCCITTCodec::DecodeCodesFast(bool twoDimensional) {
       ahead = LoadBigEndian64(bytes + (pos >> 3)) << (pos & 7);
       valid = 64 - static_cast<uint32_t>(pos & 7);
     }
-    // Mode codes come from the mode tree, runs from the tree of their colour: the table is
-    // known without waiting for the member that names it.
-    const bool mode = twoDimensional && !horizontalRunsDue;
-    const CCITTShortCode code = mode               ? modeCodes[ahead >> (64 - kModeShortBits)]
-                                : colour == kWhite ? whiteCodes[ahead >> (64 - kWhiteShortBits)]
-                                                   : blackCodes[ahead >> (64 - kBlackShortBits)];
+    // The tree in use, not the one the row's kind suggests: EOLs that follow each other
+    // may change the kind (their tag bits) and keep the tree.
+    const CCITTTree& tree = *currentTable;
+    const CCITTShortCode code = tree.shortCodes[ahead >> (64 - tree.shortBits)];
     if (code.length == 0) break;
     pos += code.length;
     ahead <<= code.length;
     valid -= code.length;
-    r = mode ? ModeCode(code.value) : RunCode(code.value, twoDimensional);
+    r = twoDimensional && !horizontalRunsDue ? ModeCode(code.value)
+                                             : RunCode(code.value, twoDimensional);
     if (r != kGoOn || rowStep == 3) break;
   }
   source.bytePosition = static_cast<uint32_t>(pos >> 3);

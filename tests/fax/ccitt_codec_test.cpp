@@ -113,6 +113,22 @@ TEST(CcittCodec, AnySplitOfEitherBufferGivesTheSameBytes) {
   }
 }
 
+// Mixed data where EOLs follow each other with different tag bits: the row's kind changes
+// but the tree in use stays, on the whole-code path as on the bit-by-bit one (found by
+// fuzzing: the whole-code path once chose its table from the row's kind).
+TEST(CcittCodec, EolsInARowKeepTheTreeWhenTheirTagsChange) {
+  const Bytes coded = {0xcc, 0x00, 0x01, 0x67, 0x33, 0x99, 0xc0, 0x01, 0x60, 0x03, 0x00,
+                       0x18, 0x3a, 0xd7, 0x5d, 0x75, 0xd7, 0x5d, 0x75, 0xd7, 0x5d, 0x76,
+                       0x00, 0x01, 0xcd, 0xcd, 0xcd, 0xcd, 0xcd, 0xcd, 0xcd, 0xcd, 0xcd,
+                       0xcd, 0xcd, 0xcd, 0xcd, 0xcd, 0xcd, 0xcd, 0xcc, 0x00, 0x01, 0x67,
+                       0x33, 0x99, 0xc0, 0x01, 0x60, 0x03, 0x00, 0x18, 0x00, 0xc0};
+  const FaxForm f{1, true, true, false};
+  const Bytes whole = DecodeSplit(coded, f, kFilterDecodeFlags, 200, 1 << 20, 1 << 20);
+  EXPECT_EQ(whole.size(), 8u * 25);
+  for (size_t in : {1, 2, 8})
+    EXPECT_EQ(DecodeSplit(coded, f, kFilterDecodeFlags, 200, in, 7), whole) << in;
+}
+
 TEST(CcittCodec, EolsSearchedOrTakenAsCodesDecodeAlike) {
   const FaxPage page = TextPage(200, 60, 200);
   for (const FaxForm& f : {FaxForm{0, true, false, true}, FaxForm{1, true, false, true},
