@@ -1,7 +1,8 @@
-// LZWDecode, LZWEncode and LZW_Decoder beside libtiff's LZW codec on the same strips of
-// text-like and image-like data. Prints our throughput over libtiff's per case.
+// LZWDecode, LZWEncode, LZW_Decoder and LZW_Encoder beside libtiff's LZW codec on the same strips
+// of text-like and image-like data. Prints our throughput over libtiff's per case.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,40 @@ void DecodeClass(benchmark::State& state, const Sample* s) {
   Processed(state, s);
 }
 
+// LZW_Encoder the same way: 16 KiB input pieces and output areas, then FinishCompress.
+void EncodeClass(benchmark::State& state, const Sample* s) {
+  Bytes out(s->packed.size() * 2 + kArea);
+  LZW_Encoder e;
+  for (auto _ : state) {
+    e.StartCompress(1);
+    size_t pos = 0, written = 0;
+    bool finishing = false;
+    e.SetInBuffer(nullptr, 0);
+    e.SetOutBuffer(out.data(), kArea);
+    int32_t r = e.Compress();
+    for (;;) {
+      if (r == kWarnLzwInputUsed && pos < s->raw.size()) {
+        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(kArea, s->raw.size() - pos));
+        e.SetInBuffer(s->raw.data() + pos, n);
+        pos += n;
+        r = e.Compress();
+      } else if (r == kWarnLzwInputUsed) {
+        finishing = true;
+        r = e.FinishCompress();
+      } else if (r == kWarnLzwOutputFull) {
+        written += e.GetUsedOut();
+        e.SetOutBuffer(out.data() + written, kArea);
+        r = finishing ? e.FinishCompress() : e.Compress();
+      } else {
+        break;
+      }
+    }
+    if (r != kWarnLzwFinished) state.SkipWithError("LZW_Encoder failed");
+    benchmark::DoNotOptimize(written += e.GetUsedOut());
+  }
+  Processed(state, s);
+}
+
 void EncodeOurs(benchmark::State& state, const Sample* s) {
   Streams io(s->raw, s->packed.size() * 2 + kArea);
   for (auto _ : state) {
@@ -132,6 +167,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("encode/" + name + "/libtiff").c_str(), EncodeLibtiff, &s);
     benchmark::RegisterBenchmark(("LZW_Decoder/" + name + "/ours").c_str(), DecodeClass, &s);
     benchmark::RegisterBenchmark(("LZW_Decoder/" + name + "/libtiff").c_str(), DecodeLibtiff, &s);
+    benchmark::RegisterBenchmark(("LZW_Encoder/" + name + "/ours").c_str(), EncodeClass, &s);
+    benchmark::RegisterBenchmark(("LZW_Encoder/" + name + "/libtiff").c_str(), EncodeLibtiff, &s);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -256,6 +256,8 @@ class PDFC_API LZWBuffers : public MKAllocated {
 constexpr uint32_t kLzwEncoderCodes = 4096;
 constexpr uint32_t kLzwEncoderTableBytes = kLzwEncoderCodes * 256 * sizeof(uint16_t);
 constexpr uint16_t kLzwNoCode = 0xFFFF;
+// The most entries one table generation sets: codes 258 to 4095.
+constexpr uint32_t kLzwEncoderEntries = kLzwEncoderCodes - kLzwFirstTableCode;
 
 // Resumable LZW encoder: Compress runs until the input is used (0x42050018), the output is
 // full (0x42050019) or the data is finished (0x4205001a).
@@ -298,12 +300,17 @@ class PDFC_API LZW_Encoder : public LZWBuffers {
   uint32_t earlyChange = 0;
   uint32_t switchPoint = 0;
   bool finishing = false;
+  // The table entries set since it was last cleared, so clearing rewrites only those;
+  // kLzwEncoderEntries + 1: not known, clear it all.
+  uint32_t usedCount = 0;
+  uint32_t usedEntries[kLzwEncoderEntries] = {};
 
  private:
   // Returns true when a code was emitted (the output state follows).
   bool EncodeByte(unsigned char byte);
   void AppendFinalCodes();
   void GrowWidth();
+  void EncodeFast();
 };
 
 // LZW_Decoder's table block: prefix codes, lengths, last bytes and the sequence buffer.

@@ -59,6 +59,24 @@ inline bool ReadCodeLsb(uint32_t& buffer, uint32_t& count, uint32_t width, NextB
   return true;
 }
 
+// Places a code below the bits pending in a left-aligned 32-bit buffer (fewer than 8 held)
+// and writes the whole bytes out. Both bytes a code can complete are stored: the caller
+// has room for them, and a byte not yet complete is written again later.
+inline void PutLzwCodeOut(uint32_t code, uint32_t width, uint32_t& buffer, uint32_t& count,
+                          unsigned char* out, uint32_t& at) {
+  buffer |= code << (32 - count - width);
+  count += width;
+  out[at] = static_cast<unsigned char>(buffer >> 24);
+  out[at + 1] = static_cast<unsigned char>(buffer >> 16);
+  const uint32_t whole = count >> 3;
+  at += whole;
+  buffer <<= 8 * whole;
+  count &= 7;
+}
+
+// The most code bytes one input byte can complete: three 12-bit codes below 7 pending bits.
+constexpr uint32_t kLzwStepBytes = 8;
+
 // LZW_base's width steps: the width a table reaching `point` codes needs.
 inline uint32_t WidthAtPoint(int64_t point, uint32_t width) {
   switch (point) {

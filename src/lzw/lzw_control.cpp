@@ -285,18 +285,7 @@ void LZWControl::EncodeFast() {
   int32_t first = firstFlag, match = lastMatch;
   // Locals: stores through the byte buffer would otherwise reload the fields.
   const uint32_t inEnd = inSize, outEnd = outSize;
-  // Both bytes a code can complete are stored; the room is there, and a byte not yet
-  // complete is written again later.
-  auto put = [&](uint32_t code) {
-    buffer |= code << (32 - count - width);
-    count += width;
-    out[at] = static_cast<unsigned char>(buffer >> 24);
-    out[at + 1] = static_cast<unsigned char>(buffer >> 16);
-    const uint32_t whole = count >> 3;
-    at += whole;
-    buffer <<= 8 * whole;
-    count &= 7;
-  };
+  auto put = [&](uint32_t code) { PutLzwCodeOut(code, width, buffer, count, out, at); };
   // The first byte after a start or clear only begins the string.
   auto begin = [&] {
     if (first && pos < inEnd) {

@@ -18,9 +18,6 @@ constexpr uint32_t kLzwIndexCodeMask = (1u << kLzwIndexCodeBits) - 1;
 constexpr uint32_t kLzwIndexBits = 14;
 static_assert(kLzwIndexSlots == 1u << kLzwIndexBits, "the index is a power of two");
 
-// The most code bytes one input byte can complete: three 12-bit codes below 7 pending bits.
-constexpr uint32_t kLzwStepBytes = 8;
-
 inline uint32_t LzwIndexKey(uint32_t parent, unsigned char byte) {
   return parent << 8 | byte;
 }
