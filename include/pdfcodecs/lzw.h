@@ -323,6 +323,14 @@ struct LZW_DecoderTables {
 };
 constexpr uint32_t kLzwDecoderTableBytes = sizeof(LZW_DecoderTables);
 
+// What LZW_Decoder keeps beside its table when it can get the memory: each entry's first
+// bytes and where its string was written (see LZW_table); it decodes the same without.
+struct LZW_DecoderAccel {
+  uint64_t heads[kLzwDecoderCodes];
+  uint32_t where[kLzwDecoderCodes];
+  uint32_t clock;
+};
+
 // LZW_Decoder's result for a table code as the first code after a start or clear.
 constexpr int32_t kLzwBadFirstCode = -3;
 
@@ -377,6 +385,7 @@ class PDFC_API LZW_Decoder : public LZWBuffers {
   uint32_t earlyChange = 0;
   uint32_t switchPoint = 0;
   uint8_t firstByte = 0;
+  LZW_DecoderAccel* accel = nullptr;
 
  private:
   bool FillMsb();

@@ -15,6 +15,8 @@ LZW_Decoder& LZW_Decoder::operator=(const LZW_Decoder& other) {
   if (this == &other) return *this;
   LZW_DecoderTables* mine =
       static_cast<LZW_DecoderTables*>(CopyTableBlock(tables, other.tables, kLzwDecoderTableBytes));
+  accel = static_cast<LZW_DecoderAccel*>(
+      CopyTableBlock(accel, mine ? other.accel : nullptr, sizeof(LZW_DecoderAccel)));
   LZWBuffers::operator=(other);
   sequenceLength = other.sequenceLength;
   sequencePos = other.sequencePos;
@@ -37,6 +39,7 @@ LZW_Decoder& LZW_Decoder::operator=(const LZW_Decoder& other) {
 }
 
 LZW_Decoder::~LZW_Decoder() {
+  MKfree(accel);
   MKfree(tables);
 }
 
@@ -46,6 +49,13 @@ int32_t LZW_Decoder::StartDecompress(uint32_t early) {
     if (!tables) return kErrNoMemory;
     std::memset(tables, 0, kLzwDecoderTableBytes);
   }
+  // Without it the same output comes, only more slowly.
+  if (!accel) {
+    accel = static_cast<LZW_DecoderAccel*>(MKallocI(sizeof(LZW_DecoderAccel), kMKDefaultPool));
+    if (accel) accel->clock = 0;
+  }
+  if (accel)
+    for (uint32_t c = 0; c < 256; ++c) accel->heads[c] = c;
   for (uint32_t c = 0; c < 256; ++c) {
     tables->prefix[c] = 0;
     tables->length[c] = 1;
@@ -132,6 +142,9 @@ bool LZW_Decoder::HandleCommonCode() {
 
 void LZW_Decoder::AddEntry() {
   if (nextCode >= kLzwDecoderCodes) return;
+  if (accel)
+    accel->heads[nextCode] =
+        ExtendLzwHeads(accel->heads[previousCode], tables->length[previousCode], firstByte);
   tables->prefix[nextCode] = previousCode;
   tables->last[nextCode] = firstByte;
   tables->length[nextCode] = tables->length[previousCode] + 1;
@@ -156,20 +169,21 @@ bool LZW_Decoder::CopyOut() {
 namespace {
 
 // This class's rules for the shared fast loop: 4096 entries, the table stops growing when
-// full, the width grows when next code reaches 2^width - early change; no accelerators.
+// full, the width grows when next code reaches 2^width - early change.
+template <bool kAccel>
 class DecoderFastRules {
  public:
   static constexpr uint32_t kLimit = kLzwDecoderCodes;
   static constexpr uint32_t kStringCap = kLzwDecoderCodes;
-  DecoderFastRules(LZW_DecoderTables* tables, uint32_t earlyChange)
-      : t_(tables), earlyChange_(earlyChange) {}
+  static constexpr bool kAccelerated = kAccel;
+  DecoderFastRules(LZW_DecoderTables* tables, LZW_DecoderAccel* accel, uint32_t earlyChange)
+      : t_(tables), a_(accel), earlyChange_(earlyChange) {}
   uint32_t& Prefix(uint32_t c) { return t_->prefix[c]; }
   uint32_t& Length(uint32_t c) { return t_->length[c]; }
   uint8_t& Last(uint32_t c) { return t_->last[c]; }
-  static constexpr bool kAccelerated = false;
-  uint64_t& Heads(uint32_t) { return unused_; }
-  uint32_t& Where(uint32_t) { return unusedWhere_; }
-  uint32_t* Clock() { return nullptr; }
+  uint64_t& Heads(uint32_t c) { return a_->heads[c]; }
+  uint32_t& Where(uint32_t c) { return a_->where[c]; }
+  uint32_t* Clock() { return kAccel ? &a_->clock : nullptr; }
   uint32_t NextEvent(uint32_t, uint32_t width) const {
     if (width >= kLzwMaxWidth) return kLimit;
     const uint32_t point = (1u << width) - earlyChange_;
@@ -181,10 +195,16 @@ class DecoderFastRules {
 
  private:
   LZW_DecoderTables* t_;
+  LZW_DecoderAccel* a_;
   uint32_t earlyChange_;
-  uint64_t unused_ = 0;
-  uint32_t unusedWhere_ = 0;
 };
+
+template <bool kAccel>
+LzwFastStop RunDecoderFast(LzwFastRun& r, LZW_DecoderTables* tables, LZW_DecoderAccel* accel,
+                           uint32_t earlyChange, bool lsb) {
+  DecoderFastRules<kAccel> rules(tables, accel, earlyChange);
+  return lsb ? RunLzwFast<true>(r, rules) : RunLzwFast<false>(r, rules);
+}
 
 }  // namespace
 
@@ -199,9 +219,9 @@ void LZW_Decoder::DecodeFast() {
   LzwFastRun r{inData,       inUsed,           inSize,         outData,   outUsed,
                outSize,      bitBuffer,        bitCount,       codeWidth, nextCode,
                previousCode, tables->sequence, sequenceLength, firstByte, 0};
-  DecoderFastRules rules(tables, earlyChange);
-  const LzwFastStop stop =
-      state == kNextLsb ? RunLzwFast<true>(r, rules) : RunLzwFast<false>(r, rules);
+  const bool lsb = state == kNextLsb;
+  const LzwFastStop stop = accel ? RunDecoderFast<true>(r, tables, accel, earlyChange, lsb)
+                                 : RunDecoderFast<false>(r, tables, accel, earlyChange, lsb);
   // The sequence buffer holds the last string, all of it written.
   if (r.lastString != tables->sequence) std::memcpy(tables->sequence, r.lastString, r.lastLength);
   sequenceLength = r.lastLength;
