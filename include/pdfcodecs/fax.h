@@ -301,6 +301,7 @@ class PDFC_API DSCCITTCodec : public MKAllocated {
   uint32_t PassCode();
   uint32_t DecodeRow(bool twoDimensional);
   uint32_t DecodeCodesFast(bool twoDimensional);
+  void DecodeCodes2DFast();
   uint32_t CompleteRow();
   uint32_t EolSearch();
   int64_t DecoderA0() const;

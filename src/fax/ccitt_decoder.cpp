@@ -316,8 +316,12 @@ uint32_t DSCCITTCodec::DecodeRow(bool twoDimensional) {
       case 0:
       case 1:
         if (currentNode == 0) {
-          const uint32_t r = DecodeCodesFast(twoDimensional);
-          if (r != kGoOn) return r;
+          if (twoDimensional) {
+            DecodeCodes2DFast();
+          } else {
+            const uint32_t r = DecodeCodesFast(false);
+            if (r != kGoOn) return r;
+          }
           if (rowStep == 3) break;
         }
         if (LookupCode() == kSourceUsed) return kDecSourceUsed;
@@ -381,6 +385,118 @@ uint32_t DSCCITTCodec::DecodeCodesFast(bool twoDimensional) {
   source.bytePosition = static_cast<uint32_t>(pos >> 3);
   source.bitPosition = static_cast<uint32_t>(pos & 7);
   return r;
+}
+
+// DecodeCodesFast for two-dimensional rows with the whole row state in locals: run count,
+// a0, the reference cursor and the colour would otherwise go back to memory after every
+// code, since the run stores could alias them. The same steps as ModeCode and RunCode; it
+// stops before a code it cannot take whole (long, EOL, invalid), when the run vector has
+// no room for one more run, at the row's end and near the buffer's end.
+void DSCCITTCodec::DecodeCodes2DFast() {
+  const unsigned char* const bytes = source.buffer;
+  const uint64_t size = source.size;
+  uint64_t pos = static_cast<uint64_t>(source.bytePosition) * 8 + source.bitPosition;
+  uint64_t ahead = 0;  // the bits from pos on, first at the top
+  uint32_t valid = 0;  // how many of them are the source's
+  DRunVector& vector = *currentRuns;
+  uint32_t* const runs = vector.data;
+  const uint32_t capacity = vector.capacity;
+  uint32_t count = vector.count;
+  const uint32_t* const ref = referenceRuns->data;
+  const uint32_t refCount = referenceRuns->Size();
+  const uint32_t end = width;
+  RunCursor cursor{referenceIndex, referencePosition};
+  uint32_t position = rowPosition, pending = runSoFar, white = colour;
+  uint32_t due = horizontalRunsDue, step = rowStep;
+  const CCITTTree* table = currentTable;
+  bool decoded = false;
+  // A zero-length run followed by another joins the one before it, as AppendRun does.
+  auto append = [&](uint32_t run) {
+    white ^= 1;
+    if (count >= 2 && runs[count - 1] == 0)
+      runs[--count - 1] += run;
+    else
+      runs[count++] = run;
+  };
+  while (count < capacity) {
+    if (valid < kWidestShortCode) {
+      if ((pos >> 3) + 8 > size) break;
+      ahead = LoadBigEndian64(bytes + (pos >> 3)) << (pos & 7);
+      valid = 64 - static_cast<uint32_t>(pos & 7);
+    }
+    const CCITTShortCode code = table->shortCodes[ahead >> (64 - table->shortBits)];
+    if (code.length == 0 || code.value < 0) break;
+    pos += code.length;
+    ahead <<= code.length;
+    valid -= code.length;
+    decoded = true;
+    const int32_t value = code.value;
+    step = 0;
+    if (due) {
+      const uint64_t sum = static_cast<uint64_t>(pending) + static_cast<uint32_t>(value);
+      const uint32_t room = end - position;
+      pending = sum > room ? room : static_cast<uint32_t>(sum);
+      if (value >= static_cast<int32_t>(kFirstMakeUp)) {
+        step = 1;
+        continue;
+      }
+      const uint32_t run = pending;
+      pending = 0;
+      append(run);
+      position += run;
+      --due;
+      table = due ? RunTreeFor(white) : &kModeTree;
+      if (position >= end && due == 0) step = 3;
+    } else if (value == kModeHorizontal) {
+      due = 2;
+      table = RunTreeFor(white);
+    } else {
+      const bool start = count == 0 && pending == 0;
+      const uint32_t a0pos = position + pending;
+      const uint32_t b1 =
+          WalkToB1(ref, refCount, end, cursor, start ? -1 : static_cast<int64_t>(a0pos), white);
+      if (value == kModePass) {
+        const uint32_t b2 = ChangeAfterCursor(ref, refCount, end, cursor);
+        if (b2 >= end) {
+          pending = 0;
+          append(end - position);
+          position = end;
+          step = 3;
+        } else {
+          pending = b2 > position ? b2 - position : 0;
+        }
+      } else {
+        const int64_t target = static_cast<int64_t>(b1) + (value - kModeV0);
+        pending = 0;
+        if (b1 >= end && target < a0pos) {
+          // Left of a0 at the row end: the row is complete, the rest takes the next colour.
+          append(a0pos - position);
+          position = a0pos;
+          step = 3;
+        } else {
+          // A code that would move a1 left of a0 gives an empty run.
+          uint32_t a1 = target < a0pos ? a0pos : static_cast<uint32_t>(target);
+          if (a1 > end) a1 = end;
+          append(a1 - position);
+          position = a1;
+          if (a1 >= end) step = 3;
+        }
+      }
+    }
+    if (step == 3) break;
+  }
+  vector.count = count;
+  referenceIndex = cursor.index;
+  referencePosition = cursor.position;
+  rowPosition = position;
+  runSoFar = pending;
+  colour = white;
+  horizontalRunsDue = due;
+  rowStep = step;
+  currentTable = table;
+  if (decoded) eolCount = 0;
+  source.bytePosition = static_cast<uint32_t>(pos >> 3);
+  source.bitPosition = static_cast<uint32_t>(pos & 7);
 }
 
 // The row is complete; a row ended left of its end is filled in the next colour.

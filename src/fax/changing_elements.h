@@ -8,12 +8,17 @@
 
 namespace pdfcodecs {
 
-// The cursors are walked in locals: stores to the members could alias the run data.
-inline uint32_t DSCCITTCodec::FindB1(int64_t a0pos, uint32_t a0colour) {
-  const uint32_t* const ref = referenceRuns->data;
-  const uint32_t n = referenceRuns->Size();
-  const uint32_t end = width;
-  uint32_t index = referenceIndex, position = referencePosition;
+// A cursor on a run vector: run `index` starts at `position`.
+struct RunCursor {
+  uint32_t index;
+  uint32_t position;
+};
+
+// b1 for a0 of the given colour (1 white) over the reference runs, the cursor left at b1.
+// The row decoder's fast path and FindB1 share it, each with the cursor in locals.
+inline uint32_t WalkToB1(const uint32_t* ref, uint32_t n, uint32_t end, RunCursor& cursor,
+                         int64_t a0pos, uint32_t parity) {
+  uint32_t index = cursor.index, position = cursor.position;
   if (index == 0) {
     index = 1;
     position = n ? ref[0] : end;
@@ -23,22 +28,36 @@ inline uint32_t DSCCITTCodec::FindB1(int64_t a0pos, uint32_t a0colour) {
     --index;
     position -= ref[index];
   }
-  const uint32_t parity = a0colour;  // 1 white
   while (index < n && position < end &&
          (static_cast<int64_t>(position) <= a0pos || (index & 1) != parity)) {
     position += ref[index];
     ++index;
   }
-  referenceIndex = index;
-  referencePosition = position;
+  cursor.index = index;
+  cursor.position = position;
   return index < n && position < end ? position : end;
 }
 
+// b2: the change after the cursor's, or the row's end.
+inline uint32_t ChangeAfterCursor(const uint32_t* ref, uint32_t n, uint32_t end, RunCursor cursor) {
+  if (cursor.index >= n || cursor.position >= end) return end;
+  const uint64_t next = static_cast<uint64_t>(cursor.position) + ref[cursor.index];
+  return next < end ? static_cast<uint32_t>(next) : end;
+}
+
+// The cursors are walked in locals: stores to the members could alias the run data.
+inline uint32_t DSCCITTCodec::FindB1(int64_t a0pos, uint32_t a0colour) {
+  RunCursor cursor{referenceIndex, referencePosition};
+  const uint32_t b1 =
+      WalkToB1(referenceRuns->data, referenceRuns->Size(), width, cursor, a0pos, a0colour);
+  referenceIndex = cursor.index;
+  referencePosition = cursor.position;
+  return b1;
+}
+
 inline uint32_t DSCCITTCodec::B2() const {
-  const DRunVector& ref = *referenceRuns;
-  if (referenceIndex >= ref.Size() || referencePosition >= width) return width;
-  const uint64_t next = static_cast<uint64_t>(referencePosition) + ref[referenceIndex];
-  return next < width ? static_cast<uint32_t>(next) : width;
+  return ChangeAfterCursor(referenceRuns->data, referenceRuns->Size(), width,
+                           RunCursor{referenceIndex, referencePosition});
 }
 
 // The coding row's cursor: flushIndex is k, rowPosition change k.
@@ -61,10 +80,8 @@ inline uint32_t DSCCITTCodec::NextCodingChange(int64_t after) {
 }
 
 inline uint32_t DSCCITTCodec::CodingChangeAfterA1() const {
-  const DRunVector& runs = *currentRuns;
-  if (flushIndex >= runs.Size() || rowPosition >= width) return width;
-  const uint64_t next = static_cast<uint64_t>(rowPosition) + runs[flushIndex];
-  return next < width ? static_cast<uint32_t>(next) : width;
+  return ChangeAfterCursor(currentRuns->data, currentRuns->Size(), width,
+                           RunCursor{flushIndex, rowPosition});
 }
 
 }  // namespace pdfcodecs
