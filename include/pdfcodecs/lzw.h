@@ -34,7 +34,7 @@ constexpr uint32_t kLzwPendingCapacity = 8;
 // The first bytes of a decoded string kept beside each entry.
 constexpr uint32_t kLzwHeadBytes = 8;
 // The encoder's index beside its tree: (prefix, byte) keys hashed to their codes.
-constexpr uint32_t kLzwIndexSlots = 16384;
+constexpr uint32_t kLzwIndexSlots = 32768;
 
 // The one block behind an LZW_base: three arrays of the code table, used in two layouts,
 // and the string buffer; then accelerators that never change what the codec produces.

@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstring>
 
 #include "lzw/lzw_apply_code.h"
@@ -11,7 +12,13 @@ namespace {
 
 LZW_table* NewTable() {
   auto* t = static_cast<LZW_table*>(MKallocI(sizeof(LZW_table), kMKDefaultPool));
-  if (t) std::memset(t, 0, sizeof *t);
+  if (!t) return nullptr;
+  // The accelerators are written before they are read (string positions and the index are
+  // cleared when first used), so only the table and the flags start at zero.
+  std::memset(t, 0, offsetof(LZW_table, heads));
+  t->clock = 0;
+  t->trusted = 0;
+  t->indexed = 0;
   return t;
 }
 

@@ -15,7 +15,7 @@ namespace pdfcodecs {
 // a node outside it leaves the index incomplete and lookups walk the tree.
 constexpr uint32_t kLzwIndexCodeBits = 12;
 constexpr uint32_t kLzwIndexCodeMask = (1u << kLzwIndexCodeBits) - 1;
-constexpr uint32_t kLzwIndexBits = 14;
+constexpr uint32_t kLzwIndexBits = 15;
 static_assert(kLzwIndexSlots == 1u << kLzwIndexBits, "the index is a power of two");
 
 inline uint32_t LzwIndexKey(uint32_t parent, unsigned char byte) {
