@@ -4,8 +4,9 @@
 // other code is handed back unapplied, and each decoder's own path gives it the meaning that
 // decoder has. So the loop cannot change what either decoder outputs.
 //
-// A table code's string is copied from where it was written earlier in this run when the
-// decoder keeps the positions; otherwise it is built backwards from the table.
+// Where the decoder keeps the accelerators, a short string is stored in one piece from its
+// entry's first bytes and a long one copied from where it was written earlier in this run;
+// otherwise a string is built backwards from the table.
 #ifndef PDFC_LZW_LZW_FAST_DECODE_H
 #define PDFC_LZW_LZW_FAST_DECODE_H
 
