@@ -600,9 +600,10 @@ uint32_t DSCCITTCodec::FlushRowRun() {
   return 0;
 }
 
-// The rest of the row where the destination holds it: the runs go through a 64-bit
-// accumulator, giving the bytes WriteMultiBits gives run by run (a byte entered inside is
-// ORed into, every other byte is assigned, a last partial byte has zeros below its bits).
+// The rest of the row where the destination holds it, giving the bytes WriteMultiBits gives
+// run by run (a byte entered inside is ORed into, every other byte is assigned, a last
+// partial byte has zeros below its bits). A word of the row is the XOR of the suffix masks
+// of its changes, so each run costs one shift and one XOR, and full words are stored.
 void DSCCITTCodec::WriteRowWhole(uint32_t black) {
   // Locals throughout: the byte stores could alias every member.
   const uint32_t* const runs = currentRuns->data;
@@ -610,38 +611,38 @@ void DSCCITTCodec::WriteRowWhole(uint32_t black) {
   const uint32_t end = width;
   uint32_t index = flushIndex, position = rowPosition;
   unsigned char* q = destination.buffer + destination.bytePosition;
-  uint32_t used = destination.bitPosition;  // bits of `word` already set, from the top
-  uint64_t word = used ? static_cast<uint64_t>(*q) << 56 : 0;
+  uint32_t offset = destination.bitPosition;  // where the run goes on in the word
+  uint64_t entered = offset ? static_cast<uint64_t>(*q) << 56 : 0;
+  uint64_t current = (black ^ (index & 1) ^ 1) ? ~uint64_t{0} : 0;  // the run's colour
+  uint64_t word = current >> offset;
   while (index < n) {
-    uint32_t run = runs[index];
+    uint32_t run = runs[index++];
     if (static_cast<int32_t>(run) < 0) run = 0;
-    const uint64_t ones = (black ^ (index & 1) ^ 1) ? ~uint64_t{0} : 0;
-    ++index;
     if (run > end - position) {
       run = end - position;
       index = n;
     }
     position += run;
-    while (run >= kWordBits - used) {
-      StoreBigEndian64(q, word | ones >> used);
+    offset += run;
+    while (offset >= kWordBits) {
+      StoreBigEndian64(q, entered | word);
       q += kWordBytes;
-      run -= kWordBits - used;
-      used = 0;
-      word = 0;
+      entered = 0;
+      offset -= kWordBits;
+      word = current;
     }
-    if (run) {
-      word |= (ones >> used) & ~(~uint64_t{0} >> (used + run));
-      used += run;
-    }
+    word ^= ~uint64_t{0} >> offset;  // the next run's colour from here on
+    current = ~current;
   }
-  const uint32_t whole = used / 8;
+  word = entered | (word & ~(~uint64_t{0} >> offset));
+  const uint32_t whole = offset / 8;
   for (uint32_t i = 0; i < whole; ++i) q[i] = static_cast<unsigned char>(word >> (56 - 8 * i));
   q += whole;
-  if (used & 7) *q = static_cast<unsigned char>(word >> (56 - 8 * whole));
+  if (offset & 7) *q = static_cast<unsigned char>(word >> (56 - 8 * whole));
   flushIndex = index;
   rowPosition = position;
   destination.bytePosition = static_cast<uint32_t>(q - destination.buffer);
-  destination.bitPosition = used & 7;
+  destination.bitPosition = offset & 7;
 }
 
 }  // namespace pdfcodecs
