@@ -56,11 +56,11 @@ void PrintKeys(std::FILE* to, uint8_t direction) {
   for (int32_t k = 0; k < kKeyCount; ++k) {
     const KeyRow& key = KeyInfo(static_cast<KeyId>(k));
     if (!(key.directions & direction)) continue;
-    const std::string spec = std::string(key.name) + "=" + AllowedValues(static_cast<KeyId>(k));
-    if (spec.size() > kKeyColumn)
-      std::fprintf(to, "  --%s\n  %*s %s\n", spec.c_str(), kKeyColumn + 2, "", key.help);
+    const std::string keyText = std::string(key.name) + "=" + AllowedValues(static_cast<KeyId>(k));
+    if (keyText.size() > kKeyColumn)
+      std::fprintf(to, "  --%s\n  %*s %s\n", keyText.c_str(), kKeyColumn + 2, "", key.help);
     else
-      std::fprintf(to, "  --%-*s %s\n", kKeyColumn, spec.c_str(), key.help);
+      std::fprintf(to, "  --%-*s %s\n", kKeyColumn, keyText.c_str(), key.help);
   }
   std::fprintf(to, "Keys each filter takes:\n");
   for (size_t i = 0; i < FilterCount(); ++i) {

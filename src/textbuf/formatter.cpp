@@ -35,7 +35,7 @@ enum Flag : uint32_t {
   kInt64 = 1u << 8,      // I64
 };
 
-struct Spec {
+struct Directive {
   uint32_t flags = 0;
   int32_t width = 0;
   int32_t precision = kNoPrecision;
@@ -71,14 +71,14 @@ struct Padding {
   size_t after = 0;
 };
 
-Padding PadTo(const Spec& spec, size_t content) {
+Padding PadTo(const Directive& directive, size_t content) {
   Padding pad;
-  const size_t width = static_cast<size_t>(spec.width);
+  const size_t width = static_cast<size_t>(directive.width);
   if (width <= content) return pad;
   const size_t fill = width - content;
-  if (spec.has(kLeft))
+  if (directive.has(kLeft))
     pad.after = fill;
-  else if (spec.has(kZeroPad))
+  else if (directive.has(kZeroPad))
     pad.zeros = fill;
   else
     pad.before = fill;
@@ -86,9 +86,9 @@ Padding PadTo(const Spec& spec, size_t content) {
 }
 
 // A field of narrow text: [spaces][prefix][zeros][body][spaces].
-int32_t PutField(TextSink& sink, const Spec& spec, const char* prefix, size_t prefixLen,
+int32_t PutField(TextSink& sink, const Directive& directive, const char* prefix, size_t prefixLen,
                  const char* body, size_t bodyLen) {
-  const Padding pad = PadTo(spec, prefixLen + bodyLen);
+  const Padding pad = PadTo(directive, prefixLen + bodyLen);
   const size_t total = pad.before + prefixLen + pad.zeros + bodyLen + pad.after;
   if (total == bodyLen) return sink.Put(body, bodyLen);
   if (total <= kAssembly) {
@@ -114,8 +114,9 @@ int32_t PutField(TextSink& sink, const Spec& spec, const char* prefix, size_t pr
 }
 
 // A field of `count` wide characters, each converted to one byte.
-int32_t PutWideField(TextSink& sink, const Spec& spec, const DWideChar* text, size_t count) {
-  const Padding pad = PadTo(spec, count);
+int32_t PutWideField(TextSink& sink, const Directive& directive, const DWideChar* text,
+                     size_t count) {
+  const Padding pad = PadTo(directive, count);
   int32_t r = sink.PutRepeated(' ', pad.before, kPadPiece);
   if (!Failed(r)) r = sink.PutRepeated('0', pad.zeros, kPadPiece);
   char chunk[kWideChunk];
@@ -130,21 +131,21 @@ int32_t PutWideField(TextSink& sink, const Spec& spec, const DWideChar* text, si
 }
 
 // Wide text with %C %S, with l or w, and not with h alone.
-bool IsWide(const Spec& spec, char conversion) {
-  if (spec.has(kLong | kWideW)) return true;
-  return (conversion == 'C' || conversion == 'S') && !spec.has(kShort);
+bool IsWide(const Directive& directive, char conversion) {
+  if (directive.has(kLong | kWideW)) return true;
+  return (conversion == 'C' || conversion == 'S') && !directive.has(kShort);
 }
 
-size_t SignPrefix(const Spec& spec, bool negative, char* prefix) {
+size_t SignPrefix(const Directive& directive, bool negative, char* prefix) {
   if (negative) {
     prefix[0] = '-';
     return 1;
   }
-  if (spec.has(kPlus)) {
+  if (directive.has(kPlus)) {
     prefix[0] = '+';
     return 1;
   }
-  if (spec.has(kSpace)) {
+  if (directive.has(kSpace)) {
     prefix[0] = ' ';
     return 1;
   }
@@ -156,14 +157,14 @@ struct IntValue {
   bool negative;
 };
 
-IntValue ReadInteger(const Spec& spec, bool isSigned, FormatArguments& args) {
-  if (spec.has(kInt64)) {
+IntValue ReadInteger(const Directive& directive, bool isSigned, FormatArguments& args) {
+  if (directive.has(kInt64)) {
     const int64_t v = args.NextInt64();
     if (isSigned && v < 0) return {0 - static_cast<uint64_t>(v), true};
     return {static_cast<uint64_t>(v), false};
   }
   int32_t v = args.NextInt();
-  if (spec.has(kShort))
+  if (directive.has(kShort))
     v = isSigned ? static_cast<int16_t>(v) : static_cast<int32_t>(static_cast<uint16_t>(v));
   if (isSigned && v < 0) return {0 - static_cast<uint64_t>(static_cast<int64_t>(v)), true};
   return {isSigned ? static_cast<uint64_t>(v) : static_cast<uint64_t>(static_cast<uint32_t>(v)),
@@ -210,35 +211,35 @@ uint32_t RadixOf(char conversion) {
   }
 }
 
-int32_t PutInteger(TextSink& sink, Spec spec, char conversion, FormatArguments& args) {
+int32_t PutInteger(TextSink& sink, Directive directive, char conversion, FormatArguments& args) {
   const bool isSigned = conversion == 'd' || conversion == 'i';
   IntValue value;
   if (conversion == 'p') {
     value = {
         static_cast<uint64_t>(reinterpret_cast<uintptr_t>(args.NextPointer(PointerUse::kAddress))),
         false};
-    spec.precision = static_cast<int32_t>(2 * sizeof(void*));
+    directive.precision = static_cast<int32_t>(2 * sizeof(void*));
   } else {
-    value = ReadInteger(spec, isSigned, args);
+    value = ReadInteger(directive, isSigned, args);
   }
-  if (spec.precision == kNoPrecision)
-    spec.precision = 1;
+  if (directive.precision == kNoPrecision)
+    directive.precision = 1;
   else
-    spec.flags &= ~kZeroPad;
-  if (spec.precision > kMaxIntPrecision) spec.precision = kMaxIntPrecision;
+    directive.flags &= ~kZeroPad;
+  if (directive.precision > kMaxIntPrecision) directive.precision = kMaxIntPrecision;
 
   const uint32_t radix = RadixOf(conversion);
   const bool upper = conversion == 'X' || conversion == 'p';
   char text[kIntText];
   char* const end = text + kIntText;
   char* begin = PutDigits(value.magnitude, radix, upper ? kUpperHexDigits : kLowerHexDigits,
-                          spec.precision, end);
+                          directive.precision, end);
 
   char prefix[2];
   size_t prefixLen = 0;
   if (isSigned) {
-    prefixLen = SignPrefix(spec, value.negative, prefix);
-  } else if (spec.has(kAlternate)) {
+    prefixLen = SignPrefix(directive, value.negative, prefix);
+  } else if (directive.has(kAlternate)) {
     if (radix == 8 && (begin == end || *begin != '0')) *--begin = '0';
     if (radix == 16 && value.magnitude != 0) {
       prefix[0] = '0';
@@ -246,30 +247,32 @@ int32_t PutInteger(TextSink& sink, Spec spec, char conversion, FormatArguments& 
       prefixLen = 2;
     }
   }
-  return PutField(sink, spec, prefix, prefixLen, begin, static_cast<size_t>(end - begin));
+  return PutField(sink, directive, prefix, prefixLen, begin, static_cast<size_t>(end - begin));
 }
 
-int32_t PutReal(TextSink& sink, const Spec& spec, char conversion, FormatArguments& args) {
+int32_t PutReal(TextSink& sink, const Directive& directive, char conversion,
+                FormatArguments& args) {
   char text[kPdfNumberMaxText + 1];
   size_t len = FormatPdfNumber(args.NextDouble(), text);
   const bool negative = text[0] == '-';
   const char* body = negative ? text + 1 : text;
   size_t bodyLen = negative ? len - 1 : len;
-  if (spec.has(kAlternate) && spec.precision == 0 && conversion != 'g' && conversion != 'G' &&
-      !std::memchr(body, '.', bodyLen)) {
+  if (directive.has(kAlternate) && directive.precision == 0 && conversion != 'g' &&
+      conversion != 'G' && !std::memchr(body, '.', bodyLen)) {
     text[len++] = '.';
     ++bodyLen;
   }
   char prefix[1];
-  const size_t prefixLen = SignPrefix(spec, negative, prefix);
-  return PutField(sink, spec, prefix, prefixLen, body, bodyLen);
+  const size_t prefixLen = SignPrefix(directive, negative, prefix);
+  return PutField(sink, directive, prefix, prefixLen, body, bodyLen);
 }
 
-int32_t PutCharacter(TextSink& sink, const Spec& spec, char conversion, FormatArguments& args) {
+int32_t PutCharacter(TextSink& sink, const Directive& directive, char conversion,
+                     FormatArguments& args) {
   const int32_t v = args.NextInt();
   const char c =
-      IsWide(spec, conversion) ? ToAnsi(static_cast<DWideChar>(v)) : static_cast<char>(v);
-  return PutField(sink, spec, kNoPrefix, 0, &c, 1);
+      IsWide(directive, conversion) ? ToAnsi(static_cast<DWideChar>(v)) : static_cast<char>(v);
+  return PutField(sink, directive, kNoPrefix, 0, &c, 1);
 }
 
 size_t WideLength(const DWideChar* text, int32_t precision) {
@@ -278,35 +281,36 @@ size_t WideLength(const DWideChar* text, int32_t precision) {
   return n;
 }
 
-int32_t PutString(TextSink& sink, const Spec& spec, char conversion, FormatArguments& args) {
-  const bool wide = IsWide(spec, conversion);
+int32_t PutString(TextSink& sink, const Directive& directive, char conversion,
+                  FormatArguments& args) {
+  const bool wide = IsWide(directive, conversion);
   const void* p = args.NextPointer(wide ? PointerUse::kWideText : PointerUse::kNarrowText);
-  const int32_t precision = spec.precision;
+  const int32_t precision = directive.precision;
   if (p && wide) {
     const DWideChar* text = static_cast<const DWideChar*>(p);
-    return PutWideField(sink, spec, text, WideLength(text, precision));
+    return PutWideField(sink, directive, text, WideLength(text, precision));
   }
   const char* text = p ? static_cast<const char*>(p) : kNullText;
   const size_t len =
       precision < 0 ? std::strlen(text) : strnlen(text, static_cast<size_t>(precision));
-  return PutField(sink, spec, kNoPrefix, 0, text, len);
+  return PutField(sink, directive, kNoPrefix, 0, text, len);
 }
 
-int32_t PutCounted(TextSink& sink, const Spec& spec, FormatArguments& args) {
+int32_t PutCounted(TextSink& sink, const Directive& directive, FormatArguments& args) {
   const CountedString* record =
       static_cast<const CountedString*>(args.NextPointer(PointerUse::kCountedString));
   if (!record || !record->buffer)
-    return PutField(sink, spec, kNoPrefix, 0, kNullText, kNullTextLen);
-  if (spec.has(kWideW))
-    return PutWideField(sink, spec, static_cast<const DWideChar*>(record->buffer),
+    return PutField(sink, directive, kNoPrefix, 0, kNullText, kNullTextLen);
+  if (directive.has(kWideW))
+    return PutWideField(sink, directive, static_cast<const DWideChar*>(record->buffer),
                         record->length / sizeof(DWideChar));
-  return PutField(sink, spec, kNoPrefix, 0, static_cast<const char*>(record->buffer),
+  return PutField(sink, directive, kNoPrefix, 0, static_cast<const char*>(record->buffer),
                   record->length);
 }
 
-void StoreCount(const Spec& spec, int64_t count, FormatArguments& args) {
+void StoreCount(const Directive& directive, int64_t count, FormatArguments& args) {
   const int32_t n = Saturated(count);
-  if (spec.has(kShort)) {
+  if (directive.has(kShort)) {
     int16_t* target = static_cast<int16_t*>(args.NextPointer(PointerUse::kShortTarget));
     if (target) *target = static_cast<int16_t>(n);
   } else {
@@ -316,7 +320,7 @@ void StoreCount(const Spec& spec, int64_t count, FormatArguments& args) {
 }
 
 // Writes one conversion. A letter that is none is written as an ordinary character.
-int32_t Convert(TextSink& sink, const Spec& spec, char conversion, int64_t countSoFar,
+int32_t Convert(TextSink& sink, const Directive& directive, char conversion, int64_t countSoFar,
                 FormatArguments& args) {
   switch (conversion) {
     case 'd':
@@ -326,23 +330,23 @@ int32_t Convert(TextSink& sink, const Spec& spec, char conversion, int64_t count
     case 'x':
     case 'X':
     case 'p':
-      return PutInteger(sink, spec, conversion, args);
+      return PutInteger(sink, directive, conversion, args);
     case 'e':
     case 'E':
     case 'f':
     case 'g':
     case 'G':
-      return PutReal(sink, spec, conversion, args);
+      return PutReal(sink, directive, conversion, args);
     case 'c':
     case 'C':
-      return PutCharacter(sink, spec, conversion, args);
+      return PutCharacter(sink, directive, conversion, args);
     case 's':
     case 'S':
-      return PutString(sink, spec, conversion, args);
+      return PutString(sink, directive, conversion, args);
     case 'Z':
-      return PutCounted(sink, spec, args);
+      return PutCounted(sink, directive, args);
     case 'n':
-      StoreCount(spec, countSoFar, args);
+      StoreCount(directive, countSoFar, args);
       return kOk;
     default:
       return sink.PutChar(conversion);
@@ -355,18 +359,18 @@ bool IsIntegerConversion(char c) {
 
 // Width and precision from the arguments: a negative width left-justifies, a negative
 // precision is none.
-void StarWidth(Spec& spec, FormatArguments& args) {
+void StarWidth(Directive& directive, FormatArguments& args) {
   int64_t w = args.NextInt();
   if (w < 0) {
-    spec.flags |= kLeft;
+    directive.flags |= kLeft;
     w = -w;
   }
-  spec.width = Saturated(w);
+  directive.width = Saturated(w);
 }
 
-void StarPrecision(Spec& spec, FormatArguments& args) {
+void StarPrecision(Directive& directive, FormatArguments& args) {
   const int32_t p = args.NextInt();
-  spec.precision = p < 0 ? kNoPrecision : p;
+  directive.precision = p < 0 ? kNoPrecision : p;
 }
 
 }  // namespace
@@ -375,7 +379,7 @@ int32_t FormatText(TextSink& sink, const char* fmt, FormatArguments& args) {
   if (!fmt) return kErrArgument;
   const int64_t start = sink.written();
   State state = State::kText;
-  Spec spec;
+  Directive directive;
   const char* p = fmt;
   int32_t r = kOk;
   while (*p && !Failed(r)) {
@@ -388,7 +392,7 @@ int32_t FormatText(TextSink& sink, const char* fmt, FormatArguments& args) {
         p += run;
         if (*p == '%') {
           ++p;
-          spec = Spec();
+          directive = Directive();
           state = State::kFlags;
         }
         break;
@@ -396,19 +400,19 @@ int32_t FormatText(TextSink& sink, const char* fmt, FormatArguments& args) {
       case State::kFlags:
         switch (c) {
           case '-':
-            spec.flags |= kLeft;
+            directive.flags |= kLeft;
             break;
           case '+':
-            spec.flags |= kPlus;
+            directive.flags |= kPlus;
             break;
           case ' ':
-            spec.flags |= kSpace;
+            directive.flags |= kSpace;
             break;
           case '#':
-            spec.flags |= kAlternate;
+            directive.flags |= kAlternate;
             break;
           case '0':
-            spec.flags |= kZeroPad;
+            directive.flags |= kZeroPad;
             break;
           default:
             state = State::kWidth;
@@ -418,11 +422,11 @@ int32_t FormatText(TextSink& sink, const char* fmt, FormatArguments& args) {
         break;
       case State::kWidth:
         if (c == '*') {
-          StarWidth(spec, args);
+          StarWidth(directive, args);
         } else if (IsDigit(c)) {
-          spec.width = AddDigit(spec.width, c);
+          directive.width = AddDigit(directive.width, c);
         } else if (c == '.') {
-          spec.precision = 0;
+          directive.precision = 0;
           state = State::kPrecision;
         } else {
           state = State::kSize;
@@ -432,9 +436,9 @@ int32_t FormatText(TextSink& sink, const char* fmt, FormatArguments& args) {
         break;
       case State::kPrecision:
         if (c == '*') {
-          StarPrecision(spec, args);
-        } else if (IsDigit(c) && spec.precision >= 0) {
-          spec.precision = AddDigit(spec.precision, c);
+          StarPrecision(directive, args);
+        } else if (IsDigit(c) && directive.precision >= 0) {
+          directive.precision = AddDigit(directive.precision, c);
         } else {
           state = State::kSize;
           continue;
@@ -444,13 +448,13 @@ int32_t FormatText(TextSink& sink, const char* fmt, FormatArguments& args) {
       case State::kSize:
         switch (c) {
           case 'h':
-            spec.flags |= kShort;
+            directive.flags |= kShort;
             break;
           case 'l':
-            spec.flags |= kLong;
+            directive.flags |= kLong;
             break;
           case 'w':
-            spec.flags |= kWideW;
+            directive.flags |= kWideW;
             break;
           case 'F':
           case 'L':
@@ -458,10 +462,10 @@ int32_t FormatText(TextSink& sink, const char* fmt, FormatArguments& args) {
             break;
           case 'I':
             if (p[1] == '6' && p[2] == '4') {
-              spec.flags |= kInt64;
+              directive.flags |= kInt64;
               p += 2;
             } else if (p[1] == '3' && p[2] == '2') {
-              spec.flags &= ~kInt64;
+              directive.flags &= ~kInt64;
               p += 2;
             } else if (!IsIntegerConversion(p[1])) {
               // Not a size after all: the 'I' is text and the conversion is dropped.
@@ -476,7 +480,7 @@ int32_t FormatText(TextSink& sink, const char* fmt, FormatArguments& args) {
         ++p;
         break;
       case State::kConversion:
-        r = Convert(sink, spec, c, sink.written() - start, args);
+        r = Convert(sink, directive, c, sink.written() - start, args);
         ++p;
         state = State::kText;
         break;
