@@ -58,7 +58,7 @@ bool ParseInt(const char* text, int64_t* value) {
   if (first < '0' || first > '9') return false;  // strtoll would skip spaces and a '+'
   errno = 0;
   char* end = nullptr;
-  const long long v = std::strtoll(text, &end, 10);
+  const int64_t v = std::strtoll(text, &end, 10);
   if (errno || *end) return false;
   *value = v;
   return true;

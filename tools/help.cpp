@@ -1,5 +1,6 @@
 #include "help.h"
 
+#include <cinttypes>
 #include <string>
 
 #include "codec_runner.h"
@@ -81,22 +82,24 @@ void PrintFilterCommandHelp(Command command, std::FILE* to) {
   std::fprintf(to, "\n");
   PrintKeys(to, decode ? kDecode : kEncode);
   if (decode) {
-    std::fprintf(to,
-                 "\nWith --Predictor=10..15 the decoded data is split into rows of\n"
-                 "1 + ceil(Colors x BitsPerComponent x Columns / 8) bytes and each row is\n"
-                 "reconstructed. A short last row is written as far as it goes (raw) or padded\n"
-                 "with zeros (pnm, png), with a warning (exit 3); so is a row with an unknown\n"
-                 "filter type, left as it is. Predictor 2 (TIFF) is not supported.\n"
-                 "\nFormats (--format):\n"
-                 "  raw  exactly the bytes the filter writes (the default)\n"
-                 "  pnm  a picture of Columns x rows: PBM (BitsPerComponent 1, Colors 1),\n"
-                 "       PGM (Colors 1), PPM (Colors 3), PAM CMYK (Colors 4); 8 or 16 bits\n"
-                 "  png  a PNG picture: gray 1/8/16 bits or RGB 8/16 bits\n"
-                 "  pnm and png need a PNG predictor and hold the picture in memory (at most %lld\n"
-                 "  bytes); they are written only when decoding ends without a failure.\n"
-                 "  CCITTFaxDecode needs no predictor: its rows of Columns pixels are the\n"
-                 "  picture (PBM or 1-bit PNG), black shown black whatever BlackIs1 says.\n",
-                 static_cast<long long>(kMaxPictureBytes));
+    std::fprintf(
+        to,
+        "\nWith --Predictor=10..15 the decoded data is split into rows of\n"
+        "1 + ceil(Colors x BitsPerComponent x Columns / 8) bytes and each row is\n"
+        "reconstructed. A short last row is written as far as it goes (raw) or padded\n"
+        "with zeros (pnm, png), with a warning (exit 3); so is a row with an unknown\n"
+        "filter type, left as it is. Predictor 2 (TIFF) is not supported.\n"
+        "\nFormats (--format):\n"
+        "  raw  exactly the bytes the filter writes (the default)\n"
+        "  pnm  a picture of Columns x rows: PBM (BitsPerComponent 1, Colors 1),\n"
+        "       PGM (Colors 1), PPM (Colors 3), PAM CMYK (Colors 4); 8 or 16 bits\n"
+        "  png  a PNG picture: gray 1/8/16 bits or RGB 8/16 bits\n"
+        "  pnm and png need a PNG predictor and hold the picture in memory (at most %" PRId64
+        "\n"
+        "  bytes); they are written only when decoding ends without a failure.\n"
+        "  CCITTFaxDecode needs no predictor: its rows of Columns pixels are the\n"
+        "  picture (PBM or 1-bit PNG), black shown black whatever BlackIs1 says.\n",
+        static_cast<int64_t>(kMaxPictureBytes));
   } else {
     std::fprintf(to,
                  "\nWith --Predictor=10..15 the input is taken as rows of\n"

@@ -53,7 +53,7 @@ bool ParseInteger(const std::string& text, int64_t min, int64_t max, int64_t* va
   if (text.empty() || !(text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))) return false;
   errno = 0;
   char* end = nullptr;
-  const long long v = std::strtoll(text.c_str(), &end, 10);
+  const int64_t v = std::strtoll(text.c_str(), &end, 10);
   if (errno || *end || v < min || v > max) return false;
   *value = v;
   return true;

@@ -2,6 +2,7 @@
 // the writer's own results where they differ.
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -40,15 +41,15 @@ TEST(WritefLikeC, SixtyFourBitIntegersAsI64) {
     const char* theirs;
   };
   const Row rows[] = {
-      {"%I64d", "%lld"},   {"%I64i", "%lli"},         {"%I64u", "%llu"}, {"%I64x", "%llx"},
-      {"%#I64X", "%#llX"}, {"%-22I64d|", "%-22lld|"}, {"%I64o", "%llo"}, {"%+.15I64d", "%+.15lld"},
+      {"%I64d", "%" PRId64}, {"%I64i", "%" PRIi64},         {"%I64u", "%" PRIu64},
+      {"%I64x", "%" PRIx64}, {"%#I64X", "%#" PRIX64},       {"%-22I64d|", "%-22" PRId64 "|"},
+      {"%I64o", "%" PRIo64}, {"%+.15I64d", "%+.15" PRId64},
   };
   const int64_t values[] = {0, INT64_C(1) << 40, -(INT64_C(1) << 40), INT64_MIN, INT64_MAX, -1};
   for (const Row& row : rows)
     for (int64_t v : values) {
-      const long long asC = v;
       const Formatted got = Ours(row.ours, v);
-      EXPECT_EQ(Glibc(row.theirs, asC), got.text) << row.ours << " of " << v;
+      EXPECT_EQ(Glibc(row.theirs, v), got.text) << row.ours << " of " << v;
     }
 }
 
