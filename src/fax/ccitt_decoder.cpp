@@ -409,6 +409,17 @@ void DSCCITTCodec::DecodeCodes2DFast() {
   uint32_t position = rowPosition, pending = runSoFar, white = colour;
   uint32_t due = horizontalRunsDue, step = rowStep;
   const CCITTTree* table = currentTable;
+  // The tables' fields in locals, so a change of tree needs no load before the next code.
+  const CCITTShortCode* const whiteCodes = kWhiteTree.shortCodes;
+  const CCITTShortCode* const blackCodes = kBlackTree.shortCodes;
+  const CCITTShortCode* const modeCodes = kModeTree.shortCodes;
+  const CCITTShortCode* codes = table->shortCodes;
+  uint32_t shift = 64 - table->shortBits;
+  auto useRunTree = [&]() {
+    table = RunTreeFor(white);
+    codes = white == kWhite ? whiteCodes : blackCodes;
+    shift = white == kWhite ? 64 - kWhiteShortBits : 64 - kBlackShortBits;
+  };
   bool decoded = false;
   // A zero-length run followed by another joins the one before it, as AppendRun does.
   auto append = [&](uint32_t run) {
@@ -424,7 +435,7 @@ void DSCCITTCodec::DecodeCodes2DFast() {
       ahead = LoadBigEndian64(bytes + (pos >> 3)) << (pos & 7);
       valid = 64 - static_cast<uint32_t>(pos & 7);
     }
-    const CCITTShortCode code = table->shortCodes[ahead >> (64 - table->shortBits)];
+    const CCITTShortCode code = codes[ahead >> shift];
     if (code.length == 0 || code.value < 0) break;
     pos += code.length;
     ahead <<= code.length;
@@ -445,11 +456,17 @@ void DSCCITTCodec::DecodeCodes2DFast() {
       append(run);
       position += run;
       --due;
-      table = due ? RunTreeFor(white) : &kModeTree;
+      if (due) {
+        useRunTree();
+      } else {
+        table = &kModeTree;
+        codes = modeCodes;
+        shift = 64 - kModeShortBits;
+      }
       if (position >= end && due == 0) step = 3;
     } else if (value == kModeHorizontal) {
       due = 2;
-      table = RunTreeFor(white);
+      useRunTree();
     } else {
       const bool start = count == 0 && pending == 0;
       const uint32_t a0pos = position + pending;
