@@ -1,6 +1,7 @@
 // The encoding side of DSCCITTCodec: rows are measured into runs, then coded as T.4
 // one-dimensional rows or T.6 two-dimensional rows. Every code is written last in its
 // step, so a code cut by a full destination is finished first on the next call.
+#include "fax/bit_words.h"
 #include "fax/ccitt_tables.h"
 #include "fax/changing_elements.h"
 #include "fax/put_code.h"
@@ -18,6 +19,57 @@ constexpr uint32_t kEofbEols = 2;
 constexpr uint32_t kMaxVerticalOffset = 3;
 constexpr int32_t kSecondRunStarted = -2;
 constexpr uint32_t kRowEnded = 7;  // row mode: a row is coded
+
+// Vertical mode when |b1 - a1| <= 3, but where b2 is the row end only an exact V0 that
+// also ends the row.
+bool VerticalFits(int64_t d, uint32_t a1, uint32_t b1, uint32_t a2, uint32_t b2, uint32_t width) {
+  const bool near = d >= -static_cast<int64_t>(kMaxVerticalOffset) &&
+                    d <= static_cast<int64_t>(kMaxVerticalOffset);
+  return near && (b2 < width || (b2 == a2 && b1 == a1));
+}
+
+// A two-dimensional row between codes, held in locals while pass and vertical codes are
+// coded: the byte stores of the code writes could alias the codec's members.
+struct RowCoder {
+  const uint32_t* reference;
+  uint32_t referenceCount;
+  const uint32_t* coding;
+  uint32_t codingCount;
+  uint32_t width;
+  RunCursor referenceCursor;
+  RunCursor codingCursor;
+  uint32_t a0;
+  uint32_t rowStart;
+  uint32_t colour;
+  DSBitStream out;
+};
+
+// Pass and vertical codes while a word of the output lies ahead; stops before the row's
+// end and before a horizontal code, which the state machine codes.
+void CodeVerticalRun(RowCoder& row) {
+  while ((row.rowStart || row.a0 < row.width) && WordAhead(row.out)) {
+    const int64_t a0pos = row.rowStart ? -1 : static_cast<int64_t>(row.a0);
+    const uint32_t a1 = WalkPast(row.coding, row.codingCount, row.width, row.codingCursor, a0pos);
+    const uint32_t b1 = WalkToB1(row.reference, row.referenceCount, row.width, row.referenceCursor,
+                                 a0pos, row.colour);
+    const uint32_t b2 =
+        ChangeAfterCursor(row.reference, row.referenceCount, row.width, row.referenceCursor);
+    int32_t mode = kModePass;
+    if (b2 < a1) {
+      row.a0 = b2;
+    } else {
+      const uint32_t a2 =
+          ChangeAfterCursor(row.coding, row.codingCount, row.width, row.codingCursor);
+      const int64_t d = static_cast<int64_t>(b1) - a1;
+      if (!VerticalFits(d, a1, b1, a2, b2, row.width)) return;
+      row.a0 = a1;
+      row.colour ^= 1;
+      mode = static_cast<int32_t>(kModeV0 + d);
+    }
+    row.rowStart = 0;
+    WriteBitsInWord(row.out, kModeTable[mode].code, kModeTable[mode].length);
+  }
+}
 
 }  // namespace
 
@@ -218,6 +270,26 @@ uint32_t DSCCITTCodec::EncodeWrite1D() {
 
 // State 2: the row is done when a0 reaches its end; pass mode when b2 lies left of a1.
 uint32_t DSCCITTCodec::EncodeNextChange() {
+  RowCoder row{referenceRuns->data,
+               referenceRuns->Size(),
+               currentRuns->data,
+               currentRuns->Size(),
+               width,
+               RunCursor{referenceIndex, referencePosition},
+               RunCursor{flushIndex, rowPosition},
+               a0,
+               rowStart_,
+               colour,
+               destination};
+  CodeVerticalRun(row);
+  referenceIndex = row.referenceCursor.index;
+  referencePosition = row.referenceCursor.position;
+  flushIndex = row.codingCursor.index;
+  rowPosition = row.codingCursor.position;
+  a0 = row.a0;
+  rowStart_ = row.rowStart;
+  colour = row.colour;
+  destination = row.out;
   if (!rowStart_ && a0 >= width) {
     encoderState = kEncEndRow;
     return kGoOn;
@@ -236,15 +308,12 @@ uint32_t DSCCITTCodec::EncodeNextChange() {
   return PutVertCode() ? kDestinationFull : kGoOn;
 }
 
-// State 3: vertical mode when |b1 - a1| <= 3, but where b2 is the row end only an exact
-// V0 that also ends the row.
+// State 3: a vertical code, or on to horizontal mode.
 uint32_t DSCCITTCodec::EncodeVertical() {
   const uint32_t a1 = NextCodingChange(EncoderA0());
   const uint32_t b1 = FindB1(EncoderA0(), colour);
   const int64_t d = static_cast<int64_t>(b1) - a1;
-  const bool near = d >= -static_cast<int64_t>(kMaxVerticalOffset) &&
-                    d <= static_cast<int64_t>(kMaxVerticalOffset);
-  if (!near || !(b2 < width || (b2 == a2 && b1 == a1))) {
+  if (!VerticalFits(d, a1, b1, a2, b2, width)) {
     encoderState = kEncHorizontal;
     return kGoOn;
   }

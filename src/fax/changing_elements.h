@@ -60,12 +60,10 @@ inline uint32_t DSCCITTCodec::B2() const {
                            RunCursor{referenceIndex, referencePosition});
 }
 
-// The coding row's cursor: flushIndex is k, rowPosition change k.
-inline uint32_t DSCCITTCodec::NextCodingChange(int64_t after) {
-  const uint32_t* const runs = currentRuns->data;
-  const uint32_t n = currentRuns->Size();
-  const uint32_t end = width;
-  uint32_t index = flushIndex, position = rowPosition;
+// The first change right of `after`, the cursor left at it.
+inline uint32_t WalkPast(const uint32_t* runs, uint32_t n, uint32_t end, RunCursor& cursor,
+                         int64_t after) {
+  uint32_t index = cursor.index, position = cursor.position;
   if (index == 0) {
     index = 1;
     position = n ? runs[0] : end;
@@ -74,9 +72,18 @@ inline uint32_t DSCCITTCodec::NextCodingChange(int64_t after) {
     position += runs[index];
     ++index;
   }
-  flushIndex = index;
-  rowPosition = position;
+  cursor.index = index;
+  cursor.position = position;
   return index < n && position < end ? position : end;
+}
+
+// The coding row's cursor: flushIndex is k, rowPosition change k.
+inline uint32_t DSCCITTCodec::NextCodingChange(int64_t after) {
+  RunCursor cursor{flushIndex, rowPosition};
+  const uint32_t a1 = WalkPast(currentRuns->data, currentRuns->Size(), width, cursor, after);
+  flushIndex = cursor.index;
+  rowPosition = cursor.position;
+  return a1;
 }
 
 inline uint32_t DSCCITTCodec::CodingChangeAfterA1() const {
