@@ -28,6 +28,39 @@ bool VerticalFits(int64_t d, uint32_t a1, uint32_t b1, uint32_t a2, uint32_t b2,
   return near && (b2 < width || (b2 == a2 && b1 == a1));
 }
 
+// The next code of a run still due: make-up codes of 2560 while the run is at least 2624,
+// one make-up code, then the terminating code (due becomes -1).
+const CCITTCode& NextRunCode(const CCITTCode* table, int32_t& due) {
+  const uint32_t run = static_cast<uint32_t>(due);
+  if (run >= kMaxMakeUp + kFirstMakeUp) {
+    due -= static_cast<int32_t>(kMaxMakeUp);
+    return table[kRunCodes - 1];
+  }
+  if (run >= kFirstMakeUp) {
+    due -= static_cast<int32_t>(run / kFirstMakeUp * kFirstMakeUp);
+    return table[kFirstMakeUp - 1 + run / kFirstMakeUp];
+  }
+  due = -1;
+  return table[run];
+}
+
+const CCITTCode* RunTable(uint32_t colour) {
+  return colour == kWhite ? kWhiteCodes.data() : kBlackCodes.data();
+}
+
+// A horizontal code in the fast path: runs short enough for one make-up code each, so the
+// five codes fit in the room checked before them.
+constexpr uint32_t kFastRunLimit = kMaxMakeUp + kFirstMakeUp;
+constexpr uint32_t kHorizontalRoom = 2 * kWordBytes;
+
+void WriteRunInWord(DSBitStream& out, uint32_t colour, uint32_t run) {
+  int32_t due = static_cast<int32_t>(run);
+  while (due >= 0) {
+    const CCITTCode& code = NextRunCode(RunTable(colour), due);
+    WriteBitsInWord(out, code.code, code.length);
+  }
+}
+
 // A two-dimensional row between codes, held in locals while pass and vertical codes are
 // coded: the byte stores of the code writes could alias the codec's members.
 struct RowCoder {
@@ -44,8 +77,8 @@ struct RowCoder {
   DSBitStream out;
 };
 
-// Pass and vertical codes while a word of the output lies ahead; stops before the row's
-// end and before a horizontal code, which the state machine codes.
+// Pass, vertical and short horizontal codes while a word of the output lies ahead; stops
+// before the row's end and before a horizontal code of long runs or without room for it.
 void CodeVerticalRun(RowCoder& row) {
   while ((row.rowStart || row.a0 < row.width) && WordAhead(row.out)) {
     const int64_t a0pos = row.rowStart ? -1 : static_cast<int64_t>(row.a0);
@@ -61,7 +94,19 @@ void CodeVerticalRun(RowCoder& row) {
       const uint32_t a2 =
           ChangeAfterCursor(row.coding, row.codingCount, row.width, row.codingCursor);
       const int64_t d = static_cast<int64_t>(b1) - a1;
-      if (!VerticalFits(d, a1, b1, a2, b2, row.width)) return;
+      if (!VerticalFits(d, a1, b1, a2, b2, row.width)) {
+        const uint32_t first = a1 - (row.rowStart ? 0 : row.a0), second = a2 - a1;
+        if (first >= kFastRunLimit || second >= kFastRunLimit ||
+            static_cast<uint64_t>(row.out.bytePosition) + kHorizontalRoom > row.out.size)
+          return;
+        WriteBitsInWord(row.out, kModeTable[kModeHorizontal].code,
+                        kModeTable[kModeHorizontal].length);
+        WriteRunInWord(row.out, row.colour, first);
+        WriteRunInWord(row.out, row.colour ^ 1, second);
+        row.a0 = a2;
+        row.rowStart = 0;
+        continue;
+      }
       row.a0 = a1;
       row.colour ^= 1;
       mode = static_cast<int32_t>(kModeV0 + d);
@@ -225,24 +270,11 @@ uint32_t DSCCITTCodec::EncodeMeasured() {
   return kSourceUsed;
 }
 
-// The run in codeDue with the table of the colour field: make-up codes of 2560 while the
-// run is at least 2624, one make-up code, then the terminating code.
+// The run in codeDue with the table of the colour field.
 uint32_t DSCCITTCodec::PutHorizCode() {
-  const CCITTCode* table = colour == kWhite ? kWhiteCodes.data() : kBlackCodes.data();
   while (codeDue >= 0) {
-    const uint32_t run = static_cast<uint32_t>(codeDue);
-    const CCITTCode* code;
-    if (run >= kMaxMakeUp + kFirstMakeUp) {
-      code = &table[kRunCodes - 1];
-      codeDue -= static_cast<int32_t>(kMaxMakeUp);
-    } else if (run >= kFirstMakeUp) {
-      code = &table[kFirstMakeUp - 1 + run / kFirstMakeUp];
-      codeDue -= static_cast<int32_t>(run / kFirstMakeUp * kFirstMakeUp);
-    } else {
-      code = &table[run];
-      codeDue = -1;
-    }
-    if (PutCode(code->code, code->length)) return kDestinationFull;
+    const CCITTCode& code = NextRunCode(RunTable(colour), codeDue);
+    if (PutCode(code.code, code.length)) return kDestinationFull;
   }
   return 0;
 }
