@@ -238,7 +238,7 @@ TEST(BmpDecode, RefusesWhatItCannotDecode) {
       {"8 bits with bit fields", 8, kBmpBitFields, 4, 1, 4, 4},
       {"32 bits with RLE8", 32, kBmpRle8, 1, 1, 4, 4},
       {"data one byte short of the last row", 24, kBmpRgb, 2, 2, 8 + 5, 8},
-      {"stride too long for the data", 8, kBmpRgb, 4, 3, 12, 5},
+      {"stride beyond the data", 8, kBmpRgb, 4, 3, 12, 5},
       {"rows before the data (negative stride)", 8, kBmpRgb, 4, 2, 8, -4},
   };
   for (const Case& c : cases) {
