@@ -19,6 +19,28 @@ bool UseAesNi() {
   return useNi;
 }
 
+// One block either way: whitening, the full rounds (rounds - 1, an odd count: pairs, then one
+// more into y), and the last round through `sbox`, whose columns step by `step` (1 forward,
+// 3 in reverse).
+template <class Round>
+void CryptBlock(const uint32_t* rk, int32_t rounds, const uint32_t* sbox, int32_t step,
+                const unsigned char* in, unsigned char* out, Round round) {
+  uint32_t x[4], y[4];
+  for (int32_t k = 0; k < 4; ++k) x[k] = LoadBE32(in + 4 * k) ^ rk[k];
+  rk += 4;
+  for (int32_t r = 1; r < rounds - 1; r += 2) {
+    round(rk, y, x);
+    round(rk, x, y);
+  }
+  round(rk, y, x);
+  for (int32_t k = 0; k < 4; ++k) {
+    const uint32_t w = (sbox[Byte(y[k], 0)] << 24) | (sbox[Byte(y[(k + step) & 3], 1)] << 16) |
+                       (sbox[Byte(y[(k + 2 * step) & 3], 2)] << 8) |
+                       sbox[Byte(y[(k + 3 * step) & 3], 3)];
+    StoreBE32(out + 4 * k, w ^ rk[k]);
+  }
+}
+
 }  // namespace
 
 AAE::AAE() : tablesReady_(0), keyTablesReady_(0), rounds_(0) {}
@@ -167,38 +189,15 @@ void AAE::ReverseROUND(const uint32_t*& rk, uint32_t out[4], const uint32_t in[4
 }
 
 void AAE::EncryptBlock(const unsigned char* in, unsigned char* out) const {
-  const uint32_t* rk = erk_;
-  uint32_t x[4], y[4];
-  for (int32_t k = 0; k < 4; ++k) x[k] = LoadBE32(in + 4 * k) ^ rk[k];
-  rk += 4;
-  // rounds - 1 is odd: pairs, then one more into y.
-  for (int32_t round = 1; round < rounds_ - 1; round += 2) {
-    ForwardROUND(rk, y, x);
-    ForwardROUND(rk, x, y);
-  }
-  ForwardROUND(rk, y, x);
-  for (int32_t k = 0; k < 4; ++k) {
-    const uint32_t w = (FSb_[Byte(y[k], 0)] << 24) | (FSb_[Byte(y[(k + 1) & 3], 1)] << 16) |
-                       (FSb_[Byte(y[(k + 2) & 3], 2)] << 8) | FSb_[Byte(y[(k + 3) & 3], 3)];
-    StoreBE32(out + 4 * k, w ^ rk[k]);
-  }
+  CryptBlock(
+      erk_, rounds_, FSb_, 1, in, out,
+      [this](const uint32_t*& rk, uint32_t* o, const uint32_t* i) { ForwardROUND(rk, o, i); });
 }
 
 void AAE::DecryptBlock(const unsigned char* in, unsigned char* out) const {
-  const uint32_t* rk = drk_;
-  uint32_t x[4], y[4];
-  for (int32_t k = 0; k < 4; ++k) x[k] = LoadBE32(in + 4 * k) ^ rk[k];
-  rk += 4;
-  for (int32_t round = 1; round < rounds_ - 1; round += 2) {
-    ReverseROUND(rk, y, x);
-    ReverseROUND(rk, x, y);
-  }
-  ReverseROUND(rk, y, x);
-  for (int32_t k = 0; k < 4; ++k) {
-    const uint32_t w = (RSb_[Byte(y[k], 0)] << 24) | (RSb_[Byte(y[(k + 3) & 3], 1)] << 16) |
-                       (RSb_[Byte(y[(k + 2) & 3], 2)] << 8) | RSb_[Byte(y[(k + 1) & 3], 3)];
-    StoreBE32(out + 4 * k, w ^ rk[k]);
-  }
+  CryptBlock(
+      drk_, rounds_, RSb_, 3, in, out,
+      [this](const uint32_t*& rk, uint32_t* o, const uint32_t* i) { ReverseROUND(rk, o, i); });
 }
 
 void AAE::Encrypt(const unsigned char* in, unsigned char* out, uint32_t blocks) const {
