@@ -24,6 +24,13 @@ class CCITTPumpBase {
   int32_t FailureCode(int64_t /*written*/) const { return kErrNoMemoryF4; }
 
  protected:
+  // What a codec answer means to the pump; both directions share these numbers.
+  PumpStep StepFor(uint32_t result) const {
+    if (result == DSCCITTCodec::kSourceUsed) return PumpStep::kNeedInput;
+    if (result == DSCCITTCodec::kDestinationFull) return PumpStep::kOutputFull;
+    return codec_.OutOfMemory() ? PumpStep::kFailed : PumpStep::kFinished;
+  }
+
   DSCCITTCodec& codec_;
 };
 
@@ -34,16 +41,8 @@ class CCITTDecodePump : public CCITTPumpBase {
   using CCITTPumpBase::CCITTPumpBase;
   PumpStep Step() {
     for (;;) {
-      switch (codec_.Decode()) {
-        case DSCCITTCodec::kRowDone:
-          continue;
-        case DSCCITTCodec::kSourceUsed:
-          return PumpStep::kNeedInput;
-        case DSCCITTCodec::kDestinationFull:
-          return PumpStep::kOutputFull;
-        default:
-          return codec_.OutOfMemory() ? PumpStep::kFailed : PumpStep::kFinished;
-      }
+      const uint32_t result = codec_.Decode();
+      if (result != DSCCITTCodec::kRowDone) return StepFor(result);
     }
   }
   EndAction InputEnded() { return EndAction::kFinish; }
@@ -55,16 +54,7 @@ class CCITTDecodePump : public CCITTPumpBase {
 class CCITTEncodePump : public CCITTPumpBase {
  public:
   using CCITTPumpBase::CCITTPumpBase;
-  PumpStep Step() {
-    switch (codec_.Encode()) {
-      case DSCCITTCodec::kSourceUsed:
-        return PumpStep::kNeedInput;
-      case DSCCITTCodec::kDestinationFull:
-        return PumpStep::kOutputFull;
-      default:
-        return codec_.OutOfMemory() ? PumpStep::kFailed : PumpStep::kFinished;
-    }
-  }
+  PumpStep Step() { return StepFor(codec_.Encode()); }
   EndAction InputEnded() { return EndAction::kFail; }
   bool FlushOnFailure() const { return false; }
   int32_t EndFailureCode() const { return kErrCodecUnfinished; }
