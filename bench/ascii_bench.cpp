@@ -120,11 +120,5 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((base + "/memoryblock").c_str(), BlockWrites, unit);
     benchmark::RegisterBenchmark((base + "/vector").c_str(), VectorAppends, unit);
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  pdfcodecs_bench::RatioReporter reporter("memoryblock", {"countingsink", "vector"});
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return pdfcodecs_bench::RunWithRatios(argc, argv, "memoryblock", {"countingsink", "vector"});
 }

@@ -157,11 +157,5 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("rc4/ours", Rc4Ours);
   benchmark::RegisterBenchmark("rc4/openssl", CipherPeer, "RC4", true);
 
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  pdfcodecs_bench::RatioReporter reporter("ours", {"openssl"});
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return pdfcodecs_bench::RunWithRatios(argc, argv, "ours", {"openssl"});
 }

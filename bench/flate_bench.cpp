@@ -141,11 +141,5 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("deflate/" + name + "/ours").c_str(), DeflateOurs, &s);
     benchmark::RegisterBenchmark(("deflate/" + name + "/zlib").c_str(), DeflateZlib, &s);
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  pdfcodecs_bench::RatioReporter reporter("ours", {"zlib"});
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return pdfcodecs_bench::RunWithRatios(argc, argv, "ours", {"zlib"});
 }

@@ -170,11 +170,5 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("LZW_Encoder/" + name + "/ours").c_str(), EncodeClass, &s);
     benchmark::RegisterBenchmark(("LZW_Encoder/" + name + "/libtiff").c_str(), EncodeLibtiff, &s);
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  pdfcodecs_bench::RatioReporter reporter("ours", {"libtiff"});
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return pdfcodecs_bench::RunWithRatios(argc, argv, "ours", {"libtiff"});
 }

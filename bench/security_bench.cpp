@@ -119,11 +119,5 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("r6_hash/openssl", HashOpenSsl);
   benchmark::RegisterBenchmark("r6_user_check/ours", CheckOurs);
   benchmark::RegisterBenchmark("r6_user_check/openssl", CheckOpenSsl);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  pdfcodecs_bench::RatioReporter reporter("ours", {"openssl"});
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return pdfcodecs_bench::RunWithRatios(argc, argv, "ours", {"openssl"});
 }

@@ -107,11 +107,5 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i + 4 <= kValues; i += 4)
       area.Append(kRectangleLine, v.reals[i], v.reals[i + 1], v.reals[i + 2], v.reals[i + 3]);
   });
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  pdfcodecs_bench::RatioReporter reporter("ours", {"snprintf"});
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  return pdfcodecs_bench::RunWithRatios(argc, argv, "ours", {"snprintf"});
 }
