@@ -128,7 +128,9 @@ TEST(CcittFilter, AllocationFailuresFreeEverything) {
     for (int32_t got : {dec, enc})
       EXPECT_TRUE(got == 0 || got == pdfcodecs::kErrNoMemoryF4 || got == pdfcodecs::kErrNoMemory)
           << n << " " << got;
-    if (n == 0) EXPECT_EQ(dec, pdfcodecs::kErrNoMemoryF4);
+    if (n == 0) {
+      EXPECT_EQ(dec, pdfcodecs::kErrNoMemoryF4);
+    }
   }
 }
 

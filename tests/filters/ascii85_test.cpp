@@ -111,7 +111,9 @@ TEST(Ascii85Encode, ReadsOneBytePerReadAndFailsCleanly) {
   const JournalRun run = RunJournaled(ascii85_encode, RandomBytes(30, 8));
   EXPECT_EQ(30, CountOps(run.journal, 'r'));
   for (const auto& e : run.journal) {
-    if (e.op == 'r') EXPECT_EQ(1, e.size);
+    if (e.op == 'r') {
+      EXPECT_EQ(1, e.size);
+    }
   }
   ExpectStreamFailuresStop(ascii85_encode, RandomBytes(70, 9));
   ExpectShortInputEndOfData(ascii85_encode, RandomBytes(10, 10));

@@ -109,7 +109,9 @@ TEST(AsciiHexEncode, ReadsOneBytePerRead) {
   EXPECT_EQ(kOk, run.code);
   EXPECT_EQ(40, CountOps(run.journal, 'r'));
   for (const auto& e : run.journal) {
-    if (e.op == 'r') EXPECT_EQ(1, e.size);
+    if (e.op == 'r') {
+      EXPECT_EQ(1, e.size);
+    }
   }
 }
 
