@@ -25,7 +25,7 @@ constexpr size_t Count(const T (&)[N]) {
 // One row per KeyId, in its order.
 constexpr KeyRow kKeys[kKeyCount] = {
     {"Predictor", ValueRule::kChoice, 0, 0, kPredictorChoices, nullptr, Count(kPredictorChoices), 1,
-     kEither, "1 none, 2 TIFF (not supported), 10..15 PNG rows"},
+     kEither, "1 none, 2 TIFF differencing, 10..15 PNG rows"},
     {"Colors", ValueRule::kRange, 1, kMaxColors, nullptr, nullptr, 0, 1, kEither,
      "components per pixel"},
     {"BitsPerComponent", ValueRule::kChoice, 0, 0, kBitsChoices, nullptr, Count(kBitsChoices), 8,

@@ -173,12 +173,12 @@ int32_t OpenOutput(const std::string& path, DFileStream* out, std::string* what)
 bool CheckJob(const Job& job, std::string* why) {
   const Format format = FormatOf(job);
   if (format != kFormatRaw && DecodesToPicture(*job.filter)) return true;
-  if (format != kFormatRaw && !UsesPngPredictor(job.settings)) {
+  if (format != kFormatRaw && !UsesRowPredictor(job.settings)) {
     *why = "--format=" + std::string(format == kFormatPnm ? "pnm" : "png") +
-           " needs --Predictor=10..15: the rows of a picture";
+           " needs --Predictor=2 or 10..15: the rows of a picture";
     return false;
   }
-  if (!UsesPngPredictor(job.settings)) return true;
+  if (!UsesRowPredictor(job.settings)) return true;
   RowGeometry geometry;
   return MakeRowGeometry(job.settings, &geometry, why) && CanWritePicture(geometry, format, why);
 }
@@ -188,10 +188,6 @@ bool JobSupported(const Job& job, std::string* why) {
   if (!(decode ? job.filter->decode : job.filter->encode)) {
     *why = std::string(DirectionName(job.direction)) + " " + job.filter->name +
            " is not supported yet";
-    return false;
-  }
-  if (job.settings.Get(kKeyPredictor) == kPredictorTiff) {
-    *why = "Predictor 2 (TIFF) is not supported";
     return false;
   }
   return true;
@@ -208,7 +204,7 @@ int32_t CheckInputSize(const Job& job, DSIO* in, int64_t length, int64_t start, 
         job.filter->extras->checkInput(job.direction, job.settings, in, length, start, why);
     if (Failed(r)) return r;
   }
-  if (job.direction != Command::kEncode || !UsesPngPredictor(job.settings)) return 0;
+  if (job.direction != Command::kEncode || !UsesRowPredictor(job.settings)) return 0;
   RowGeometry g;
   MakeRowGeometry(job.settings, &g, why);
   if (length % g.rowBytes != 0) {
@@ -216,7 +212,7 @@ int32_t CheckInputSize(const Job& job, DSIO* in, int64_t length, int64_t start, 
            std::to_string(g.rowBytes) + " bytes (Colors x BitsPerComponent x Columns / 8)";
     return pdfcodecs::kErrArgument;
   }
-  if (length / g.rowBytes * (g.rowBytes + 1) > kMaxFilterInput) {
+  if (length / g.rowBytes * (g.rowBytes + g.HeadBytes()) > kMaxFilterInput) {
     *why = "the input with its filter-type bytes exceeds " + std::to_string(kMaxFilterInput) +
            " bytes";
     return pdfcodecs::kErrLimits;
@@ -228,7 +224,7 @@ Outcome RunJob(const Job& job, DSIO* out, DSIO* in, int32_t length, int64_t star
   const bool decode = job.direction == Command::kDecode;
   if (decode && FormatOf(job) != kFormatRaw && DecodesToPicture(*job.filter))
     return DecodeToPicture(job, out, in, length, start);
-  if (UsesPngPredictor(job.settings))
+  if (UsesRowPredictor(job.settings))
     return decode ? DecodeWithPredictor(job, out, in, length, start)
                   : EncodeWithPredictor(job, out, in, length, start);
   const FilterEntry entry = decode ? job.filter->decode : job.filter->encode;

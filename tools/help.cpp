@@ -84,17 +84,19 @@ void PrintFilterCommandHelp(Command command, std::FILE* to) {
   if (decode) {
     std::fprintf(
         to,
-        "\nWith --Predictor=10..15 the decoded data is split into rows of\n"
-        "1 + ceil(Colors x BitsPerComponent x Columns / 8) bytes and each row is\n"
-        "reconstructed. A short last row is written as far as it goes (raw) or padded\n"
-        "with zeros (pnm, png), with a warning (exit 3); so is a row with an unknown\n"
-        "filter type, left as it is. Predictor 2 (TIFF) is not supported.\n"
+        "\nWith --Predictor=2 (TIFF) or 10..15 (PNG) the decoded data is split into rows\n"
+        "of ceil(Colors x BitsPerComponent x Columns / 8) bytes, each PNG row after its\n"
+        "filter-type byte, and each row is reconstructed: TIFF rows by adding to each\n"
+        "component the same component of the pixel to its left (16-bit samples\n"
+        "most significant byte first). A short last row is written as far as it goes\n"
+        "(raw) or padded with zeros (pnm, png), with a warning (exit 3); so is a row\n"
+        "with an unknown PNG filter type, left as it is.\n"
         "\nFormats (--format):\n"
         "  raw  exactly the bytes the filter writes (the default)\n"
         "  pnm  a picture of Columns x rows: PBM (BitsPerComponent 1, Colors 1),\n"
         "       PGM (Colors 1), PPM (Colors 3), PAM CMYK (Colors 4); 8 or 16 bits\n"
         "  png  a PNG picture: gray 1/8/16 bits or RGB 8/16 bits\n"
-        "  pnm and png need a PNG predictor and hold the picture in memory (at most %" PRId64
+        "  pnm and png need a row predictor and hold the picture in memory (at most %" PRId64
         "\n"
         "  bytes); they are written only when decoding ends without a failure.\n"
         "  CCITTFaxDecode needs no predictor: its rows of Columns pixels are the\n"
@@ -102,10 +104,11 @@ void PrintFilterCommandHelp(Command command, std::FILE* to) {
         static_cast<int64_t>(kMaxPictureBytes));
   } else {
     std::fprintf(to,
-                 "\nWith --Predictor=10..15 the input is taken as rows of\n"
+                 "\nWith --Predictor=2 or 10..15 the input is taken as rows of\n"
                  "ceil(Colors x BitsPerComponent x Columns / 8) bytes (it must hold whole rows)\n"
-                 "and each row is filtered before encoding: 10 None, 11 Sub, 12 Up,\n"
-                 "13 Average, 14 Paeth, 15 the best of them for each row.\n"
+                 "and each row is predicted before encoding: 2 TIFF (each component less the\n"
+                 "same component of the pixel to its left), or PNG filters 10 None, 11 Sub,\n"
+                 "12 Up, 13 Average, 14 Paeth, 15 the best of them for each row.\n"
                  "\nCCITTFaxDecode encodes rows of Columns pixels, each padded to a byte, 1 white\n"
                  "(1 black with BlackIs1); Rows of them, or with Rows=0 as many as the input\n"
                  "holds (it must then hold whole rows). A PBM file (P4) is recognised by its\n"

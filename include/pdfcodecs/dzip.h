@@ -16,12 +16,17 @@ class PDFC_API DZip : public MKAllocated {
  public:
   enum Mode : int32_t { kModeNone = 0, kModeCompress = 1, kModeDecompress = 2 };
   static constexpr uint32_t kFlagInited = 0x1;
+  // Set on a copy that could not get zlib state of its own.
+  static constexpr uint32_t kFlagCopyFailed = 0x2;
 
   DZip();
-  // Copies every field: the copy shares this object's zlib state, so only one of the two
-  // may be used and ended afterwards.
-  DZip(const DZip& other) = default;
-  DZip& operator=(const DZip& other) = default;
+  // A copy of a running stream gets zlib state of its own (inflateCopy, deflateCopy) and
+  // goes on exactly as the original would; either may be used and ended without the other.
+  // When that state cannot be had, the copy is unusable: every call answers Z_STREAM_ERROR
+  // (End and Reset do nothing) until another object is assigned to it, and its destructor
+  // ends nothing. Assignment ends this object's own stream first.
+  DZip(const DZip& other);
+  DZip& operator=(const DZip& other);
   ~DZip();
 
   // -1 if already initialised.
@@ -47,6 +52,7 @@ class PDFC_API DZip : public MKAllocated {
   bool IsInited() const;
   bool IsCompressMode() const;
   bool IsDecompressMode() const;
+  bool CopyFailed() const;
 
   // zlib's allocation callbacks: runtime memory, overflow-checked.
   static voidpf zalloc(voidpf opaque, uInt items, uInt size);
@@ -55,6 +61,10 @@ class PDFC_API DZip : public MKAllocated {
   z_stream stream;
   uint32_t flags;
   int32_t mode;
+
+ private:
+  // This object's stream record starts afresh as a copy of `other`'s.
+  void CopyFrom(const DZip& other);
 };
 
 }  // namespace pdfcodecs

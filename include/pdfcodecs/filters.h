@@ -1,6 +1,6 @@
-// The simple stream filters: ASCII hex and base-85, run-length, PNG row predictors and
-// Flate. Each filter function reads `length` bytes of `in` from byte position `start` and
-// writes to `out`, returning a result code (results.h).
+// The simple stream filters: ASCII hex and base-85, run-length, PNG and TIFF row
+// predictors and Flate. Each filter function reads `length` bytes of `in` from byte
+// position `start` and writes to `out`, returning a result code (results.h).
 #ifndef PDFCODECS_FILTERS_H
 #define PDFCODECS_FILTERS_H
 
@@ -45,6 +45,22 @@ PDFC_API void UnPredict_PNG_row(uint32_t rowBytes, uint8_t bitsPerPixel, uint8_t
 // byte 0 holds 1, 2, 3, 4. Each buffer has rowBytes + 1 bytes.
 PDFC_API void Predict_PNG_row(uint32_t rowBytes, uint8_t bitsPerPixel, uint8_t* row, uint8_t** rows,
                               uint8_t filters);
+
+// TIFF predictor 2, horizontal differencing, on one row of `columns` pixels of `colors`
+// components of `bitsPerComponent` bits each (1, 2, 4, 8 or 16). The row holds
+// ceil(columns x colors x bitsPerComponent / 8) bytes with the first component in the most
+// significant bits and 16-bit components most significant byte first, as in PDF. Each
+// component is stored as its difference, modulo 2^bitsPerComponent, from the same
+// component of the pixel to its left; the first pixel is stored as it is. Bits after the
+// last pixel are left as they are. Rows are independent: no previous row is needed.
+// Both work in place and return 0, or kErrArgument (row unchanged) for a
+// `bitsPerComponent` not listed, `colors` 0, or a null `row` with `columns` above 0.
+// Undoes the differencing after decoding.
+PDFC_API int32_t UnPredict_TIFF_row(uint32_t columns, uint32_t colors, uint8_t bitsPerComponent,
+                                    uint8_t* row);
+// Applies it before encoding.
+PDFC_API int32_t Predict_TIFF_row(uint32_t columns, uint32_t colors, uint8_t bitsPerComponent,
+                                  uint8_t* row);
 
 // FlateDecode.
 PDFC_API int32_t InflateBuff(DSIO* out, DSIO* in, int32_t length, int64_t start);

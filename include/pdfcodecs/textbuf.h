@@ -38,7 +38,7 @@ struct CountedString {
 // a null pointer). A buffer without a stream fails every write with kErrArgument.
 class PDFC_API DBuffer : public MKAllocated {
  public:
-  explicit DBuffer(DSIO* stream = nullptr, int32_t ownsStream = 1);
+  DBuffer(DSIO* stream = nullptr, int32_t ownsStream = 1);
   // A copy writes to the same stream but never owns it, so the stream is deleted once.
   DBuffer(const DBuffer& other);
   DBuffer& operator=(const DBuffer& other);
@@ -99,7 +99,7 @@ class PDFC_API DBuffer : public MKAllocated {
 class PDFC_API DMemBuffer : public DBuffer {
  public:
   // A failure to reserve `initialSize` bytes is not reported: the block grows as written.
-  explicit DMemBuffer(uint32_t initialSize = 65536);
+  DMemBuffer(uint32_t initialSize = 65536);
   // Copies are deep: each writes to its own block.
   DMemBuffer(const DMemBuffer& other);
   DMemBuffer& operator=(const DMemBuffer& other);

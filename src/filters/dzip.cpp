@@ -19,6 +19,44 @@ DZip::DZip() : flags(0), mode(kModeNone) {
   stream.opaque = this;
 }
 
+DZip::DZip(const DZip& other) : DZip() {
+  CopyFrom(other);
+}
+
+DZip& DZip::operator=(const DZip& other) {
+  if (this != &other) {
+    End();
+    CopyFrom(other);
+  }
+  return *this;
+}
+
+void DZip::CopyFrom(const DZip& other) {
+  z_stream& source = const_cast<z_stream&>(other.stream);  // zlib only reads it
+  int r = Z_OK;
+  if (!other.IsInited()) {
+    stream = source;
+    stream.state = Z_NULL;  // no zlib state is running there to share
+  } else if (other.IsCompressMode()) {
+    r = deflateCopy(&stream, &source);
+  } else {
+    r = inflateCopy(&stream, &source);
+  }
+  if (r == Z_OK) {
+    flags = other.flags;
+    mode = other.mode;
+  } else {
+    // A failed deflateCopy may leave the source's state in the record: drop it unended.
+    std::memset(&stream, 0, sizeof stream);
+    stream.zalloc = source.zalloc;
+    stream.zfree = source.zfree;
+    flags = kFlagCopyFailed;
+    mode = kModeNone;
+  }
+  // The copy allocates for itself where the original did.
+  stream.opaque = source.opaque == &other ? this : source.opaque;
+}
+
 DZip::~DZip() {
   if (mode != kModeNone && IsInited()) End();
 }
@@ -34,6 +72,7 @@ void DZip::zfree(voidpf /*opaque*/, voidpf address) {
 }
 
 int32_t DZip::InitDecompress(uint32_t windowBits) {
+  if (CopyFailed()) return Z_STREAM_ERROR;
   if (IsInited()) return -1;
   const int32_t r = inflateInit2_(&stream, static_cast<int>(windowBits), kZlibVersion,
                                   static_cast<int>(sizeof(z_stream)));
@@ -46,6 +85,7 @@ int32_t DZip::InitDecompress(uint32_t windowBits) {
 
 int32_t DZip::InitCompress(int32_t level, int32_t method, int32_t windowBits, int32_t memLevel,
                            int32_t strategy) {
+  if (CopyFailed()) return Z_STREAM_ERROR;
   if (IsInited()) {
     // Only the level changes on a running compressor. A decompressor's state is not
     // deflate's, so it is refused here rather than handed to deflateParams.
@@ -76,6 +116,7 @@ int32_t DZip::DecompressSync() {
 }
 
 int32_t DZip::Procceed(int32_t flush) {
+  if (CopyFailed()) return Z_STREAM_ERROR;
   if (!IsInited()) return -1;
   return IsCompressMode() ? deflate(&stream, flush) : inflate(&stream, flush);
 }
@@ -136,6 +177,10 @@ bool DZip::IsCompressMode() const {
 
 bool DZip::IsDecompressMode() const {
   return mode == kModeDecompress;
+}
+
+bool DZip::CopyFailed() const {
+  return (flags & kFlagCopyFailed) != 0;
 }
 
 }  // namespace pdfcodecs

@@ -2,6 +2,17 @@
 
 namespace pdfcodecs {
 
+FlateCodecBase::FlateCodecBase() {
+  zip_.stream.zalloc = &NoticedAlloc;
+  zip_.stream.opaque = this;
+}
+
+voidpf FlateCodecBase::NoticedAlloc(voidpf codec, uInt items, uInt size) {
+  voidpf p = DZip::zalloc(nullptr, items, size);
+  if (p == Z_NULL) static_cast<FlateCodecBase*>(codec)->outOfMemory_ = true;
+  return p;
+}
+
 void FlateCodecBase::SetOutput(uint8_t* area, size_t cap) {
   if (!started_) {
     started_ = true;

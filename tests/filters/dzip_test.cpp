@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "filters/zlib_peer.h"
 #include "pdfcodecs/dzip.h"
+#include "support/alloc_limit.h"
 #include "support/sample_data.h"
 #include "support/streams.h"
 
@@ -13,23 +18,40 @@ using namespace pdfcodecs_test;
 
 namespace {
 
-// Drives `zip` to the stream end with small areas, as a caller of the class does.
-int32_t DriveToEnd(DZip& zip, const Bytes& in, Bytes* out, int32_t flushAtEnd) {
-  constexpr size_t kPiece = 100;
-  uint8_t area[kPiece];
+// A caller's run over `in` with small areas; copies of the run go on where it stopped.
+struct CallerRun {
+  CallerRun(const Bytes* input, int32_t flush) : in(input), flushAtEnd(flush) {}
+
+  const Bytes* in;
+  int32_t flushAtEnd;
   size_t pos = 0;
+  Bytes out;
   int32_t r = Z_OK;
-  while (r == Z_OK) {
-    if (zip.GetAvailIn() == 0 && pos < in.size()) {
-      const size_t n = in.size() - pos < kPiece ? in.size() - pos : kPiece;
-      zip.SetInBuffer(const_cast<uint8_t*>(in.data() + pos), static_cast<uint32_t>(n));
-      pos += n;
+
+  // At most `calls` more calls of `zip`, fewer when it stops; the last result.
+  int32_t Drive(DZip& zip, size_t calls = SIZE_MAX) {
+    constexpr size_t kPiece = 100;
+    uint8_t area[kPiece];
+    for (; r == Z_OK && calls > 0; --calls) {
+      if (zip.GetAvailIn() == 0 && pos < in->size()) {
+        const size_t n = in->size() - pos < kPiece ? in->size() - pos : kPiece;
+        zip.SetInBuffer(const_cast<uint8_t*>(in->data() + pos), static_cast<uint32_t>(n));
+        pos += n;
+      }
+      zip.SetOutBuffer(area, kPiece);
+      r = zip.Procceed(pos == in->size() ? flushAtEnd : Z_NO_FLUSH);
+      out.insert(out.end(), area, area + (kPiece - zip.GetAvailOut()));
     }
-    zip.SetOutBuffer(area, kPiece);
-    r = zip.Procceed(pos == in.size() ? flushAtEnd : Z_NO_FLUSH);
-    out->insert(out->end(), area, area + (kPiece - zip.GetAvailOut()));
+    return r;
   }
-  return r;
+};
+
+// Drives `zip` to the stream end, as a caller of the class does.
+int32_t DriveToEnd(DZip& zip, const Bytes& in, Bytes* out, int32_t flushAtEnd) {
+  CallerRun run{&in, flushAtEnd};
+  run.Drive(zip);
+  *out = std::move(run.out);
+  return run.r;
 }
 
 TEST(DZip, ConstructorWiresRuntimeMemory) {
@@ -185,6 +207,107 @@ TEST(DZip, InitialisationUnderAllocationFailure) {
     EXPECT_EQ(live, MKLiveAllocations()) << n;
     if (ri == Z_OK && rd == Z_OK) break;
   }
+}
+
+// Both directions of one sample: how a fresh object starts and what a run ends with.
+struct CopyCase {
+  const char* what;
+  Bytes in;
+  int32_t flushAtEnd;
+  bool compress;
+};
+
+std::vector<CopyCase> CopyCases() {
+  const Bytes text = TextLikeData(60000, 7);
+  return {{"deflate", text, Z_FINISH, true}, {"inflate", ZlibCompress(text, 6), Z_NO_FLUSH, false}};
+}
+
+void Start(DZip& zip, const CopyCase& c) {
+  ASSERT_EQ(Z_OK, c.compress ? zip.InitCompress(6, Z_DEFLATED, 15, 9, 0) : zip.InitDecompress(15));
+}
+
+CallerRun Uncopied(const CopyCase& c) {
+  DZip zip;
+  Start(zip, c);
+  CallerRun run{&c.in, c.flushAtEnd};
+  EXPECT_EQ(Z_STREAM_END, run.Drive(zip)) << c.what;
+  return run;
+}
+
+TEST(DZip, CopyMidStreamOutlivesTheOriginalAndEndsAlike) {
+  const int64_t live = MKLiveAllocations();
+  for (const CopyCase& c : CopyCases()) {
+    const CallerRun whole = Uncopied(c);
+    for (size_t at : {size_t{1}, size_t{40}, size_t{300}}) {
+      DZip* original = new DZip;
+      Start(*original, c);
+      CallerRun run{&c.in, c.flushAtEnd};
+      ASSERT_EQ(Z_OK, run.Drive(*original, at)) << c.what << at;
+      DZip constructed(*original);
+      DZip assigned;
+      assigned.InitDecompress(15);  // a running stream of its own, ended by the assignment
+      assigned = *original;
+      EXPECT_EQ(&constructed, constructed.stream.opaque);
+      delete original;  // the copies own nothing of it
+
+      CallerRun fromConstructed = run, fromAssigned = run;
+      EXPECT_EQ(Z_STREAM_END, fromConstructed.Drive(constructed)) << c.what << at;
+      EXPECT_EQ(Z_STREAM_END, fromAssigned.Drive(assigned)) << c.what << at;
+      EXPECT_EQ(whole.out, fromConstructed.out) << c.what << at;
+      EXPECT_EQ(whole.out, fromAssigned.out) << c.what << at;
+    }
+  }
+  EXPECT_EQ(live, MKLiveAllocations());
+}
+
+TEST(DZip, CopyWithoutMemoryIsUnusableAndEndsNothing) {
+  const int64_t live = MKLiveAllocations();
+  for (const CopyCase& c : CopyCases()) {
+    const CallerRun whole = Uncopied(c);
+    for (int64_t n = 0;; ++n) {
+      DZip original;
+      Start(original, c);
+      CallerRun run{&c.in, c.flushAtEnd};
+      ASSERT_EQ(Z_OK, run.Drive(original, 40)) << c.what;
+      std::optional<DZip> constructed;
+      DZip assigned;
+      {
+        ScopedAllocLimit limit(n);
+        constructed.emplace(original);
+        MKSetAllocLimit(n);
+        assigned = original;
+      }
+      DZip* copy = &*constructed;
+      EXPECT_EQ(copy->CopyFailed(), assigned.CopyFailed()) << c.what << n;
+      if (copy->CopyFailed()) {
+        for (DZip* failed : {copy, &assigned}) {
+          EXPECT_FALSE(failed->IsInited()) << c.what << n;
+          EXPECT_EQ(Z_STREAM_ERROR, failed->Procceed(Z_FINISH)) << c.what << n;
+          EXPECT_EQ(Z_STREAM_ERROR, failed->Compress(Z_FINISH)) << c.what << n;
+          EXPECT_EQ(Z_STREAM_ERROR, failed->Decompress(Z_FINISH)) << c.what << n;
+          EXPECT_EQ(Z_STREAM_ERROR, failed->DecompressSync()) << c.what << n;
+          EXPECT_EQ(Z_STREAM_ERROR, failed->InitDecompress(15)) << c.what << n;
+          EXPECT_EQ(Z_STREAM_ERROR, failed->InitCompress(6, Z_DEFLATED, 15, 9, 0)) << c.what << n;
+          failed->Reset();
+          failed->End();
+        }
+        constructed.reset();
+        // The original's state is untouched: it ends as an uncopied run.
+        EXPECT_EQ(Z_STREAM_END, run.Drive(original)) << c.what << n;
+        EXPECT_EQ(whole.out, run.out) << c.what << n;
+        // Assigning a working object makes the failed one usable again.
+        assigned = DZip();
+        EXPECT_FALSE(assigned.CopyFailed());
+        EXPECT_EQ(Z_OK, assigned.InitDecompress(15));
+        continue;
+      }
+      CallerRun fromCopy = run;
+      EXPECT_EQ(Z_STREAM_END, fromCopy.Drive(*copy)) << c.what << n;
+      EXPECT_EQ(whole.out, fromCopy.out) << c.what << n;
+      break;
+    }
+  }
+  EXPECT_EQ(live, MKLiveAllocations());
 }
 
 }  // namespace

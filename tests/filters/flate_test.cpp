@@ -232,10 +232,11 @@ TEST(FlateCodecs, ByteAtATimeGivesTheSameResult) {
 }
 
 // Runs `filter` with at most n allocations for n = 0, 1, ... until it succeeds; every
-// failure must be one of `allowed` and free all it took. The streams are set up first
-// and hold room for the output, so only the filter's own allocations count.
+// failure must say so and free all it took. The streams are set up first and hold room
+// for the output, so only the filter's own allocations count. What a failed run wrote is
+// a prefix of the full output, or nothing unless `keepsPrefix`.
 template <class Filter>
-void CheckAllocationFailures(const Bytes& input, const Bytes& full, std::vector<int32_t> allowed,
+void CheckAllocationFailures(const Bytes& input, const Bytes& full, bool keepsPrefix,
                              Filter filter) {
   const int64_t live = MKLiveAllocations();
   for (int64_t n = 0;; ++n) {
@@ -246,18 +247,13 @@ void CheckAllocationFailures(const Bytes& input, const Bytes& full, std::vector<
     const int32_t r = filter(&dst, &src);
     MKSetAllocLimit(-1);
     EXPECT_EQ(live + 2, MKLiveAllocations()) << n;
+    const Bytes out = Contents(dst);
     if (r == kOk) {
-      EXPECT_TRUE(Contents(dst) == full);
+      EXPECT_TRUE(out == full);
       break;
     }
-    EXPECT_NE(allowed.end(), std::find(allowed.begin(), allowed.end(), r))
-        << n << " " << std::hex << r;
-    if (r != kWarnDamaged) {
-      EXPECT_EQ(0, dst.GetSize()) << n;
-    }
-    if (n == 0) {
-      EXPECT_EQ(kErrNoMemory, r);
-    }
+    EXPECT_EQ(kErrNoMemory, r) << n << " " << std::hex << r;
+    EXPECT_TRUE(keepsPrefix ? std::equal(out.begin(), out.end(), full.begin()) : out.empty()) << n;
   }
   EXPECT_EQ(live, MKLiveAllocations());
 }
@@ -267,13 +263,47 @@ TEST(FlateBuffs, AllocationFailuresAreReportedAndFreed) {
   const Bytes packed = ZlibCompress(text, 6);
   const int32_t packedLength = static_cast<int32_t>(packed.size());
   const int32_t textLength = static_cast<int32_t>(text.size());
-  // zlib's own failures show as damaged data, after what it decoded was written.
-  CheckAllocationFailures(
-      packed, text, {kErrNoMemory, kErrDamaged, kWarnDamaged},
-      [&](DSIO* out, DSIO* in) { return InflateBuff(out, in, packedLength, 0); });
-  CheckAllocationFailures(
-      text, RunDeflate(text, 6).out, {kErrNoMemory, kErrDamaged},
-      [&](DSIO* out, DSIO* in) { return DeflateBuff(out, in, 6, textLength, 0); });
+  CheckAllocationFailures(packed, text, true, [&](DSIO* out, DSIO* in) {
+    return InflateBuff(out, in, packedLength, 0);
+  });
+  CheckAllocationFailures(text, RunDeflate(text, 6).out, false, [&](DSIO* out, DSIO* in) {
+    return DeflateBuff(out, in, 6, textLength, 0);
+  });
+}
+
+// zlib's own allocations failing, whichever result zlib then gives: its set-up (the next
+// call answers Z_STREAM_ERROR) or inflate's window after a first full output area
+// (Z_MEM_ERROR).
+TEST(FlateBuffs, ZlibOutOfMemoryIsAFailure) {
+  const Bytes text = TextLikeData(60000, 29);
+  const Bytes packed = ZlibCompress(text, 6);
+  struct Case {
+    const char* what;
+    bool inflate;
+    int64_t allocations;  // the work block is the first
+    size_t written;
+  };
+  const Case cases[] = {
+      {"inflate set-up", true, 1, 0},
+      {"inflate window", true, 2, 16384},
+      {"deflate set-up", false, 1, 0},
+      {"deflate buffers", false, 3, 0},
+  };
+  for (const Case& c : cases) {
+    const Bytes& input = c.inflate ? packed : text;
+    DSizedMemoryBlock src, dst;
+    Fill(src, input);
+    dst.Create(0, static_cast<uint32_t>(text.size()));
+    const int32_t length = static_cast<int32_t>(input.size());
+    MKSetAllocLimit(c.allocations);
+    const int32_t r =
+        c.inflate ? InflateBuff(&dst, &src, length, 0) : DeflateBuff(&dst, &src, 6, length, 0);
+    MKSetAllocLimit(-1);
+    EXPECT_EQ(kErrNoMemory, r) << c.what << " " << std::hex << r;
+    const Bytes out = Contents(dst);
+    EXPECT_EQ(c.written, out.size()) << c.what;
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), text.begin())) << c.what;
+  }
 }
 
 // Fails the stream call with each index in turn: the filter returns that code at once and

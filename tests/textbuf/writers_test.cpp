@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "support/alloc_limit.h"
@@ -235,6 +236,28 @@ TEST(Ownership, OwnedStreamIsDeletedOnceAcrossCopies) {
     owner = DBuffer();  // gives up the owned stream
     EXPECT_EQ(3, CountedStream::destroyed);
   }
+}
+
+// A stream stands for an owning buffer and a size for a memory buffer, by conversion.
+TEST(Ownership, ConstructorsConvert) {
+  static_assert(std::is_convertible<DSIO*, DBuffer>::value, "DBuffer from a stream");
+  static_assert(std::is_convertible<uint32_t, DMemBuffer>::value, "DMemBuffer from a size");
+  CountedStream::destroyed = 0;
+  {
+    DBuffer converted = new CountedStream;
+    EXPECT_EQ(1, converted.ownsStream);
+    EXPECT_EQ(kOk, converted.Write("x", 1));
+  }
+  EXPECT_EQ(1, CountedStream::destroyed);
+
+  auto writeTo = [](DMemBuffer buffer) {
+    EXPECT_EQ(kOk, buffer.Write("sized", -1));
+    return Written(buffer);
+  };
+  EXPECT_EQ("sized", writeTo(16u));
+  DMemBuffer sized = 0u;
+  EXPECT_EQ(kOk, sized.Write("grows", -1));
+  EXPECT_EQ("grows", Written(sized));
 }
 
 TEST(Ownership, MemoryBufferCopiesAreDeep) {

@@ -93,8 +93,6 @@ TEST_F(ExitStatus, FailuresNameTheResultCode) {
        "0x820504b0"},
       {"encode JBIG2Decode data.bin out.bin", 1, "not supported yet", "0x820504b0"},
       {"encode CCF --Columns=3000 data.bin out.bin", 1, "not a whole number of rows", "0x82050001"},
-      {"decode Fl --Predictor=2 data.bin out.bin", 1, "Predictor 2 (TIFF) is not supported",
-       "0x820504b0"},
       {"decode Fl missing.bin out.bin", 1, "cannot read INPUT 'missing.bin'", "0x82050001"},
       {"decode Fl text.txt out.bin", 1, "decode FlateDecode failed", "0x82050017"},
       {"encode Fl --Predictor=12 --Colors=3 --Columns=7 data.bin out.bin", 1,
