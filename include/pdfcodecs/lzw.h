@@ -336,6 +336,8 @@ constexpr int32_t kLzwBadFirstCode = -3;
 
 // Resumable LZW decoder: Decompress runs until it needs input (0x42050018), the output is
 // full (0x42050019) or the end-of-data code is read and written out (0x4205001a).
+// Data is read least significant bit first, without early change, when its first nine bits
+// read most significant bit first equal 1 or its first byte is 0 and its second odd.
 class PDFC_API LZW_Decoder : public LZWBuffers {
  public:
   LZW_Decoder() = default;
