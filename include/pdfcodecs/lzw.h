@@ -68,8 +68,9 @@ constexpr int32_t kLzwCompressed = 7;  // CompressNextChar: input ended, final c
 class PDFC_API LZW_base : public MKAllocated {
  public:
   LZW_base();
-  // Copies get a table of their own (a shared one would be freed twice); a copy whose
-  // allocation failed has none and its codec operations return 0x820503e8.
+  // Copies get a table of their own (a shared one would be freed twice). An object whose
+  // allocation failed has none and its codec operations return 0x820503e8 until a start
+  // operation allocates one.
   LZW_base(const LZW_base& other);
   LZW_base& operator=(const LZW_base& other);
   virtual ~LZW_base();
@@ -79,11 +80,13 @@ class PDFC_API LZW_base : public MKAllocated {
   // Takes one output byte; this class discards it.
   virtual void PutByte(unsigned char byte);
 
-  // False when the constructor (or a copy) could not allocate the table.
+  // False when the constructor (or a copy) could not allocate the table, and no start
+  // operation has allocated it since.
   bool HasTables() const { return table != nullptr; }
 
   // Non-zero: codes are read least significant bit first (the old TIFF form).
   void SetAldusType(int32_t aldus);
+  // Both start operations first allocate the table if there is none.
   void StartDecompress(int32_t earlyChange);
   // Writes no code; the caller writes the initial clear code.
   void StartCompress();
@@ -107,6 +110,8 @@ class PDFC_API LZW_base : public MKAllocated {
   uint32_t PendingCount() const { return pendingCount; }
 
  protected:
+  // Allocates the table when there is none; false when that fails.
+  bool AllocateTables();
   // The two code readers; false when GetNextByte ran dry first.
   bool GetNextCode(uint32_t* code);
   bool GetNextCodeAldus(uint32_t* code);

@@ -87,7 +87,7 @@ bool LZWControl::ProccesCompressOut() {
 }
 
 int32_t LZWControl::StartDecompress(int32_t early) {
-  if (!HasTables()) return kErrNoMemory;
+  if (!AllocateTables()) return kErrNoMemory;
   LZW_base::StartDecompress(early);
   detectFlag = 1;
   stagingCount = 0;
@@ -229,7 +229,7 @@ uint32_t LZWControl::DecodeFast() {
 }
 
 int32_t LZWControl::StartCompress() {
-  if (!HasTables()) return kErrNoMemory;
+  if (!AllocateTables()) return kErrNoMemory;
   LZW_base::StartCompress();
   outIndex = 0;
   finishing = 0;
