@@ -169,7 +169,10 @@ constexpr int32_t kLzwEncodeEndPending = 8;
 constexpr uint32_t kLzwStagingCapacity = 4;
 
 // LZW_base made incremental over caller buffers: a code that straddles two input buffers is
-// completed from the staging buffer once the next one arrives.
+// completed from the staging buffer once the next one arrives. A subclass may override
+// GetNextByte and PutByte: every byte the codes are read from then comes through
+// GetNextByte and every byte produced goes through PutByte (bytes are staged from the input
+// buffer directly, and GetNextByte hands them out later).
 class PDFC_API LZWControl : public LZW_base {
  public:
   LZWControl();
@@ -203,9 +206,10 @@ class PDFC_API LZWControl : public LZW_base {
 
  protected:
   void FillIntBuf(uint32_t n);
-  // Writes the rest of the decoded string; false when the output filled first.
+  // Writes the rest of the decoded string through PutByte; false when the output filled
+  // first.
   bool PocessOut();
-  // Writes the pending code bytes; false when the output filled first.
+  // Writes the pending code bytes through PutByte; false when the output filled first.
   bool ProccesCompressOut();
 
   unsigned char* inData;
@@ -222,9 +226,15 @@ class PDFC_API LZWControl : public LZW_base {
   int32_t finishing;
 
  private:
+  // True when GetNextByte and PutByte are this class's own: bytes may then move in blocks.
+  bool OwnHooks() const;
+  bool ReadCode(bool own, uint32_t* code);
   void DetectOrder();
-  bool WriteFromIndex(const unsigned char* data, uint32_t length);
-  int32_t DecodeCodes();
+  bool WriteFromIndex(const unsigned char* data, uint32_t length, bool own);
+  bool WriteString(bool own);
+  bool WritePending(bool own);
+  int32_t FinishedResult(bool own);
+  int32_t DecodeCodes(bool own);
   bool CanDecodeFast() const;
   uint32_t DecodeFast();
   void EncodeInput();
