@@ -171,8 +171,9 @@ constexpr uint32_t kLzwStagingCapacity = 4;
 // LZW_base made incremental over caller buffers: a code that straddles two input buffers is
 // completed from the staging buffer once the next one arrives. A subclass may override
 // GetNextByte and PutByte: every byte the codes are read from then comes through
-// GetNextByte and every byte produced goes through PutByte (bytes are staged from the input
-// buffer directly, and GetNextByte hands them out later).
+// GetNextByte and every byte produced goes through PutByte. Bytes are staged from the input
+// buffer directly (GetNextByte hands them out later), and the bit order is told from the
+// first two bytes as they stand there.
 class PDFC_API LZWControl : public LZW_base {
  public:
   LZWControl();
