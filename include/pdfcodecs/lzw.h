@@ -68,8 +68,9 @@ constexpr int32_t kLzwCompressed = 7;  // CompressNextChar: input ended, final c
 class PDFC_API LZW_base : public MKAllocated {
  public:
   LZW_base();
-  // Copies get a table of their own (a shared one would be freed twice); a copy whose
-  // allocation failed has none and its codec operations return 0x820503e8.
+  // Copies get a table of their own (a shared one would be freed twice). An object whose
+  // allocation failed has none and its codec operations return 0x820503e8 until a start
+  // operation allocates one.
   LZW_base(const LZW_base& other);
   LZW_base& operator=(const LZW_base& other);
   virtual ~LZW_base();
@@ -79,11 +80,13 @@ class PDFC_API LZW_base : public MKAllocated {
   // Takes one output byte; this class discards it.
   virtual void PutByte(unsigned char byte);
 
-  // False when the constructor (or a copy) could not allocate the table.
+  // False when the constructor (or a copy) could not allocate the table, and no start
+  // operation has allocated it since.
   bool HasTables() const { return table != nullptr; }
 
   // Non-zero: codes are read least significant bit first (the old TIFF form).
   void SetAldusType(int32_t aldus);
+  // Both start operations first allocate the table if there is none.
   void StartDecompress(int32_t earlyChange);
   // Writes no code; the caller writes the initial clear code.
   void StartCompress();
@@ -107,6 +110,8 @@ class PDFC_API LZW_base : public MKAllocated {
   uint32_t PendingCount() const { return pendingCount; }
 
  protected:
+  // Allocates the table when there is none; false when that fails.
+  bool AllocateTables();
   // The two code readers; false when GetNextByte ran dry first.
   bool GetNextCode(uint32_t* code);
   bool GetNextCodeAldus(uint32_t* code);
@@ -164,7 +169,11 @@ constexpr int32_t kLzwEncodeEndPending = 8;
 constexpr uint32_t kLzwStagingCapacity = 4;
 
 // LZW_base made incremental over caller buffers: a code that straddles two input buffers is
-// completed from the staging buffer once the next one arrives.
+// completed from the staging buffer once the next one arrives. A subclass may override
+// GetNextByte and PutByte: every byte the codes are read from then comes through
+// GetNextByte and every byte produced goes through PutByte. Bytes are staged from the input
+// buffer directly (GetNextByte hands them out later), and the bit order is told from the
+// first two bytes as they stand there.
 class PDFC_API LZWControl : public LZW_base {
  public:
   LZWControl();
@@ -198,9 +207,10 @@ class PDFC_API LZWControl : public LZW_base {
 
  protected:
   void FillIntBuf(uint32_t n);
-  // Writes the rest of the decoded string; false when the output filled first.
+  // Writes the rest of the decoded string through PutByte; false when the output filled
+  // first.
   bool PocessOut();
-  // Writes the pending code bytes; false when the output filled first.
+  // Writes the pending code bytes through PutByte; false when the output filled first.
   bool ProccesCompressOut();
 
   unsigned char* inData;
@@ -217,9 +227,15 @@ class PDFC_API LZWControl : public LZW_base {
   int32_t finishing;
 
  private:
+  // True when GetNextByte and PutByte are this class's own: bytes may then move in blocks.
+  bool OwnHooks() const;
+  bool ReadCode(bool own, uint32_t* code);
   void DetectOrder();
-  bool WriteFromIndex(const unsigned char* data, uint32_t length);
-  int32_t DecodeCodes();
+  bool WriteFromIndex(const unsigned char* data, uint32_t length, bool own);
+  bool WriteString(bool own);
+  bool WritePending(bool own);
+  int32_t FinishedResult(bool own);
+  int32_t DecodeCodes(bool own);
   bool CanDecodeFast() const;
   uint32_t DecodeFast();
   void EncodeInput();
@@ -336,6 +352,8 @@ constexpr int32_t kLzwBadFirstCode = -3;
 
 // Resumable LZW decoder: Decompress runs until it needs input (0x42050018), the output is
 // full (0x42050019) or the end-of-data code is read and written out (0x4205001a).
+// Data is read least significant bit first, without early change, when its first nine bits
+// read most significant bit first equal 1 or its first byte is 0 and its second odd.
 class PDFC_API LZW_Decoder : public LZWBuffers {
  public:
   LZW_Decoder() = default;

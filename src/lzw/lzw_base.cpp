@@ -36,9 +36,9 @@ void InitLiterals(LZW_table* t) {
 
 }  // namespace
 
-LZW_base::LZW_base() : table(NewTable()) {
+LZW_base::LZW_base() : table(nullptr) {
   ResetFields();
-  if (table) InitLiterals(table);
+  AllocateTables();
 }
 
 LZW_base::LZW_base(const LZW_base& other) : table(nullptr) {
@@ -53,6 +53,15 @@ LZW_base& LZW_base::operator=(const LZW_base& other) {
 
 LZW_base::~LZW_base() {
   MKfree(table);
+}
+
+bool LZW_base::AllocateTables() {
+  if (table) return true;
+  table = NewTable();
+  if (!table) return false;
+  stringBuffer = table->string;
+  InitLiterals(table);
+  return true;
 }
 
 void LZW_base::ResetFields() {
@@ -108,6 +117,7 @@ void LZW_base::SetAldusType(int32_t aldus) {
 }
 
 void LZW_base::StartDecompress(int32_t early) {
+  AllocateTables();
   earlyChange = early;
   bitCount = 0;
   bitBuffer = 0;
@@ -123,6 +133,7 @@ void LZW_base::StartDecompress(int32_t early) {
 }
 
 void LZW_base::StartCompress() {
+  AllocateTables();
   stringLength = 0;
   lastMatch = 0;
   bitCount = 0;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "lzw/lzw_apply_code.h"
 #include "lzw/lzw_bits.h"
@@ -62,32 +63,59 @@ void LZWControl::FillIntBuf(uint32_t n) {
   while (stagingCount < n && inPos < inSize) staging[stagingCount++] = inData[inPos++];
 }
 
-// Copies the rest of `data` from the output index into the output buffer, straight, as
-// PutByte would one byte at a time; false when the buffer filled first.
-bool LZWControl::WriteFromIndex(const unsigned char* data, uint32_t length) {
+// A subclass may override the byte hooks, and then every byte goes through them. Only an
+// object that is exactly an LZWControl is sure to have this class's own, and only there do
+// bytes move past them in blocks; a subclass that overrides neither gets the same output.
+bool LZWControl::OwnHooks() const {
+  return typeid(*this) == typeid(LZWControl);
+}
+
+bool LZWControl::ReadCode(bool own, uint32_t* code) {
+  if (!own) return aldusReader ? GetNextCodeAldus(code) : GetNextCode(code);
+  auto next = [this] { return LZWControl::GetNextByte(); };
+  return aldusReader ? ReadCodeLsb(bitBuffer, bitCount, codeWidth, next, code)
+                     : ReadCodeMsb(bitBuffer, bitCount, codeWidth, next, code);
+}
+
+// Passes the rest of `data` from the output index to the output, as much as it has room
+// for: through PutByte, or copied straight where PutByte is this class's own; false when
+// the buffer filled first.
+bool LZWControl::WriteFromIndex(const unsigned char* data, uint32_t length, bool own) {
   const uint32_t left = length - outIndex;
   const uint32_t room = outSize - outPos;
   const uint32_t n = left < room ? left : room;
-  std::memcpy(outData + outPos, data + outIndex, n);
-  outPos += n;
+  if (own) {
+    std::memcpy(outData + outPos, data + outIndex, n);
+    outPos += n;
+  } else {
+    for (uint32_t i = 0; i < n; ++i) PutByte(data[outIndex + i]);
+  }
   outIndex += n;
   if (outIndex < length) return false;
   outIndex = 0;
   return true;
 }
 
-bool LZWControl::PocessOut() {
-  return WriteFromIndex(stringBuffer, stringLength);
+bool LZWControl::WriteString(bool own) {
+  return WriteFromIndex(stringBuffer, stringLength, own);
 }
 
-bool LZWControl::ProccesCompressOut() {
-  if (!WriteFromIndex(pending, pendingCount)) return false;
+bool LZWControl::WritePending(bool own) {
+  if (!WriteFromIndex(pending, pendingCount, own)) return false;
   pendingCount = 0;
   return true;
 }
 
+bool LZWControl::PocessOut() {
+  return WriteString(OwnHooks());
+}
+
+bool LZWControl::ProccesCompressOut() {
+  return WritePending(OwnHooks());
+}
+
 int32_t LZWControl::StartDecompress(int32_t early) {
-  if (!HasTables()) return kErrNoMemory;
+  if (!AllocateTables()) return kErrNoMemory;
   LZW_base::StartDecompress(early);
   detectFlag = 1;
   stagingCount = 0;
@@ -116,7 +144,8 @@ int32_t LZWControl::Decompress() {
     }
     DetectOrder();
   }
-  if (status == kLzwStatusStringPending && !PocessOut()) return kLzwOutputFull;
+  const bool own = OwnHooks();
+  if (status == kLzwStatusStringPending && !WriteString(own)) return kLzwOutputFull;
   const uint32_t need = NeedBytesForNextCode();
   FillIntBuf(need);
   if (stagingCount < need) {
@@ -124,7 +153,7 @@ int32_t LZWControl::Decompress() {
     return kLzwNeedInput;
   }
   status = kLzwStatusDecoding;
-  return DecodeCodes();
+  return DecodeCodes(own);
 }
 
 namespace {
@@ -167,22 +196,20 @@ LzwFastStop RunBaseFast(LzwFastRun& r, LZW_table* table, int32_t earlyChange, bo
 
 }  // namespace
 
-// The decoding loop. While nothing is staged and the input buffer holds whole words, the
-// fast loop runs; codes at buffer edges, and those it hands back, come through ApplyCode.
-int32_t LZWControl::DecodeCodes() {
-  auto next = [this] { return LZWControl::GetNextByte(); };
+// The decoding loop. With this class's own hooks, while nothing is staged and the input
+// buffer holds whole words, the fast loop runs; codes at buffer edges, those it hands back
+// and all codes read through overridden hooks come through ApplyCode.
+int32_t LZWControl::DecodeCodes(bool own) {
   for (;;) {
     uint32_t code = kLzwNotInTable;
-    if (CanDecodeFast()) {
+    if (own && CanDecodeFast()) {
       code = DecodeFast();
-    } else {
-      const bool read = aldusReader ? ReadCodeLsb(bitBuffer, bitCount, codeWidth, next, &code)
-                                    : ReadCodeMsb(bitBuffer, bitCount, codeWidth, next, &code);
-      if (!read) return kLzwReaderDry;
+    } else if (!ReadCode(own, &code)) {
+      return kLzwReaderDry;
     }
     if (code != kLzwNotInTable) {
       if (ApplyCode(code) == kLzwAtEnd) return kLzwDecodeEnd;
-      if (!PocessOut()) {
+      if (!WriteString(own)) {
         status = kLzwStatusStringPending;
         return kLzwOutputFull;
       }
@@ -229,8 +256,11 @@ uint32_t LZWControl::DecodeFast() {
 }
 
 int32_t LZWControl::StartCompress() {
-  if (!HasTables()) return kErrNoMemory;
+  if (!AllocateTables()) return kErrNoMemory;
   LZW_base::StartCompress();
+  // Bytes staged for an abandoned decode are not input.
+  stagingCount = 0;
+  stagingStart = 0;
   outIndex = 0;
   finishing = 0;
   status = kLzwStatusEncoding;
@@ -242,25 +272,30 @@ int32_t LZWControl::Compress() {
   if (!inData) return kLzwNoInBuffer;
   if (!outData) return kLzwNoOutBuffer;
   if (!HasTables()) return kErrNoMemory;
-  if (status == kLzwStatusEndWritten)
-    return ProccesCompressOut() ? kLzwEncodeEnd : kLzwEncodeEndPending;
+  const bool own = OwnHooks();
+  if (status == kLzwStatusEndWritten) return FinishedResult(own);
   if (inPos >= inSize && !finishing) return kLzwNeedInput;
-  if (!ProccesCompressOut()) return kLzwOutputFull;
+  if (!WritePending(own)) return kLzwOutputFull;
   for (;;) {
-    if (finishing) {
-      WriteFinalCodes();
+    // While finishing, GetNextByte gives nothing and the final codes follow.
+    if (own && !finishing) {
+      EncodeInput();
+    } else if (CompressNextChar() == kLzwCompressed) {
       status = kLzwStatusEndWritten;
-      return ProccesCompressOut() ? kLzwEncodeEnd : kLzwEncodeEndPending;
+      return FinishedResult(own);
     }
-    EncodeInput();
-    if (!ProccesCompressOut()) return kLzwOutputFull;
-    if (inPos >= inSize) return kLzwNeedInput;
+    if (!WritePending(own)) return kLzwOutputFull;
+    if (inPos >= inSize && !finishing) return kLzwNeedInput;
   }
+}
+
+int32_t LZWControl::FinishedResult(bool own) {
+  return WritePending(own) ? kLzwEncodeEnd : kLzwEncodeEndPending;
 }
 
 // Bytes of the input buffer straight into the encoder until it emits more code bytes than
 // the output has room for; the fast loop while there is room for every code one byte can
-// complete, then CompressNextChar byte by byte, without the virtual call.
+// complete, then TakeByte byte by byte, without the hooks.
 void LZWControl::EncodeInput() {
   EncodeFast();
   while (inPos < inSize) {

@@ -100,10 +100,13 @@ bool LZW_Decoder::ReadLsb() {
   return ReadCodeLsb(bitBuffer, bitCount, codeWidth, next, &code);
 }
 
+// Least significant bit first when the first code, read most significant bit first, is the
+// literal 1, or when the data starts as the old TIFF form's clear code does.
 void LZW_Decoder::DetectOrder() {
   const unsigned char first = static_cast<unsigned char>(bitBuffer >> (bitCount - 8));
   const unsigned char second = static_cast<unsigned char>(bitBuffer >> (bitCount - 16));
-  if (LooksLikeOldStyle(first, second)) {
+  const uint32_t firstCode = (bitBuffer >> (bitCount - codeWidth)) & codeMask;
+  if (firstCode == 1 || LooksLikeOldStyle(first, second)) {
     // Held as if read least significant bit first; the old form has no early change.
     bitBuffer = static_cast<uint32_t>(second) << 8 | first;
     earlyChange = 0;

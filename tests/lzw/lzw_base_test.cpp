@@ -175,22 +175,41 @@ TEST(LzwBase, CopiesHaveTablesOfTheirOwn) {
   EXPECT_NE(c.StringData(), d.StringData());
 }
 
-TEST(LzwBase, WithoutATableEveryCodecOperationFails) {
+TEST(LzwBase, WithoutATableCodecOperationsFailUntilAStartAllocatesIt) {
+  const Bytes text = TextLikeData(5000, 3);
+  const Bytes lzw = ControlEncode(text, text.size(), 1 << 16).out;
   const int64_t live = MKLiveAllocations();
-  MKSetAllocLimit(0);
   {
+    LZWControl source;
+    MKSetAllocLimit(0);
     VectorEngine e(Pack9({256, 'A', 257}));
-    LZWControl c;
-    LZWControl copy = c;
-    MKSetAllocLimit(-1);
-    EXPECT_FALSE(e.HasTables());
+    LZWControl made, copied = source, assigned;
+    assigned = source;
+    for (LZWControl* c : {&made, &copied, &assigned}) EXPECT_FALSE(c->HasTables());
     e.StartDecompress(1);
-    e.StartCompress();
     EXPECT_EQ(kErrNoMemory, e.DecompNextCode());
+    e.StartCompress();
     EXPECT_EQ(kErrNoMemory, e.CompressNextChar());
-    EXPECT_EQ(kErrNoMemory, c.StartDecompress(1));
-    EXPECT_EQ(kErrNoMemory, c.StartCompress());
-    EXPECT_FALSE(copy.HasTables());
+    for (LZWControl* c : {&made, &copied, &assigned}) {
+      EXPECT_EQ(kErrNoMemory, ControlDecode(*c, lzw, 100, 100).code);
+      EXPECT_EQ(kErrNoMemory, ControlEncode(*c, text, 100, 100).code);
+      unsigned char byte = 0;
+      c->SetInBuffer(&byte, 1);
+      c->SetOutBuffer(&byte, 1);
+      EXPECT_EQ(kErrNoMemory, c->Decompress());
+      EXPECT_EQ(kErrNoMemory, c->Compress());
+    }
+    MKSetAllocLimit(-1);
+    e.StartDecompress(1);
+    EXPECT_EQ(kLzwAtEnd, e.DecodeAll());
+    EXPECT_EQ("A", ToString(e.out));
+    const CodecRun decoded = ControlDecode(made, lzw, 100, 100);
+    EXPECT_EQ(kLzwDecodeEnd, decoded.code);
+    EXPECT_EQ(text, decoded.out);
+    const CodecRun encoded = ControlEncode(copied, text, 100, 100);
+    EXPECT_EQ(kLzwEncodeEnd, encoded.code);
+    EXPECT_EQ(lzw, encoded.out);
+    EXPECT_EQ(text, ControlDecode(assigned, lzw, 7, 7).out);
   }
   MKSetAllocLimit(-1);
   EXPECT_EQ(live, MKLiveAllocations());

@@ -124,13 +124,29 @@ TEST(LzwClasses, AgreeWithLibtiff) {
   }
 }
 
-TEST(LzwClasses, OldStyleDataIsDetected) {
+TEST(LzwClasses, EitherRuleForTheOldBitOrderSelectsIt) {
   const Bytes lsb = ReferenceLzw(Text(), BitOrder::kLsbFirst, 0);
+  ASSERT_TRUE(lsb[0] == 0 && (lsb[1] & 0x81) == 0x81) << "both rules hold";
   EXPECT_EQ(Text(), ClassDecode(lsb, 7, 100, 1).out);
-  // The literal 1 first, without a clear code: nine bits read most significant bit first
-  // equal 1, yet this is the usual bit order.
-  const Bytes one = Pack9({1, 'Z', 257});
-  EXPECT_EQ((Bytes{1, 'Z'}), ClassDecode(one, 1, 1).out);
+  struct Case {
+    const char* what;
+    Bytes lzw;
+    Bytes out;
+  };
+  const Case cases[] = {
+      // Clear, then '0' (low bits 0110000): the second byte is odd and below 0x80.
+      {"second byte odd", Pack9({256, '0', 257}, BitOrder::kLsbFirst), {'0'}},
+      // The literal 0 first, then '@' (bit 6 set): the second byte is 0x80, even.
+      {"first nine bits 1", Pack9({0, '@', 257}, BitOrder::kLsbFirst), {0, '@'}},
+      // Written most significant bit first, yet its first nine bits read that way are 1.
+      {"literal 1 first", Pack9({1, 'Z', 257}), {0x00, 0x4B, 0x28}},
+      {"usual order", Pack9({256, 'A', 'B', 258, 257}), {'A', 'B', 'A', 'B'}},
+      {"usual order, first byte 0", Pack9({0, 'A', 257}), {0, 'A'}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.out, ClassDecode(c.lzw, 1, 1).out) << c.what;
+    EXPECT_EQ(c.out, ClassDecode(c.lzw, 64, 64).out) << c.what;
+  }
 }
 
 TEST(LzwClasses, ATableCodeFirstIsMinusThree) {

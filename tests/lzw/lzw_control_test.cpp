@@ -16,6 +16,41 @@ const Bytes& Text() {
   return text;
 }
 
+Bytes Mapped(Bytes b, unsigned char (*f)(unsigned char)) {
+  for (auto& x : b) x = f(x);
+  return b;
+}
+unsigned char InMap(unsigned char b) {
+  return b ^ 0x5A;
+}
+unsigned char OutMap(unsigned char b) {
+  return static_cast<unsigned char>(b + 1);
+}
+
+// Hooks that change every byte on the way in and out and keep what passed.
+class MappingControl : public LZWControl {
+ public:
+  const unsigned char* GetNextByte() override {
+    const unsigned char* p = LZWControl::GetNextByte();
+    if (!p) {
+      ++dry;
+      return nullptr;
+    }
+    held_ = InMap(*p);
+    taken.push_back(held_);
+    return &held_;
+  }
+  void PutByte(unsigned char byte) override {
+    given.push_back(byte);
+    LZWControl::PutByte(OutMap(byte));
+  }
+  Bytes taken, given;
+  int dry = 0;
+
+ private:
+  unsigned char held_ = 0;
+};
+
 TEST(LzwControl, ReportsMissingBuffers) {
   LZWControl c;
   unsigned char byte = 0;
@@ -142,6 +177,41 @@ TEST(LzwControl, EitherEarlyChangeDecodesWhatItDescribes) {
     const Bytes lzw = ReferenceLzw(Text(), BitOrder::kMsbFirst, early);
     EXPECT_EQ(Text(), ControlDecode(lzw, 9, 100, static_cast<int32_t>(early)).out) << early;
     EXPECT_NE(Text(), ControlDecode(lzw, 9, 100, static_cast<int32_t>(1 - early)).out) << early;
+  }
+}
+
+struct Chunking {
+  size_t in, out;
+};
+constexpr Chunking kChunkings[] = {{1u << 20, 1u << 20}, {1, 1}, {7, 13}, {4099, 777}};
+
+TEST(LzwControl, DecodingCallsOverriddenHooksForEveryByte) {
+  const Bytes lzw = ControlEncode(Text(), Text().size(), 1 << 16).out;
+  // The input hook undoes the mapping, so the codes read are those written.
+  const Bytes stored = Mapped(lzw, InMap);
+  for (const Chunking& k : kChunkings) {
+    MappingControl c;
+    const CodecRun run = ControlDecode(c, stored, k.in, k.out);
+    EXPECT_EQ(kLzwDecodeEnd, run.code) << k.in;
+    EXPECT_EQ(Mapped(Text(), OutMap), run.out) << k.in;
+    EXPECT_EQ(Text(), c.given) << k.in;
+    // Each byte once, in order, up to the end code (the padding after it may stay unread).
+    ASSERT_GE(c.taken.size() + 1, lzw.size()) << k.in;
+    EXPECT_EQ(Bytes(lzw.begin(), lzw.begin() + c.taken.size()), c.taken) << k.in;
+  }
+}
+
+TEST(LzwControl, EncodingCallsOverriddenHooksForEveryByte) {
+  const Bytes mapped = Mapped(Text(), InMap);
+  const Bytes lzw = ControlEncode(mapped, mapped.size(), 1 << 16).out;
+  for (const Chunking& k : kChunkings) {
+    MappingControl c;
+    const CodecRun run = ControlEncode(c, Text(), k.in, k.out);
+    EXPECT_EQ(kLzwEncodeEnd, run.code) << k.in;
+    EXPECT_EQ(Mapped(lzw, OutMap), run.out) << k.in;
+    EXPECT_EQ(mapped, c.taken) << k.in;
+    EXPECT_EQ(lzw, c.given) << k.in;
+    EXPECT_EQ(1, c.dry) << k.in << ": asked once more while finishing";
   }
 }
 

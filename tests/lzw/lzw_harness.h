@@ -43,10 +43,10 @@ class ChunkedOutput {
   Bytes area_;
 };
 
-// LZWControl decoding `in` in input pieces of `inChunk` and output buffers of `outChunk`.
-inline CodecRun ControlDecode(const Bytes& in, size_t inChunk, size_t outChunk,
-                              int32_t earlyChange = 1) {
-  pdfcodecs::LZWControl c;
+// An LZWControl decoding `in` in input pieces of `inChunk` and output buffers of `outChunk`;
+// a failing start is the run's result.
+inline CodecRun ControlDecode(pdfcodecs::LZWControl& c, const Bytes& in, size_t inChunk,
+                              size_t outChunk, int32_t earlyChange = 1) {
   CodecRun run;
   ChunkedOutput area(outChunk);
   Bytes piece;
@@ -58,7 +58,8 @@ inline CodecRun ControlDecode(const Bytes& in, size_t inChunk, size_t outChunk,
     pos += n;
     c.SetInBuffer(piece.data(), static_cast<uint32_t>(n));
   };
-  c.StartDecompress(earlyChange);
+  run.code = c.StartDecompress(earlyChange);
+  if (run.code != pdfcodecs::kOk) return run;
   feed();
   c.SetOutBuffer(area.data(), area.size());
   for (;;) {
@@ -73,15 +74,22 @@ inline CodecRun ControlDecode(const Bytes& in, size_t inChunk, size_t outChunk,
   }
 }
 
-// LZWControl encoding `in` the same way.
-inline CodecRun ControlEncode(const Bytes& in, size_t inChunk, size_t outChunk) {
+inline CodecRun ControlDecode(const Bytes& in, size_t inChunk, size_t outChunk,
+                              int32_t earlyChange = 1) {
   pdfcodecs::LZWControl c;
+  return ControlDecode(c, in, inChunk, outChunk, earlyChange);
+}
+
+// An LZWControl encoding `in` the same way.
+inline CodecRun ControlEncode(pdfcodecs::LZWControl& c, const Bytes& in, size_t inChunk,
+                              size_t outChunk) {
   CodecRun run;
   ChunkedOutput area(outChunk);
   Bytes piece;
   size_t pos = 0;
   c.SetOutBuffer(area.data(), area.size());
-  c.StartCompress();
+  run.code = c.StartCompress();
+  if (run.code != pdfcodecs::kOk) return run;
   piece.assign(1, 0);
   c.SetInBuffer(piece.data(), 0);
   for (;;) {
@@ -103,6 +111,11 @@ inline CodecRun ControlEncode(const Bytes& in, size_t inChunk, size_t outChunk) 
     area.Take(c.GetAvailOut(), &run.out);
     return run;
   }
+}
+
+inline CodecRun ControlEncode(const Bytes& in, size_t inChunk, size_t outChunk) {
+  pdfcodecs::LZWControl c;
+  return ControlEncode(c, in, inChunk, outChunk);
 }
 
 // LZW_Decoder or LZW_Encoder run until done: input in pieces of `inChunk`, output buffers
