@@ -29,7 +29,7 @@ constexpr const char kExitCodes[] =
     "     key allows; nothing is written to OUTPUT\n";
 
 void PrintFilters(std::FILE* to) {
-  std::fprintf(to, "Filters (name or abbreviation):\n");
+  std::fprintf(to, "Filters (name or abbreviation, with or without a slash: /FlateDecode):\n");
   for (size_t i = 0; i < FilterCount(); ++i) {
     const FilterRow& f = FilterRows()[i];
     const bool ready = f.decode || f.encode;
