@@ -279,7 +279,6 @@ int RunDemo(const std::string& dir) {
     for (const Sample& s : samples)
       if (s.image) run.Row(filter, s, true);
   }
-  std::fflush(stdout);
   return run.allOk() ? kExitOk : kExitFailure;
 }
 

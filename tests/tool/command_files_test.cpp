@@ -1,6 +1,6 @@
 // INPUT and OUTPUT of every command: what a failure leaves behind, standard input held
 // in a temporary file rather than in memory, headers checked before the rest is read,
-// INPUT never overwritten by OUTPUT.
+// INPUT never overwritten by OUTPUT, and every failed write reported.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -152,6 +152,49 @@ TEST_F(CommandFiles, OutputOverInputIsRefused) {
   }
   EXPECT_EQ(bmp, Read("good.bmp"));
   EXPECT_EQ(data, Read("data.bin"));
+}
+
+// Output that cannot be written is a failure with its one line, whichever command wrote it
+// and however much of it there was.
+TEST_F(CommandFiles, FullOutputFailsEveryCommand) {
+  Write("big.bin", MixedBytes(300000, 2));
+  ASSERT_EQ(0, Tool("encode AHx big.bin big.hex").status);
+  const std::string rc4 = std::string("cipher rc4 --key=") + kKey16 + " --encrypt ";
+  const char* check =
+      "password check --R=3 --P=-4 --O=0123456789abcdef0123456789abcdef0123456789abcdef0123456789ab"
+      "cdef --U=0123456789abcdef0123456789abcdef --password=x";
+  const std::string cases[] = {
+      "--help",
+      "--version",
+      "decode --help",
+      "encode Fl --help",
+      "demo --help",
+      "bmp --help",
+      "digest --help",
+      "cipher --help",
+      "password --help",
+      "password make --R=3 --owner=a",
+      "password make --R=6 --owner=a",
+      "digest sha512 data.bin",
+      "demo",
+      "decode AHx big.hex",
+      "decode AHx big.hex -",
+      "encode Fl data.bin",
+      rc4 + "data.bin",
+      rc4 + "big.bin",
+      "bmp good.bmp",
+      "bmp --format=png good.bmp",
+  };
+  for (const std::string& args : cases) {
+    const ToolRun run = Shell("TOOL " + args + " > /dev/full");
+    ExpectFailureLine(run, args, {"cannot write standard output", "0x820203eb"});
+  }
+  for (const std::string& args : {std::string("decode AHx big.hex /dev/full"),
+                                  rc4 + "big.bin /dev/full", std::string("bmp good.bmp /dev/full")})
+    ExpectFailureLine(Tool(args), args, {"cannot write OUTPUT '/dev/full'"});
+  // A check that matched nothing has said so; the lost output adds no second line.
+  const ToolRun none = Shell(std::string("TOOL ") + check + " > /dev/full");
+  ExpectFailureLine(none, check, {"matches neither"});
 }
 
 }  // namespace
