@@ -13,8 +13,6 @@ using pdfcodecs::DSIO;
 using pdfcodecs::DSizedMemoryBlock;
 using pdfcodecs::Failed;
 
-constexpr int64_t kMaxFilterInput = INT32_MAX;
-
 // A memory stream that refuses to grow past kMaxPictureBytes.
 class PictureBuffer : public DSizedMemoryBlock {
  public:
