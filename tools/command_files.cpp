@@ -62,7 +62,7 @@ int32_t InputFile::Open(const std::string& path, int64_t limit, std::string* wha
   if (fd < 0 || ::fstat(fd, &st_) != 0 || S_ISDIR(st_.st_mode)) {
     if (fd >= 0 && S_ISDIR(st_.st_mode)) errno = EISDIR;
     *what += Reason();
-    if (fd > 0) ::close(fd);
+    if (!isStdin && fd >= 0) ::close(fd);
     return pdfcodecs::kErrArgument;
   }
   if (S_ISREG(st_.st_mode)) {
