@@ -1,13 +1,12 @@
 #include "bmp_command.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "bmp_header.h"
 #include "cli_options.h"
+#include "command_files.h"
 #include "image_output.h"
 #include "pdfcodecs/kestrune.h"
 #include "pdfcodecs/raster.h"
@@ -17,11 +16,10 @@
 namespace pdfcodecs_tool {
 namespace {
 
-using pdfcodecs::DFileStream;
-using pdfcodecs::DSIO;
 using pdfcodecs::Failed;
 
-constexpr int32_t kReadChunk = 65536;
+// A bitmap file's header gives its size in 32 bits; no stream is taken beyond that.
+constexpr int64_t kMaxBmpFile = UINT32_MAX;
 constexpr uint32_t kDecodeFlags = pdfcodecs::kBmpAlphaMask | pdfcodecs::kBmpExpand;
 
 struct BmpArgs {
@@ -51,44 +49,6 @@ int ParseArgs(int argc, const char* const* argv, BmpArgs* args) {
   return kExitOk;
 }
 
-// Standard input and other streams that cannot seek are read whole first.
-int32_t CopyAll(DSIO* from, pdfcodecs::DSizedMemoryBlock* to) {
-  std::vector<uint8_t> chunk(kReadChunk);
-  to->Create(0, 0);
-  for (;;) {
-    int64_t r = from->Read(chunk.data(), kReadChunk);
-    int32_t got = kReadChunk;
-    if (r < 0) {
-      if (pdfcodecs::CodeOf(r) != pdfcodecs::kErrEndOfData) return pdfcodecs::CodeOf(r);
-      got = static_cast<int32_t>(static_cast<uint32_t>(r));
-      if (got > 0 && (r = from->Read(chunk.data(), got)) < 0) return pdfcodecs::CodeOf(r);
-    }
-    if (got > 0 && (r = to->Write(chunk.data(), got)) < 0) return pdfcodecs::CodeOf(r);
-    if (got < kReadChunk)
-      return to->Seek(pdfcodecs::kSeekSet, 0) < 0 ? pdfcodecs::kErrStreamIO : pdfcodecs::kOk;
-  }
-}
-
-class BmpInput {
- public:
-  // 0 or a result code with what went wrong.
-  int32_t Open(const std::string& path, std::string* what) {
-    *what = path == "-" ? "bmp: cannot read standard input" : "bmp: cannot read '" + path + "'";
-    const int32_t r = path == "-" ? file_.Attach(0, DFileStream::kRead, false)
-                                  : file_.Open(path.c_str(), DFileStream::kRead);
-    if (Failed(r)) *what += std::string(" (") + std::strerror(errno) + ")";
-    if (Failed(r) || file_.IsSeekable()) return r;
-    stream_ = &memory_;
-    return CopyAll(&file_, &memory_);
-  }
-  DSIO* stream() { return stream_; }
-
- private:
-  DFileStream file_;
-  pdfcodecs::DSizedMemoryBlock memory_;
-  DSIO* stream_ = &file_;
-};
-
 // The frame buffer's blue, green, red, alpha pixels as rows of red, green, blue.
 std::vector<uint8_t> RgbRows(const pdfcodecs::DFrameBuffer& frame) {
   std::vector<uint8_t> rgb(size_t{frame.width} * frame.height * 3);
@@ -105,17 +65,16 @@ std::vector<uint8_t> RgbRows(const pdfcodecs::DFrameBuffer& frame) {
 }
 
 int32_t WriteOutput(const BmpArgs& args, const Picture& picture, std::string* what) {
-  DFileStream out;
-  const bool toStdout = args.output == "-";
-  *what =
-      toStdout ? "bmp: cannot write standard output" : "bmp: cannot write '" + args.output + "'";
-  int32_t r = toStdout ? out.Attach(1, DFileStream::kWrite, false)
-                       : out.Open(args.output.c_str(), DFileStream::kWrite);
-  if (Failed(r)) *what += std::string(" (") + std::strerror(errno) + ")";
+  OutputFile out;
+  int32_t r = out.Open(args.output, what);
   if (Failed(r)) return r;
   r = WritePicture(picture, args.format, &out);
-  const int32_t closed = out.Close();
-  return Failed(r) ? r : closed;
+  if (Failed(r)) {
+    out.Abandon();
+    *what = out.WriteProblem().empty() ? "cannot write the picture" : out.WriteProblem();
+    return r;
+  }
+  return out.Finish(what);
 }
 
 }  // namespace
@@ -126,16 +85,20 @@ int RunBmpCommand(int argc, const char* const* argv) {
   BmpArgs args;
   if (const int usage = ParseArgs(argc, argv, &args)) return usage;
 
-  BmpInput input;
+  InputFile input;
   std::string what;
-  int32_t r = input.Open(args.input, &what);
+  int32_t r = input.Open(args.input, kMaxBmpFile, &what);
   if (Failed(r)) {
-    PrintResultLine(what, r);
+    PrintResultLine("bmp: " + what, r);
     return kExitFailure;
   }
+  if (SameFile(input, args.output)) return UsageError("bmp: INPUT and OUTPUT are the same file");
+  // The headers are read and checked before the rest of a stream is.
   BmpHeader header;
   std::string why;
-  r = ReadBmpHeader(input.stream(), &header, &why);
+  r = ReadBmpHeader(&input, &header, &why);
+  if (Failed(r) && input.OverLimit())
+    why = "a stream longer than " + std::to_string(kMaxBmpFile) + " bytes is no bitmap file";
   if (Failed(r)) {
     PrintResultLine("bmp: '" + args.input + "': " + why, r);
     return kExitFailure;
@@ -143,17 +106,17 @@ int RunBmpCommand(int argc, const char* const* argv) {
 
   pdfcodecs::DFrameBuffer frame;
   r = frame.Create(header.width, header.height, 32);
-  if (!Failed(r) && input.stream()->Seek(pdfcodecs::kSeekSet, header.pixelOffset) < 0)
+  if (!Failed(r) && input.Seek(pdfcodecs::kSeekSet, header.pixelOffset) < 0)
     r = pdfcodecs::kErrStreamIO;
   if (!Failed(r)) {
     pdfcodecs::DCallback progress;
-    r = pdfcodecs::BMPDecodeEx(header.bitsPerPixel, header.width, header.height, input.stream(),
+    r = pdfcodecs::BMPDecodeEx(header.bitsPerPixel, header.width, header.height, &input,
                                header.stride, &frame, header.compression,
                                header.hasMasks ? header.masks : nullptr, progress, kDecodeFlags,
                                header.palette);
   }
   // A file cut short inside its rows still shows the rows it holds, with a warning.
-  const int64_t missing = header.pixelOffset + header.PixelBytes() - input.stream()->GetSize();
+  const int64_t missing = header.pixelOffset + header.PixelBytes() - input.GetSize();
   if (missing > 0 && (r == pdfcodecs::kOk || r == pdfcodecs::kErrEndOfData))
     r = pdfcodecs::kWarnDamaged;
   if (Failed(r)) {
@@ -169,7 +132,7 @@ int RunBmpCommand(int argc, const char* const* argv) {
   geometry.rowBytes = header.width * 3;
   const int32_t written = WriteOutput(args, Picture{geometry, rgb.data(), rgb.size()}, &what);
   if (Failed(written)) {
-    PrintResultLine(what, written);
+    PrintResultLine("bmp: " + what, written);
     return kExitFailure;
   }
   if (r == pdfcodecs::kWarnDamaged)

@@ -152,12 +152,11 @@ int64_t BmpHeader::PixelBytes() const {
 
 int32_t ReadBmpHeader(pdfcodecs::DSIO* in, BmpHeader* h, std::string* why) {
   *h = BmpHeader();
-  const int64_t size = in->GetSize();
-  int64_t r = in->Seek(pdfcodecs::kSeekSet, 0);
-  if (size < 0 || r < 0) return Fail(why, "the file cannot be read", pdfcodecs::CodeOf(r));
+  const int64_t r = in->Seek(pdfcodecs::kSeekSet, 0);
+  if (r < 0) return Fail(why, "the file cannot be read", pdfcodecs::CodeOf(r));
 
   uint8_t head[kFileHeaderBytes + 4];
-  if (size < 2 || in->Read(head, 2) < 0 || head[0] != 'B' || head[1] != 'M')
+  if (in->Read(head, 2) < 0 || head[0] != 'B' || head[1] != 'M')
     return Fail(why, "not a bitmap file (no 'BM' signature)");
   int32_t code = ReadExactly(in, head + 2, sizeof head - 2, "file header", why);
   if (code != pdfcodecs::kOk) return code;
@@ -175,6 +174,9 @@ int32_t ReadBmpHeader(pdfcodecs::DSIO* in, BmpHeader* h, std::string* why) {
       (code = ReadPalette(in, info, h, why)) != pdfcodecs::kOk)
     return code;
 
+  // Only headers that hold are worth the size: a stream is read to its end for it.
+  const int64_t size = in->GetSize();
+  if (size < 0) return Fail(why, "the file cannot be read", pdfcodecs::CodeOf(size));
   const uint64_t rowBytes = (uint64_t{h->width} * h->bitsPerPixel + 31) / 32 * 4;
   h->stride = static_cast<int32_t>(h->topDown ? -static_cast<int64_t>(rowBytes) : rowBytes);
   if (h->pixelOffset < in->GetPosition() || h->pixelOffset >= size)

@@ -1,10 +1,12 @@
 #include "cipher_command.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "command_files.h"
 #include "crypto_files.h"
 #include "pdfcodecs/crypto.h"
 #include "pdfcodecs/results.h"
@@ -18,11 +20,15 @@ const char kCipherUsage[] =
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+using pdfcodecs::Failed;
 
 constexpr size_t kAesBlock = 16;
 constexpr size_t kMaxRc4Key = 256;
-// The classes count in 32-bit lengths; the whole input is held before anything is written.
-constexpr size_t kMaxInput = INT32_MAX;
+// The most taken from a stream, which is held in a temporary file to learn its length
+// before anything is written.
+constexpr int64_t kMaxStreamInput = INT32_MAX;
+// Whole AES blocks, so that each piece goes through the cipher as the whole would.
+constexpr int32_t kPiece = 4096 * kAesBlock;
 
 enum class Mode { kEcb, kCbc, kStream };
 
@@ -92,25 +98,49 @@ std::string ParseRequest(int argc, const char* const* argv, Request* req) {
   return std::string();
 }
 
-void Transform(const Request& req, Bytes* data) {
-  const CipherRow& c = *req.cipher;
-  const bool encrypt = req.direction > 0;
-  if (c.mode == Mode::kStream) {
-    pdfcodecs::AAC rc4;
-    rc4.Init(req.key.data(), static_cast<uint32_t>(req.key.size()));
-    rc4.Process(data->data(), data->data(), static_cast<uint32_t>(data->size()));
-    return;
+// The cipher of a request, keyed; pieces of the input go through it in turn.
+class Cipher {
+ public:
+  explicit Cipher(const Request& req) : req_(req) {
+    if (req.cipher->mode == Mode::kStream) {
+      rc4_.Init(req.key.data(), static_cast<uint32_t>(req.key.size()));
+      return;
+    }
+    aes_.SetKey(req.key.data(), req.cipher->keyBits);
+    if (req.cipher->mode == Mode::kCbc) aes_.Set_CBC_Vector(req.iv.data());
   }
-  pdfcodecs::AAE aes;
-  aes.SetKey(req.key.data(), c.keyBits);
-  const auto blocks = static_cast<uint32_t>(data->size() / kAesBlock);
-  unsigned char* p = data->data();
-  if (c.mode == Mode::kEcb) {
-    encrypt ? aes.Encrypt(p, p, blocks) : aes.Decrypt(p, p, blocks);
-    return;
+
+  void Transform(unsigned char* p, uint32_t len) {
+    const CipherRow& c = *req_.cipher;
+    if (c.mode == Mode::kStream) return rc4_.Process(p, p, len);
+    const bool encrypt = req_.direction > 0;
+    const uint32_t blocks = len / kAesBlock;
+    if (c.mode == Mode::kEcb)
+      return encrypt ? aes_.Encrypt(p, p, blocks) : aes_.Decrypt(p, p, blocks);
+    encrypt ? aes_.CBC_Encrypt(p, p, blocks) : aes_.CBC_Decrypt(p, p, blocks);
   }
-  aes.Set_CBC_Vector(req.iv.data());
-  encrypt ? aes.CBC_Encrypt(p, p, blocks) : aes.CBC_Decrypt(p, p, blocks);
+
+ private:
+  const Request& req_;
+  pdfcodecs::AAC rc4_;
+  pdfcodecs::AAE aes_;
+};
+
+// Reads `length` bytes of `in` from its start in pieces, transforms and writes each.
+int32_t TransformInto(const Request& req, InputFile* in, int64_t length, OutputFile* out) {
+  Cipher cipher(req);
+  Bytes piece(kPiece);
+  const int64_t seek = in->Seek(pdfcodecs::kSeekSet, in->Start());
+  if (seek < 0) return pdfcodecs::CodeOf(seek);
+  for (int64_t left = length; left > 0;) {
+    const int32_t n = static_cast<int32_t>(std::min<int64_t>(left, kPiece));
+    int64_t r = in->Read(piece.data(), n);
+    if (r < 0) return pdfcodecs::CodeOf(r);
+    cipher.Transform(piece.data(), static_cast<uint32_t>(n));
+    if ((r = out->Write(piece.data(), n)) < 0) return pdfcodecs::CodeOf(r);
+    left -= n;
+  }
+  return pdfcodecs::kOk;
 }
 
 }  // namespace
@@ -122,37 +152,30 @@ int RunCipherCommand(int argc, const char* const* argv) {
   const std::string input = req.paths.size() > 0 ? req.paths[0] : "-";
   const std::string output = req.paths.size() > 1 ? req.paths[1] : "-";
 
-  Bytes data;
-  bool tooLong = false;
+  InputFile in;
   std::string what;
-  int32_t r = ReadInputChunks(
-      input,
-      [&](const unsigned char* p, size_t len) {
-        if (tooLong || data.size() + len > kMaxInput) {
-          tooLong = true;
-          return;
-        }
-        data.insert(data.end(), p, p + len);
-      },
-      &what);
-  if (r == 0 && tooLong) {
-    what = "INPUT is longer than " + std::to_string(kMaxInput) + " bytes";
-    r = pdfcodecs::kErrLimits;
-  }
-  if (r == 0 && req.cipher->mode != Mode::kStream && data.size() % kAesBlock) {
-    what = "INPUT holds " + std::to_string(data.size()) +
+  int32_t r = in.Open(input, kMaxStreamInput, &what);
+  if (!Failed(r) && SameFile(in, output))
+    return UsageError("cipher: INPUT and OUTPUT are the same file");
+  int64_t length = 0;
+  if (!Failed(r)) r = in.Measure(&length, &what);
+  if (!Failed(r) && req.cipher->mode != Mode::kStream && length % kAesBlock) {
+    what = "INPUT holds " + std::to_string(length) +
            " bytes, not whole 16-byte blocks (no padding is added or removed)";
     r = pdfcodecs::kErrArgument;
   }
-  if (r != 0) {
-    PrintResultLine(what, r);
-    return ExitStatusFor(r);
+  OutputFile out;
+  if (!Failed(r)) r = out.Open(output, &what);
+  if (!Failed(r)) {
+    r = TransformInto(req, &in, length, &out);
+    if (Failed(r))
+      what = out.WriteProblem().empty() ? "cannot read " + in.Name() : out.WriteProblem();
   }
-  Transform(req, &data);
-  r = WriteOutputFile(output, data, &what);
-  if (r != 0) {
+  if (!Failed(r)) r = out.Finish(&what);
+  if (Failed(r)) {
+    out.Abandon();
     PrintResultLine(what, r);
-    return ExitStatusFor(r);
+    return kExitFailure;
   }
   return kExitOk;
 }

@@ -1,12 +1,6 @@
 #include "codec_runner.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
+#include "command_files.h"
 #include "image_output.h"
 #include "pdfcodecs/results.h"
 #include "predictor_rows.h"
@@ -15,22 +9,30 @@
 namespace pdfcodecs_tool {
 namespace {
 
-using pdfcodecs::DFileStream;
 using pdfcodecs::DSIO;
 using pdfcodecs::DSizedMemoryBlock;
 using pdfcodecs::Failed;
-
-constexpr int64_t kMaxFilterInput = INT32_MAX;
-constexpr size_t kStdinChunk = 65536;
 
 // A memory stream that refuses to grow past kMaxPictureBytes.
 class PictureBuffer : public DSizedMemoryBlock {
  public:
   int64_t Write(const void* buf, int32_t len) override {
-    if (len > kMaxPictureBytes - GetPosition())
+    if (len > kMaxPictureBytes - GetPosition()) {
+      full_ = true;
       return pdfcodecs::StreamFailure(pdfcodecs::kErrLimits);
+    }
     return DSizedMemoryBlock::Write(buf, len);
   }
+  // A failure after the picture outgrew its cap, told with the way round it.
+  Outcome Failure(int32_t code) const {
+    if (!full_) return {code, {}};
+    return {code, "the picture grows past " + std::to_string(kMaxPictureBytes) +
+                      " bytes, the most --format=pnm and png hold in memory; --format=raw "
+                      "writes the rows as they are decoded, without a cap"};
+  }
+
+ private:
+  bool full_ = false;
 };
 
 Format FormatOf(const Job& job) {
@@ -55,8 +57,8 @@ Outcome DecodeWithPredictor(const Job& job, DSIO* out, DSIO* in, int32_t length,
   // What the filter wrote reaches the output even when it then failed: the partial row too.
   std::string note;
   const int32_t finished = rows.Finish(&note);
-  if (Failed(o.code)) return o;
-  if (Failed(finished)) return {finished, {}};
+  if (Failed(o.code)) return picture.Failure(o.code);
+  if (Failed(finished)) return picture.Failure(finished);
   AddNote(&o, finished, note);
   if (format == kFormatRaw) return o;
 
@@ -73,7 +75,7 @@ Outcome DecodeToPicture(const Job& job, DSIO* out, DSIO* in, int32_t length, int
   const PictureShape shape = job.filter->extras->picture(job.settings);
   PictureBuffer picture;
   const Outcome o{job.filter->decode(&picture, in, length, start, job.settings), {}};
-  if (Failed(o.code)) return o;
+  if (Failed(o.code)) return picture.Failure(o.code);
   uint8_t* data = picture.GetDataPtr();
   const size_t size = data ? static_cast<size_t>(picture.GetSize()) : 0;
   if (shape.blackIs1)
@@ -98,74 +100,6 @@ Outcome EncodeWithPredictor(const Job& job, DSIO* out, DSIO* in, int32_t length,
 
 const char* DirectionName(Command c) {
   return c == Command::kDecode ? "decode" : "encode";
-}
-
-// The input of a command: a regular file read in place, or anything else read whole.
-struct Input {
-  DFileStream file;
-  DSizedMemoryBlock memory;
-  DSIO* stream = nullptr;
-  int64_t length = 0;
-  int64_t start = 0;
-  struct stat st {};
-};
-
-int32_t ReadWhole(int fd, DSizedMemoryBlock* memory) {
-  memory->Create(0, 0);
-  static uint8_t chunk[kStdinChunk];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return pdfcodecs::kErrStreamIO;
-    if (n == 0) return pdfcodecs::kOk;
-    if (memory->GetSize() + n > kMaxFilterInput) return pdfcodecs::kErrLimits;
-    const int64_t w = memory->Write(chunk, static_cast<int32_t>(n));
-    if (w < 0) return pdfcodecs::CodeOf(w);
-  }
-}
-
-int32_t OpenInput(const std::string& path, Input* in, std::string* what) {
-  const bool isStdin = path == "-";
-  *what = isStdin ? "cannot read standard input" : "cannot read INPUT '" + path + "'";
-  const int fd = isStdin ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || ::fstat(fd, &in->st) != 0) {
-    *what += std::string(" (") + std::strerror(errno) + ")";
-    if (fd > 0) ::close(fd);
-    return pdfcodecs::kErrArgument;
-  }
-  if (S_ISREG(in->st.st_mode)) {
-    const int32_t r = in->file.Attach(fd, DFileStream::kRead, !isStdin);
-    if (Failed(r)) return r;
-    in->start = in->file.GetPosition();
-    in->length = in->file.GetSize() - in->start;
-    in->stream = &in->file;
-    return pdfcodecs::kOk;
-  }
-  const int32_t r = ReadWhole(fd, &in->memory);
-  if (!isStdin) ::close(fd);
-  if (Failed(r)) return r;
-  in->memory.Seek(pdfcodecs::kSeekSet, 0);
-  in->length = in->memory.GetSize();
-  in->stream = &in->memory;
-  return pdfcodecs::kOk;
-}
-
-// Writing the output over the input would destroy it before it is read.
-bool SameFile(const Input& in, const std::string& outputPath) {
-  struct stat st;
-  return outputPath != "-" && ::stat(outputPath.c_str(), &st) == 0 && S_ISREG(in.st.st_mode) &&
-         st.st_dev == in.st.st_dev && st.st_ino == in.st.st_ino;
-}
-
-int32_t OpenOutput(const std::string& path, DFileStream* out, std::string* what) {
-  if (path == "-") {
-    *what = "cannot write standard output";
-    return out->Attach(1, DFileStream::kWrite, false);
-  }
-  *what = "cannot write OUTPUT '" + path + "'";
-  const int32_t r = out->Open(path.c_str(), DFileStream::kWrite);
-  if (Failed(r)) *what += std::string(" (") + std::strerror(errno) + ")";
-  return r;
 }
 
 }  // namespace
@@ -240,35 +174,40 @@ int RunFilterCommand(const Invocation& inv) {
     return kExitFailure;
   }
 
-  Input in;
-  int32_t r = OpenInput(inv.input, &in, &why);
+  InputFile in;
+  int32_t r = in.Open(inv.input, kMaxFilterInput, &why);
   if (Failed(r)) {
     PrintResultLine(why, r);
     return kExitFailure;
   }
   if (SameFile(in, inv.output)) return UsageError("INPUT and OUTPUT are the same file");
-  r = CheckInputSize(job, in.stream, in.length, in.start, &why);
+  int64_t length = 0;
+  r = in.Measure(&length, &why);
+  if (!Failed(r)) r = CheckInputSize(job, &in, length, in.Start(), &why);
   if (Failed(r)) {
     PrintResultLine(why, r);
     return kExitFailure;
   }
 
-  DFileStream out;
-  r = OpenOutput(inv.output, &out, &why);
+  OutputFile out;
+  r = out.Open(inv.output, &why);
   if (Failed(r)) {
     PrintResultLine(why, r);
     return kExitFailure;
   }
-  const Outcome o = RunJob(job, &out, in.stream, static_cast<int32_t>(in.length), in.start);
-  const int32_t closed = out.Close();
-
+  const Outcome o = RunJob(job, &out, &in, static_cast<int32_t>(length), in.Start());
   const std::string what = std::string(DirectionName(job.direction)) + " " + job.filter->name;
   if (Failed(o.code)) {
-    PrintResultLine(what + " failed" + (o.note.empty() ? "" : ": " + o.note), o.code);
+    out.Abandon();
+    if (!out.WriteProblem().empty())
+      PrintResultLine(out.WriteProblem(), o.code);
+    else
+      PrintResultLine(what + " failed" + (o.note.empty() ? "" : ": " + o.note), o.code);
     return kExitFailure;
   }
-  if (Failed(closed)) {
-    PrintResultLine(why, closed);
+  r = out.Finish(&why);
+  if (Failed(r)) {
+    PrintResultLine(why, r);
     return kExitFailure;
   }
   const int status = ExitStatusFor(o.code);

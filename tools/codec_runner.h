@@ -23,6 +23,8 @@ struct Outcome {
   std::string note;  // what the tool itself found wrong, for a warning
 };
 
+// The most bytes a filter takes (its lengths are 32-bit).
+constexpr int64_t kMaxFilterInput = INT32_MAX;
 // Pictures are held whole before they are written; this bounds them.
 constexpr int64_t kMaxPictureBytes = int64_t{1} << 30;
 

@@ -51,34 +51,6 @@ int32_t ReadInputChunks(const std::string& path, const ByteSink& sink, std::stri
   return result;
 }
 
-int32_t WriteOutputFile(const std::string& path, const std::vector<unsigned char>& data,
-                        std::string* what) {
-  const bool isStdout = path == "-";
-  *what = isStdout ? "cannot write standard output" : "cannot write OUTPUT '" + path + "'";
-  const int fd =
-      isStdout ? 1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    *what += Reason();
-    return pdfcodecs::kErrArgument;
-  }
-  int32_t result = pdfcodecs::kOk;
-  for (size_t at = 0; at < data.size();) {
-    const ssize_t n = ::write(fd, data.data() + at, data.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *what += Reason();
-      result = pdfcodecs::kErrStreamIO;
-      break;
-    }
-    at += static_cast<size_t>(n);
-  }
-  if (!isStdout && ::close(fd) != 0 && result == pdfcodecs::kOk) {
-    *what += Reason();
-    result = pdfcodecs::kErrStreamIO;
-  }
-  return result;
-}
-
 bool ParseHexBytes(std::string text, std::vector<unsigned char>* out) {
   if (text.size() >= 2 && text.front() == '<' && text.back() == '>')
     text = text.substr(1, text.size() - 2);

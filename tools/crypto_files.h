@@ -1,5 +1,4 @@
-// Input and output of the digest and cipher commands: files or the standard streams, with
-// hex option values.
+// Input of the digest command, read front to back, and hex option values.
 #ifndef PDFC_TOOLS_CRYPTO_FILES_H
 #define PDFC_TOOLS_CRYPTO_FILES_H
 
@@ -16,9 +15,6 @@ using ByteSink = std::function<void(const unsigned char* data, size_t len)>;
 // Reads `path` ("-": standard input) front to back in chunks into `sink`. 0, or a result
 // code with `what` saying what failed.
 int32_t ReadInputChunks(const std::string& path, const ByteSink& sink, std::string* what);
-// Writes `data` to `path` ("-": standard output), creating or truncating the file.
-int32_t WriteOutputFile(const std::string& path, const std::vector<unsigned char>& data,
-                        std::string* what);
 
 // Hex digits of either case, an even number of them, white space allowed, optionally
 // inside < > as PDF writes them; false for anything else.

@@ -194,9 +194,10 @@ class DemoRun {
     if (dir_.empty() || !s.image) return;
     const Picture p{s.geometry, pixels.data(), pixels.size()};
     const std::string path = dir_ + "/" + FileName(s.name, label);
-    const int32_t r = WritePngFile(p, path);
+    std::string what;
+    const int32_t r = WritePngFile(p, path, &what);
     if (pdfcodecs::Failed(r)) {
-      PrintResultLine("cannot write '" + path + "'", r);
+      PrintResultLine("demo: " + what, r);
       allOk_ = false;
     }
   }
@@ -278,7 +279,6 @@ int RunDemo(const std::string& dir) {
     for (const Sample& s : samples)
       if (s.image) run.Row(filter, s, true);
   }
-  std::fflush(stdout);
   return run.allOk() ? kExitOk : kExitFailure;
 }
 

@@ -77,7 +77,7 @@ int RunDigestCommand(int argc, const char* const* argv) {
     return ExitStatusFor(r);
   }
   std::printf("%s  %s\n", HexOf(digest.data(), digest.size()).c_str(), input.c_str());
-  return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
+  return kExitOk;  // the tool's end checks that standard output took it
 }
 
 void PrintDigestHelp(std::FILE* to) {

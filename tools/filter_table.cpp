@@ -7,6 +7,7 @@
 #include "ccitt_entries.h"
 #include "lzw_entries.h"
 #include "pdfcodecs/filters.h"
+#include "pdfcodecs/results.h"
 
 namespace pdfcodecs_tool {
 namespace {
@@ -30,6 +31,15 @@ int32_t FlateEncode(DSIO* out, DSIO* in, int32_t length, int64_t start, const Se
   return pdfcodecs::DeflateBuff(out, in, s.Get(kKeyLevel), length, start);
 }
 
+// The run-length and Flate encoders refuse an empty input; say so before they run.
+int32_t RefuseEmptyEncode(Command direction, const Settings&, DSIO*, int64_t length, int64_t,
+                          std::string* why) {
+  if (direction != Command::kEncode || length > 0) return 0;
+  *why = "the input is empty: this encoder takes at least one byte";
+  return pdfcodecs::kErrArgument;
+}
+
+constexpr FilterExtras kNonEmptyExtras = {nullptr, 0, nullptr, RefuseEmptyEncode};
 constexpr KeyDefault kFaxDefaults[] = {{kKeyColumns, kFaxColumns}};
 constexpr FilterExtras kFaxExtras = {kFaxDefaults, 1, CcittPicture, CcittCheckInput};
 
@@ -39,11 +49,11 @@ constexpr FilterRow kFilters[] = {
     {"ASCII85Decode", "A85", 0, Plain<pdfcodecs::ASCII85Decode>, Plain<pdfcodecs::ascii85_encode>,
      true, "base-85 text"},
     {"RunLengthDecode", "RL", 0, Plain<pdfcodecs::rle_decode>, Plain<pdfcodecs::rle_encode>, true,
-     "run-length bytes"},
+     "run-length bytes", &kNonEmptyExtras},
     {"LZWDecode", "LZW", kPredictorKeys | kImageKeys | KeyBit(kKeyEarlyChange), LzwDecodeEntry,
      LzwEncodeEntry, true, "LZW, PDF's variable-length codes"},
     {"FlateDecode", "Fl", kPredictorKeys | kImageKeys | KeyBit(kKeyLevel),
-     Plain<pdfcodecs::InflateBuff>, FlateEncode, true, "zlib/deflate"},
+     Plain<pdfcodecs::InflateBuff>, FlateEncode, true, "zlib/deflate", &kNonEmptyExtras},
     {"CCITTFaxDecode", "CCF", kFaxKeys | kImageKeys, CcittDecodeEntry, CcittEncodeEntry, true,
      "CCITT Group 3 and 4 fax", &kFaxExtras},
     {"JBIG2Decode", nullptr, KeyBit(kKeyJBIG2Globals) | kImageKeys, nullptr, nullptr, true,
@@ -51,6 +61,11 @@ constexpr FilterRow kFilters[] = {
     {"DCTDecode", "DCT", kImageKeys, nullptr, nullptr, true, "JPEG baseline and progressive"},
     {"JPXDecode", nullptr, kImageKeys, nullptr, nullptr, true, "JPEG 2000"},
 };
+
+// A PDF dictionary writes a filter name with its slash (/FlateDecode).
+const char* WithoutSlash(const char* name) {
+  return name[0] == '/' ? name + 1 : name;
+}
 
 }  // namespace
 
@@ -71,6 +86,7 @@ size_t FilterCount() {
 }
 
 const FilterRow* FindFilter(const char* name) {
+  name = WithoutSlash(name);
   for (const FilterRow& row : kFilters) {
     if (std::strcmp(row.name, name) == 0) return &row;
     if (row.abbreviation && std::strcmp(row.abbreviation, name) == 0) return &row;
@@ -79,6 +95,7 @@ const FilterRow* FindFilter(const char* name) {
 }
 
 const FilterRow* FindFilterIgnoringCase(const char* name) {
+  name = WithoutSlash(name);
   for (const FilterRow& row : kFilters) {
     if (strcasecmp(row.name, name) == 0) return &row;
     if (row.abbreviation && strcasecmp(row.abbreviation, name) == 0) return &row;

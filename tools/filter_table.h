@@ -54,7 +54,8 @@ struct FilterRow {
 
 const FilterRow* FilterRows();
 size_t FilterCount();
-// By name or abbreviation (exact); null when unknown.
+// By name or abbreviation (exact), with or without the slash of a PDF name; null when
+// unknown.
 const FilterRow* FindFilter(const char* name);
 // A row whose name or abbreviation matches `name` ignoring case, for a hint; or null.
 const FilterRow* FindFilterIgnoringCase(const char* name);

@@ -24,12 +24,14 @@ constexpr const char kExitCodes[] =
     "Exit status:\n"
     "  0  done\n"
     "  3  done with a warning: output written, but the data is damaged\n"
-    "  1  failure (one line on stderr names the result code in hex and its meaning)\n"
+    "  1  failure (one line on stderr names the result code in hex and its meaning);\n"
+    "     what was written stays, and a failure that wrote nothing leaves no OUTPUT it\n"
+    "     created and an OUTPUT that was there as it was\n"
     "  2  usage error: unknown command, filter or option key, or a value outside what the\n"
     "     key allows; nothing is written to OUTPUT\n";
 
 void PrintFilters(std::FILE* to) {
-  std::fprintf(to, "Filters (name or abbreviation):\n");
+  std::fprintf(to, "Filters (name or abbreviation, with or without a slash: /FlateDecode):\n");
   for (size_t i = 0; i < FilterCount(); ++i) {
     const FilterRow& f = FilterRows()[i];
     const bool ready = f.decode || f.encode;
@@ -76,8 +78,10 @@ void PrintFilterCommandHelp(Command command, std::FILE* to) {
                decode ? "decode" : "encode");
   std::fprintf(to,
                "%s INPUT (standard input when absent or '-') with FILTER and writes the\n"
-               "result to OUTPUT (standard output when absent or '-').\n\n",
-               decode ? "Decodes" : "Encodes");
+               "result to OUTPUT (standard output when absent or '-'). Standard input and\n"
+               "pipes are held in a temporary file ($TMPDIR, else /tmp), at most\n"
+               "%" PRId64 " bytes.\n\n",
+               decode ? "Decodes" : "Encodes", static_cast<int64_t>(kMaxFilterInput));
   PrintFilters(to);
   std::fprintf(to, "\n");
   PrintKeys(to, decode ? kDecode : kEncode);

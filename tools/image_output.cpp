@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "command_files.h"
 #include "pdfcodecs/results.h"
 
 namespace pdfcodecs_tool {
@@ -165,13 +166,15 @@ int32_t WritePicture(const Picture& picture, Format format, DSIO* out) {
   return format == kFormatPng ? WritePng(picture, out) : WritePnm(picture, out);
 }
 
-int32_t WritePngFile(const Picture& picture, const std::string& path) {
-  pdfcodecs::DFileStream file;
-  int32_t r = file.Open(path.c_str(), pdfcodecs::DFileStream::kWrite);
+int32_t WritePngFile(const Picture& picture, const std::string& path, std::string* what) {
+  OutputFile file;
+  int32_t r = file.Open(path, what);
   if (pdfcodecs::Failed(r)) return r;
   r = WritePng(picture, &file);
-  const int32_t closed = file.Close();
-  return pdfcodecs::Failed(r) ? r : closed;
+  if (!pdfcodecs::Failed(r)) return file.Finish(what);
+  *what =
+      file.WriteProblem().empty() ? "cannot write the picture '" + path + "'" : file.WriteProblem();
+  return r;
 }
 
 }  // namespace pdfcodecs_tool

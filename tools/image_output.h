@@ -31,8 +31,8 @@ bool CanWritePicture(const RowGeometry& geometry, Format format, std::string* wh
 int32_t WritePnm(const Picture& picture, pdfcodecs::DSIO* out);
 int32_t WritePng(const Picture& picture, pdfcodecs::DSIO* out);
 int32_t WritePicture(const Picture& picture, Format format, pdfcodecs::DSIO* out);
-// Writes a PNG file; a result code.
-int32_t WritePngFile(const Picture& picture, const std::string& path);
+// Writes a PNG file; a result code, with *what saying what failed.
+int32_t WritePngFile(const Picture& picture, const std::string& path, std::string* what);
 
 }  // namespace pdfcodecs_tool
 

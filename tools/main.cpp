@@ -12,7 +12,9 @@
 
 using namespace pdfcodecs_tool;
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   if (argc >= 2) {
     if (const ToolCommand* command = FindToolCommand(argv[1])) {
       if (argc >= 3 && (std::string(argv[2]) == "--help" || std::string(argv[2]) == "-h")) {
@@ -43,4 +45,10 @@ int main(int argc, char** argv) {
       return RunDemo(inv.demoDir);
   }
   return kExitFailure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return FinishStandardOutput(Run(argc, argv));
 }

@@ -171,19 +171,36 @@ bool CheckValues(const Options& o, Request* r, std::string* error) {
          HexOption(o, "Perms", 16, true, &r->Perms, error);
 }
 
-// One line of standard input, without its line end.
-std::string StdinLine() {
-  std::string line;
-  for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';) line += static_cast<char>(c);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
+// The most a line of standard input may hold as a password: the AES revisions use at most
+// 127 bytes of one (the RC4 revisions 32).
+constexpr size_t kMaxPasswordLine = pdfcodecs::kPdfV5MaxPasswordLen;
+
+// One line of standard input, without its line end; false with why when it cannot be read
+// or runs past kMaxPasswordLine (the rest of it is not read).
+bool StdinLine(const std::string& key, std::string* line, std::string* error) {
+  line->clear();
+  for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';) {
+    if (line->size() > kMaxPasswordLine) break;  // one byte over leaves room for a '\r'
+    line->push_back(static_cast<char>(c));
+  }
+  if (std::ferror(stdin)) return *error = "--" + key + ": cannot read standard input", false;
+  if (!line->empty() && line->back() == '\r') line->pop_back();
+  if (line->size() > kMaxPasswordLine)
+    return *error = "--" + key + ": the line of standard input holds more than " +
+                    std::to_string(kMaxPasswordLine) + " bytes, the most a PDF password uses",
+           false;
+  return true;
 }
 
 // The option's text; "-" (or, where `stdinIfAbsent`, no option) reads a line of input.
-std::string PasswordOption(const Options& o, const std::string& key, bool stdinIfAbsent) {
+// False with why when that line cannot be taken.
+bool PasswordOption(const Options& o, const std::string& key, bool stdinIfAbsent,
+                    std::string* value, std::string* error) {
   const auto it = o.find(key);
-  if (it == o.end()) return stdinIfAbsent ? StdinLine() : std::string();
-  return it->second == "-" ? StdinLine() : it->second;
+  const bool fromStdin = it == o.end() ? stdinIfAbsent : it->second == "-";
+  if (fromStdin) return StdinLine(key, value, error);
+  *value = it == o.end() ? std::string() : it->second;
+  return true;
 }
 
 std::string Hex(const unsigned char* data, size_t len) {
@@ -252,8 +269,9 @@ int CheckAes256(const Request& r, const std::string& password) {
 int RunCheck(const Options& o) {
   Request r;
   std::string error;
-  if (!CheckValues(o, &r, &error)) return UsageError("password check: " + error);
-  const std::string password = PasswordOption(o, "password", true);
+  std::string password;
+  if (!CheckValues(o, &r, &error) || !PasswordOption(o, "password", true, &password, &error))
+    return UsageError("password check: " + error);
   return r.R < kFirstAesRevision ? CheckRc4(r, password) : CheckAes256(r, password);
 }
 
@@ -307,9 +325,10 @@ int MakeAes256(const Request& r, const std::string& owner, const std::string& us
 int RunMake(const Options& o) {
   Request r;
   std::string error;
-  if (!CommonValues(o, false, &r, &error)) return UsageError("password make: " + error);
-  const std::string user = PasswordOption(o, "user", false);
-  const std::string owner = PasswordOption(o, "owner", false);
+  std::string user, owner;
+  if (!CommonValues(o, false, &r, &error) || !PasswordOption(o, "user", false, &user, &error) ||
+      !PasswordOption(o, "owner", false, &owner, &error))
+    return UsageError("password make: " + error);
   return r.R < kFirstAesRevision ? MakeRc4(r, owner, user) : MakeAes256(r, owner, user);
 }
 
@@ -357,12 +376,14 @@ void PrintPasswordHelp(std::FILE* to) {
       "  --EncryptMetadata       true when absent\n"
       "  --mode                  both (the default), user or owner\n"
       "  --password              the password; '-' or absent: one line of standard input\n"
+      "                          (at most 127 bytes)\n"
       "  --show-key              also print the file key\n"
       "  --show-password         also print the user password an owner password reveals\n"
       "                          (R 2 to 4)\n\n"
       "make: prints R, Length, P, EncryptMetadata, O and U (and OE, UE, Perms for R 5 and 6)\n"
       "  for new passwords. --owner and --user default to empty ('-': one line of standard\n"
-      "  input, the user's first); an empty owner password takes the user password's place\n"
+      "  input of at most 127 bytes, the user's first); an empty owner password takes the user "
+      "password's place\n"
       "  (R 2 to 4). --P defaults to -4. R 5 and 6 make a fresh random file key each time.\n"
       "  --show-key              also print the file key\n\n"
       "Exit status: 0 done; 1 no password matched; 2 usage error.\n");

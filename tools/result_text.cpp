@@ -1,6 +1,8 @@
 #include "result_text.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "pdfcodecs/results.h"
 
@@ -47,6 +49,18 @@ int UsageError(const std::string& what) {
   std::fprintf(stderr, "pdfcodecs: usage error: %s: %s; see 'pdfcodecs --help'\n", what.c_str(),
                DescribeResult(pdfcodecs::kErrArgument).c_str());
   return kExitUsage;
+}
+
+int FinishStandardOutput(int status) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (flushed && !std::ferror(stdout)) return status;
+  if (status != kExitOk && status != kExitWarning) return status;
+  std::string what = "cannot write standard output";
+  if (!flushed && error) what += std::string(" (") + std::strerror(error) + ")";
+  PrintResultLine(what, pdfcodecs::kErrStreamIO);
+  return kExitFailure;
 }
 
 }  // namespace pdfcodecs_tool

@@ -24,6 +24,10 @@ int ExitStatusFor(int32_t code);
 void PrintResultLine(const std::string& what, int32_t code);
 // The one stderr line of a usage error; returns kExitUsage.
 int UsageError(const std::string& what);
+// Flushes standard output at the end of a command with exit status `status`. A write there
+// that failed turns success or a warning into a failure, with its one line; a failure or
+// usage error has said so already and keeps its status.
+int FinishStandardOutput(int status);
 
 }  // namespace pdfcodecs_tool
 

@@ -20,6 +20,7 @@ class ExitStatus : public ToolTest {
     ToolTest::SetUp();
     Write("data.bin", MixedBytes(5000));
     Write("text.txt", Bytes{'h', 'e', 'l', 'l', 'o'});
+    Write("empty.bin", {});
   }
 
   // Runs the case and checks its status and its one stderr line: what was wrong, the
@@ -42,6 +43,8 @@ TEST_F(ExitStatus, UsageErrorsNameWhatWasWrongAndWriteNothing) {
       {"decode", 2, "missing FILTER", "0x82050001"},
       {"decode Flate data.bin out.bin", 2, "unknown filter 'Flate'", "0x82050001"},
       {"decode flatedecode data.bin out.bin", 2, "did you mean FlateDecode", "0x82050001"},
+      {"decode /flatedecode data.bin out.bin", 2, "did you mean FlateDecode", "0x82050001"},
+      {"decode //Fl data.bin out.bin", 2, "unknown filter '//Fl'", "0x82050001"},
       {"decode Fl --Nope=1 data.bin out.bin", 2, "unknown option key 'Nope'", "0x82050001"},
       {"decode Fl --predictor=12 data.bin out.bin", 2, "did you mean --Predictor", "0x82050001"},
       {"decode Fl --Predictor=3 data.bin out.bin", 2, "'3' of option key 'Predictor'",
@@ -95,6 +98,8 @@ TEST_F(ExitStatus, FailuresNameTheResultCode) {
       {"encode CCF --Columns=3000 data.bin out.bin", 1, "not a whole number of rows", "0x82050001"},
       {"decode Fl missing.bin out.bin", 1, "cannot read INPUT 'missing.bin'", "0x82050001"},
       {"decode Fl text.txt out.bin", 1, "decode FlateDecode failed", "0x82050017"},
+      {"encode Fl empty.bin out.bin", 1, "the input is empty", "0x82050001"},
+      {"encode RL empty.bin out.bin", 1, "the input is empty", "0x82050001"},
       {"encode Fl --Predictor=12 --Colors=3 --Columns=7 data.bin out.bin", 1,
        "not a whole number of rows of 21 bytes", "0x82050001"},
       {"decode Fl data.bin nodir/out.bin", 1, "cannot write OUTPUT 'nodir/out.bin'", "0x8205"},

@@ -71,6 +71,22 @@ TEST_F(PasswordTool, PasswordsFromStandardInput) {
   EXPECT_EQ("matched: owner\n", Shell("printf 'boss\\r\\n' | TOOL " + check + " --password=-").out);
 }
 
+// A line of standard input is read up to the 127 bytes a PDF password uses, and no further.
+TEST_F(PasswordTool, PasswordLinesEndAt127Bytes) {
+  const std::string longest(127, 'p');
+  const ToolRun made = Shell("printf '" + longest + "\\r\\n' | TOOL password make --R=6 --user=-");
+  ASSERT_EQ(0, made.status) << made.err;
+  const std::string check = CheckArgs(ParseMade(made.out), "");
+  EXPECT_EQ("matched: user\n", Tool(check + " --password=" + longest).out);
+  for (const std::string& input : {"printf '" + longest + "p\\n'", std::string("cat /dev/zero")}) {
+    const ToolRun run = Shell("timeout 60 " + input + " | TOOL " + check);
+    EXPECT_EQ(2, run.status) << input << run.err;
+    EXPECT_EQ(1u, LineCount(run.err)) << input;
+    EXPECT_NE(std::string::npos, run.err.find("more than 127 bytes")) << input << run.err;
+    EXPECT_EQ("", run.out) << input;
+  }
+}
+
 TEST_F(PasswordTool, OwnerRevealsTheUserPasswordOnlyWhenAsked) {
   const ToolRun made = Tool("password make --R=3 --Length=40 --owner=boss --user=reader");
   const std::string check = CheckArgs(ParseMade(made.out), "");

@@ -53,6 +53,18 @@ TEST_F(RoundTrip, RedirectedStandardInputStartsWhereTheShellLeftIt) {
   EXPECT_EQ(MixedBytes(3000, 5), Bytes(run.out.begin(), run.out.end()));
 }
 
+// Filter names as a PDF dictionary holds them, with their slash.
+TEST_F(RoundTrip, FilterNamesWithTheirSlash) {
+  const Bytes input = MixedBytes(20000, 8);
+  Write("in.bin", input);
+  for (const auto& f : kFilters) {
+    ASSERT_EQ(0, Tool(std::string("encode /") + f[1] + " in.bin enc.bin").status) << f[1];
+    const ToolRun dec = Tool(std::string("decode /") + f[0] + " enc.bin out.bin");
+    ASSERT_EQ(0, dec.status) << f[0] << ": " << dec.err;
+    EXPECT_EQ(input, Read("out.bin")) << f[0];
+  }
+}
+
 TEST_F(RoundTrip, ZlibUncompressesWhatFlateEncodeWrites) {
   const Bytes input = MixedBytes(100000, 6);
   Write("in.bin", input);
