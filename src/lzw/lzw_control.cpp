@@ -1,16 +1,17 @@
 #include <algorithm>
 #include <cstring>
-#include <typeinfo>
 
 #include "lzw/lzw_apply_code.h"
 #include "lzw/lzw_bits.h"
 #include "lzw/lzw_fast_decode.h"
+#include "lzw/lzw_hooks.h"
 #include "lzw/lzw_tree_index.h"
 #include "pdfcodecs/lzw.h"
 
 namespace pdfcodecs {
 
 LZWControl::LZWControl() {
+  NoteOwnHooks(this);
   Init();
 }
 
@@ -63,11 +64,8 @@ void LZWControl::FillIntBuf(uint32_t n) {
   while (stagingCount < n && inPos < inSize) staging[stagingCount++] = inData[inPos++];
 }
 
-// A subclass may override the byte hooks, and then every byte goes through them. Only an
-// object that is exactly an LZWControl is sure to have this class's own, and only there do
-// bytes move past them in blocks; a subclass that overrides neither gets the same output.
 bool LZWControl::OwnHooks() const {
-  return typeid(*this) == typeid(LZWControl);
+  return HooksAreOwn(this);
 }
 
 bool LZWControl::ReadCode(bool own, uint32_t* code) {

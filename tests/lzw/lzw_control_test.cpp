@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "lzw/lzw_harness.h"
+#include "lzw/lzw_hooks.h"
 #include "lzw/lzw_reference.h"
 #include "pdfcodecs/lzw.h"
 #include "support/sample_data.h"
@@ -213,6 +214,40 @@ TEST(LzwControl, EncodingCallsOverriddenHooksForEveryByte) {
     EXPECT_EQ(lzw, c.given) << k.in;
     EXPECT_EQ(1, c.dry) << k.in << ": asked once more while finishing";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Which objects may move bytes past the hooks in blocks: only those whose two hooks are
+// LZWControl's own, whatever their type.
+class PlainSubclass : public LZWControl {};
+class TakesOnly : public LZWControl {
+ public:
+  const unsigned char* GetNextByte() override { return LZWControl::GetNextByte(); }
+};
+class GivesOnly : public LZWControl {
+ public:
+  void PutByte(unsigned char byte) override { LZWControl::PutByte(byte); }
+};
+class BelowMapping : public MappingControl {};
+
+TEST(LzwControl, HooksAreOwnOnlyWhereNeitherIsOverridden) {
+  const LZWControl plain;
+  const PlainSubclass subclass;
+  const LZWControl copy(subclass);
+  const TakesOnly takes;
+  const GivesOnly gives;
+  const MappingControl mapping;
+  const BelowMapping below;
+  EXPECT_TRUE(HooksAreOwn(&plain));
+  EXPECT_TRUE(HooksAreOwn(&subclass));
+  EXPECT_TRUE(HooksAreOwn(&copy));
+  EXPECT_FALSE(HooksAreOwn(&takes));
+  EXPECT_FALSE(HooksAreOwn(&gives));
+  EXPECT_FALSE(HooksAreOwn(&mapping));
+  EXPECT_FALSE(HooksAreOwn(&below));
 }
 
 }  // namespace
