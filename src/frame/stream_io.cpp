@@ -4,18 +4,41 @@
 
 namespace pdfcodecs {
 
+int64_t ReadWhatIsLeft(DSIO* in, void* buf, int32_t len) {
+  const int64_t r = in->Read(buf, len);
+  if (r >= 0) return r < len ? r : len;  // a stream that hands over less has ended
+  const uint32_t left = static_cast<uint32_t>(r);
+  // A count left that is not below what was asked cannot be right: keep the failure.
+  if (CodeOf(r) != kErrEndOfData || left == 0 || left >= static_cast<uint32_t>(len)) return r;
+  if (in->Read(buf, static_cast<int32_t>(left)) < 0) return r;
+  return left;
+}
+
 int32_t StreamSource::Begin(int64_t start) {
   return CodeOf(in_->Seek(kSeekSet, start));
 }
 
+int32_t StreamSource::NextChunkSize(size_t max) const {
+  const int64_t n = owed_ < static_cast<int64_t>(max) ? owed_ : static_cast<int64_t>(max);
+  return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
+}
+
 int64_t StreamSource::ReadChunk(void* buf, size_t max) {
-  int64_t n = owed_ < static_cast<int64_t>(max) ? owed_ : static_cast<int64_t>(max);
-  if (n > INT32_MAX) n = INT32_MAX;
+  const int32_t n = NextChunkSize(max);
   if (n == 0) return 0;
-  const int64_t r = in_->Read(buf, static_cast<int32_t>(n));
+  const int64_t r = in_->Read(buf, n);
   if (r < 0) return CodeOf(r);
   owed_ -= n;
   return n;
+}
+
+int64_t StreamSource::ReadChunkOrRest(void* buf, size_t max) {
+  const int32_t n = NextChunkSize(max);
+  if (n == 0) return 0;
+  const int64_t got = ReadWhatIsLeft(in_, buf, n);
+  if (got < 0) return CodeOf(got);
+  owed_ -= got;
+  return got;
 }
 
 int32_t StreamSource::ReadByte(uint8_t* byte) {

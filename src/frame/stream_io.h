@@ -1,6 +1,21 @@
-// The stream side of every filter function: the input positioned at its start and read in
-// chunks never beyond the bytes owed, output written with stream results turned into
-// result codes (a negative 64-bit result gives its upper 32 bits).
+// The stream contract every filter function follows, and the pieces that keep it.
+//
+// - Start: before reading, the input is positioned with an absolute seek to the caller's
+//   start; a failed seek is returned at once and nothing is written.
+// - Owed bytes: the caller's length is the number of bytes owed from the start (a negative
+//   length owes nothing). Reads come in chunks of at most a fixed size and never ask for
+//   more than is still owed.
+// - Negative results: a stream operation that returns a negative 64-bit value has failed;
+//   its upper 32 bits are the result code, which the function returns unchanged after
+//   freeing its memory. Nothing more is written after a failure; output already written
+//   stays written.
+// - Short reads: a Read asking for more than the stream holds reads nothing and returns
+//   kErrEndOfData in the upper half and the bytes left in the lower half. A filter
+//   function passes that on like any failure (ReadChunk). Readers that take whatever is
+//   there (the bitmap decoder; the JBIG2 and JPEG readers) read the bytes left
+//   instead, once (ReadWhatIsLeft, ReadChunkOrRest).
+//
+// chunk_pump.h holds the loop built on these pieces.
 #ifndef PDFC_FRAME_STREAM_IO_H
 #define PDFC_FRAME_STREAM_IO_H
 
@@ -11,6 +26,11 @@
 #include "pdfcodecs/results.h"
 
 namespace pdfcodecs {
+
+// Reads `len` bytes, or the k < len bytes left when the stream holds fewer. The count read
+// (below len only at the stream's end), or the negative result of the first Read when it
+// failed otherwise, reported nothing left, or its second Read failed too.
+int64_t ReadWhatIsLeft(DSIO* in, void* buf, int32_t len);
 
 class StreamSource {
  public:
@@ -24,10 +44,15 @@ class StreamSource {
 
   // Reads min(max, owed) bytes into `buf`; the count read, or a negative result code.
   int64_t ReadChunk(void* buf, size_t max);
+  // As ReadChunk, but a stream holding fewer bytes gives those (ReadWhatIsLeft): the count
+  // is then below what was asked and the next call fails with kErrEndOfData.
+  int64_t ReadChunkOrRest(void* buf, size_t max);
   // Reads one owed byte; 0 or a result code (kErrEndOfData when nothing is owed).
   int32_t ReadByte(uint8_t* byte);
 
  private:
+  int32_t NextChunkSize(size_t max) const;
+
   DSIO* in_;
   int64_t owed_;
 };
