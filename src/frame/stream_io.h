@@ -15,7 +15,7 @@
 //   there (the bitmap decoder; the JBIG2 and JPEG readers) read the bytes left
 //   instead, once (ReadWhatIsLeft, ReadChunkOrRest, PieceSource).
 //
-// chunk_pump.h holds the loop built on these pieces.
+// chunk_pump.h and chunk_feed.h hold the loops built on these pieces.
 #ifndef PDFC_FRAME_STREAM_IO_H
 #define PDFC_FRAME_STREAM_IO_H
 
