@@ -1,6 +1,6 @@
 #include "filters/base85.h"
 #include "filters/text_chars.h"
-#include "frame/owned.h"
+#include "frame/chunk_feed.h"
 #include "frame/stream_io.h"
 #include "pdfcodecs/filters.h"
 
@@ -96,30 +96,19 @@ class Base85Grouper {
 }  // namespace
 
 int32_t ASCII85Decode(DSIO* out, DSIO* in, int32_t length, int64_t start) {
-  StreamSource source(in, length);
   StreamSink sink(out);
-  int32_t r = source.Begin(start);
-  if (Failed(r)) return r;
-  if (length <= 0) return kErrEndOfData;
-
-  MKBlock chunk(static_cast<size_t>(length) < kA85Chunk ? static_cast<size_t>(length) : kA85Chunk);
-  if (!chunk) return kErrNoMemory;
-
   Base85Grouper grouper;
-  bool ended = false;
-  int32_t stopped = kErrEndOfData;  // why the input stopped before the end mark
-  while (!source.exhausted()) {
-    const int64_t n = source.ReadChunk(chunk.get(), chunk.size());
-    if (n < 0) {
-      stopped = static_cast<int32_t>(n);
-      break;
-    }
-    r = grouper.Feed(chunk.get(), static_cast<size_t>(n), sink, &ended);
-    if (Failed(r) || ended) return r;
-  }
-  // A cut group still counts; the stop is reported where the next group would start.
+  const FeedResult fed =
+      FeedChunks(in, length, start, kA85Chunk, [&](const uint8_t* data, size_t len, bool* ended) {
+        return grouper.Feed(data, len, sink, ended);
+      });
+  if (fed.stop == FeedStop::kEnded || fed.stop == FeedStop::kFeedFailed) return fed.code;
+  // Why the input stopped before the end mark. A cut group still counts; the stop is
+  // reported where the next group would start.
+  const int32_t stopped = fed.stop == FeedStop::kInputFailed ? fed.code : kErrEndOfData;
   if (grouper.InGroup()) {
-    r = grouper.FinishCutGroup(sink, &ended);
+    bool ended = false;
+    const int32_t r = grouper.FinishCutGroup(sink, &ended);
     if (Failed(r) || ended) return r;
   }
   return stopped;

@@ -1,5 +1,5 @@
 #include "filters/text_chars.h"
-#include "frame/owned.h"
+#include "frame/chunk_feed.h"
 #include "frame/stream_io.h"
 #include "pdfcodecs/filters.h"
 
@@ -48,22 +48,13 @@ class HexPairer {
 }  // namespace
 
 int32_t ASCIIHEXDecode(DSIO* out, DSIO* in, int32_t length, int64_t start) {
-  StreamSource source(in, length);
   StreamSink sink(out);
-  int32_t r = source.Begin(start);
-  if (Failed(r) || length <= 0) return r;
-
-  MKBlock chunk(static_cast<size_t>(length) < kHexChunk ? static_cast<size_t>(length) : kHexChunk);
-  if (!chunk) return kErrNoMemory;
-
   HexPairer pairer;
-  bool ended = false;
-  while (!ended && !source.exhausted()) {
-    const int64_t n = source.ReadChunk(chunk.get(), chunk.size());
-    if (n < 0) return static_cast<int32_t>(n);
-    r = pairer.Feed(chunk.get(), static_cast<size_t>(n), sink, &ended);
-    if (Failed(r)) return r;
-  }
+  const FeedResult fed =
+      FeedChunks(in, length, start, kHexChunk, [&](const uint8_t* data, size_t len, bool* ended) {
+        return pairer.Feed(data, len, sink, ended);
+      });
+  if (Failed(fed.code)) return fed.code;
   return pairer.Finish(sink);
 }
 

@@ -1,5 +1,14 @@
 // The chunked read/decode/write loop of the filter functions, written once.
 //
+// Which loop each stream function runs (all of them keep the contract of stream_io.h):
+// - RunChunkPump, for codecs that fill an output area: InflateBuff, DeflateBuff, LZWDecode,
+//   LZWEncode, Decompress_CCITT_2 (and Decompress_CCITT through it), Compress_CCITT.
+// - FeedChunks (chunk_feed.h), for decoders that write their own units: ASCIIHEXDecode,
+//   ASCII85Decode.
+// - The stream layer alone, reading a unit at a time: asciihex_encode, ascii85_encode,
+//   rle_encode, rle_decode; and, without an owed length, BMPDecodeEx's row and run-length
+//   readers (ReadWhatIsLeft).
+//
 // One work block holds an output area and an input area. The input is read in chunks of
 // at most the input area's size and never beyond the bytes owed; the output area is
 // written out whenever the codec fills it and once more at the end. A failed stream

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/owned.h"
+#include "frame/stream_io.h"
 #include "pdfcodecs/results.h"
 #include "raster/bmp_stream_job.h"
 #include "raster/rle_ops.h"
@@ -26,20 +27,11 @@ class StreamBytes {
  private:
   bool Refill() {
     if (ended_) return false;
-    pos_ = size_ = 0;
-    const int64_t r = in_->Read(block_, kRleBlock);
-    if (r >= 0) {
-      size_ = static_cast<int32_t>(r < kRleBlock ? r : kRleBlock);
-      ended_ = size_ < kRleBlock;
-      return size_ > 0;
-    }
-    ended_ = true;
-    const uint32_t left = static_cast<uint32_t>(r);
-    if (CodeOf(r) != kErrEndOfData || left == 0 || left >= static_cast<uint32_t>(kRleBlock) ||
-        in_->Read(block_, static_cast<int32_t>(left)) < 0)
-      return false;
-    size_ = left;
-    return true;
+    pos_ = 0;
+    const int64_t n = ReadWhatIsLeft(in_, block_, kRleBlock);
+    size_ = n > 0 ? static_cast<int32_t>(n) : 0;
+    ended_ = n < kRleBlock;
+    return size_ > 0;
   }
 
   DSIO* in_;

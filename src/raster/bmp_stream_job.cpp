@@ -1,5 +1,6 @@
 #include "raster/bmp_stream_job.h"
 
+#include "frame/stream_io.h"
 #include "pdfcodecs/results.h"
 
 namespace pdfcodecs {
@@ -27,20 +28,10 @@ int32_t ReadRow(DSIO* in, uint8_t* buf, uint64_t len, uint64_t* got) {
   while (*got < len) {
     const uint64_t rest = len - *got;
     const int32_t piece = rest > INT32_MAX ? INT32_MAX : static_cast<int32_t>(rest);
-    const int64_t r = in->Read(buf + *got, piece);
-    if (r >= 0) {
-      // A stream that hands over less than asked has ended.
-      const int64_t n = r < piece ? r : piece;
-      *got += static_cast<uint64_t>(n);
-      if (n < piece) return kErrEndOfData;
-      continue;
-    }
-    const int32_t code = CodeOf(r);
-    const uint32_t left = static_cast<uint32_t>(r);
-    if (code == kErrEndOfData && left > 0 && left < static_cast<uint32_t>(piece) &&
-        in->Read(buf + *got, static_cast<int32_t>(left)) >= 0)
-      *got += left;
-    return code;
+    const int64_t n = ReadWhatIsLeft(in, buf + *got, piece);
+    if (n < 0) return CodeOf(n);
+    *got += static_cast<uint64_t>(n);
+    if (n < piece) return kErrEndOfData;  // the stream has ended
   }
   return kOk;
 }
