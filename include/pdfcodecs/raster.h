@@ -45,13 +45,24 @@ PDFC_API size_t BMPOutputRowBytes(uint32_t bitsPerPixel, uint32_t width);
 
 // Decodes `height` stored rows from memory into `out` (height x BMPOutputRowBytes bytes),
 // keeping the stored order (bottom row first for usual files) and palette indices.
-// `data` holds `dataSize` bytes and nothing is read outside them: uncompressed rows lie at
-// data + k x stride and must all fit (else -1, nothing written); run-length data ends at
-// its end-of-bitmap code or at the end of the bytes. `masks` (red, green, blue) may be null.
-// Returns 0 or -1.
+// Uncompressed rows are read at data + k x stride (k = 0 .. height - 1; a negative stride
+// walks down from `data`); run-length data is read from `data` up to its end-of-bitmap code.
+// `masks` (red, green, blue) may be null. Returns 0 or -1.
+//
+// This form reads wherever the rows and the codes lead: the caller answers for every row
+// lying in its buffer and for run-length data holding its end-of-bitmap code. For data from
+// a file or any other untrusted source use the bounded form below.
 PDFC_API int32_t BMPDecode(uint32_t bitsPerPixel, uint32_t width, uint32_t height,
                            const unsigned char* data, int32_t stride, unsigned char* out,
-                           uint32_t compression, const uint32_t* masks, size_t dataSize);
+                           uint32_t compression, const uint32_t* masks);
+
+// The same, reading nothing outside [base, base + size), the buffer `data` points into:
+// uncompressed rows must all lie inside it, whatever the stride's sign (else -1, nothing
+// written); run-length data ends at its end-of-bitmap code or at the buffer's end.
+PDFC_API int32_t BMPDecode(uint32_t bitsPerPixel, uint32_t width, uint32_t height,
+                           const unsigned char* data, int32_t stride, unsigned char* out,
+                           uint32_t compression, const uint32_t* masks, const unsigned char* base,
+                           size_t size);
 
 // Decodes from `in`, positioned at the first stored row, into `frameBuffer`, top row first.
 // `stride` is the distance between stored rows, negative when they are stored top row

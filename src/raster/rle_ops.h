@@ -109,6 +109,19 @@ class MemoryBytes {
   size_t pos_ = 0;
 };
 
+// Bytes from `data` on, with no end: the caller vouches that the codes end the bitmap.
+class UnendingBytes {
+ public:
+  explicit UnendingBytes(const uint8_t* data) : next_(data) {}
+  bool Next(uint8_t* byte) {
+    *byte = *next_++;
+    return true;
+  }
+
+ private:
+  const uint8_t* next_;
+};
+
 }  // namespace pdfcodecs
 
 #endif

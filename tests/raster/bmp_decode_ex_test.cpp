@@ -600,7 +600,7 @@ TEST(BmpDecodeEx, AgreesWithTheMemoryDecoderOnLongData) {
 
   std::vector<uint8_t> memory(BMPOutputRowBytes(8, width) * height, 0);
   ASSERT_EQ(0, BMPDecode(8, width, height, data.data(), 0, memory.data(), kBmpRle8, nullptr,
-                         data.size()));
+                         data.data(), data.size()));
   LoggingFrame frame(width, height, 8);
   CountingCallback cb;
   Geometry r;
