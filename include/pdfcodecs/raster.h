@@ -68,15 +68,16 @@ PDFC_API int32_t BMPDecode(uint32_t bitsPerPixel, uint32_t width, uint32_t heigh
 // `stride` is the distance between stored rows, negative when they are stored top row
 // first. With kBmpExpand in `flags` and a 32-bit frame buffer, indexed, 24-bit and bit-field
 // pixels become 32-bit colours ORed with the flags' alpha byte; indexed depths then need a
-// `palette` of 1 << bitsPerPixel entries (unused entries zero). Writes are clipped to the
+// `palette` of 1 << bitsPerPixel entries (unused entries zero). 32-bit bit-field pixels are
+// always written as blue, green, red and a fourth byte: the flags' alpha byte when kBmpExpand
+// is set, whatever the frame buffer's depth, else 255. Writes are clipped to the
 // rows the frame buffer hands out. `callback` hears of finished rows.
 // Rows copied raw (1, 8 and 24 bits not expanded; 32 bits unless bit fields with masks other
 // than 8-8-8) are read straight into the locked rows: a failed seek or read returns its code,
 // 0x820203ea when the stream ends inside a row (the bytes it had are kept). Converted rows
 // and run-length data stop quietly at a failed or short read and return 0. A frame buffer
 // refusing a row returns its status (run-length data: 0). -1: unsupported depth or
-// compression, geometry past 64-bit positions, or no work memory (4-bit rows and run-length
-// data then return 0).
+// compression, geometry past 64-bit positions, or no work memory.
 PDFC_API int32_t BMPDecodeEx(uint32_t bitsPerPixel, uint32_t width, uint32_t height, DSIO* in,
                              int32_t stride, DFrameBuffer* frameBuffer, uint32_t compression,
                              const uint32_t* masks, DCallback& callback, uint32_t flags,

@@ -128,7 +128,7 @@ class RunTarget {
 
 int32_t DecodeRunsToFrame(const StreamJob& job) {
   MKBlock block(kRleBlock);
-  if (!block) return kOk;
+  if (!block) return kBmpFailed;
   RunTarget target(job);
   if (job.height == 0 || !target.Enter()) return kOk;
   StreamBytes bytes(job.in, block.get());

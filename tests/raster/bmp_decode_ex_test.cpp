@@ -213,6 +213,22 @@ TEST(BmpDecodeEx, PixelsOfEveryKind) {
        32,
        {1, 2, 3, 4},
        {3, 2, 1, 0x20}},
+      {"32-bit swapped fields: alpha from the flags into a 24-bit frame buffer",
+       32,
+       kBmpBitFields,
+       kSwapped,
+       0x20000001,
+       24,
+       {1, 2, 3, 4},
+       {3, 2, 1, 0x20}},
+      {"32-bit swapped fields into a 24-bit frame buffer, no flags: 255",
+       32,
+       kBmpBitFields,
+       kSwapped,
+       0x20000000,
+       24,
+       {1, 2, 3, 4},
+       {3, 2, 1, 255}},
       {"32-bit 10-bit fields shift down",
        32,
        kBmpBitFields,
@@ -486,19 +502,16 @@ TEST(BmpDecodeEx, FailingStreams) {
 }
 
 TEST(BmpDecodeEx, WorkMemoryShort) {
+  // Every depth that needs work memory answers -1 without it.
   struct Case {
     const char* name;
     uint32_t bpp, compression, flags;
-    int32_t result;
   };
   const Case cases[] = {
-      {"16-bit fields", 16, kBmpRgb, 0, kBmpFailed},
-      {"32-bit fields", 32, kBmpBitFields, 0, kBmpFailed},
-      {"8-bit expanded", 8, kBmpRgb, 1, kBmpFailed},
-      {"24-bit expanded", 24, kBmpRgb, 1, kBmpFailed},
-      {"4-bit rows", 4, kBmpRgb, 0, 0},
-      {"RLE8", 8, kBmpRle8, 0, 0},
-      {"RLE4", 4, kBmpRle4, 0, 0},
+      {"16-bit fields", 16, kBmpRgb, 0}, {"32-bit fields", 32, kBmpBitFields, 0},
+      {"8-bit expanded", 8, kBmpRgb, 1}, {"24-bit expanded", 24, kBmpRgb, 1},
+      {"4-bit rows", 4, kBmpRgb, 0},     {"4-bit rows expanded", 4, kBmpRgb, 1},
+      {"RLE8", 8, kBmpRle8, 0},          {"RLE4", 4, kBmpRle4, 0},
   };
   RGBQUAD palette[256] = {};
   for (const Case& c : cases) {
@@ -525,7 +538,7 @@ TEST(BmpDecodeEx, WorkMemoryShort) {
       // One block is enough except for bit fields, which need a table as well.
       const bool fields = c.bpp == 16 || (c.bpp == 32);
       if (allowed == 0 || fields) {
-        EXPECT_EQ(c.result, result) << c.name << ", " << allowed << " allowed";
+        EXPECT_EQ(kBmpFailed, result) << c.name << ", " << allowed << " allowed";
         EXPECT_EQ(Bytes(8, 0), frame.Row(0, 8)) << c.name << ": nothing decoded";
       } else {
         EXPECT_EQ(0, result) << c.name << ", " << allowed << " allowed";
