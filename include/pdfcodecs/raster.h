@@ -83,6 +83,16 @@ PDFC_API int32_t BMPDecodeEx(uint32_t bitsPerPixel, uint32_t width, uint32_t hei
                              const uint32_t* masks, DCallback& callback, uint32_t flags,
                              RGBQUAD* palette);
 
+// How far run-length data (RLE8 at 8 bits, RLE4 at 4) reaches, to size a picture before
+// decoding it; `in` is read from its position as BMPDecodeEx reads it. *rows: the stored
+// rows from the first up to the last one inside the image that its ends of line and deltas
+// move to (at least 1 when `height` is not 0); decoded with that height, the data gives the
+// same rows. *complete: 1 when the data ends with its end-of-bitmap code, 0 when the stream
+// ends or fails first. The stream is left where the data ended. 0, or -1 for any other depth
+// or compression or without the 64 KB work block.
+PDFC_API int32_t BMPMeasureRuns(uint32_t bitsPerPixel, uint32_t compression, uint32_t height,
+                                DSIO* in, uint32_t* rows, int32_t* complete);
+
 // ---------------------------------------------------------------------------------------
 // Typed parameter lists. Strings are zero-terminated UTF-16.
 

@@ -7,47 +7,10 @@
 #include "pdfcodecs/results.h"
 #include "raster/bmp_stream_job.h"
 #include "raster/rle_ops.h"
+#include "raster/rle_stream_bytes.h"
 
 namespace pdfcodecs {
 namespace {
-
-constexpr int32_t kRleBlock = 65536;
-
-// The stream in blocks; a short final block is read again at its true length.
-class StreamBytes {
- public:
-  StreamBytes(DSIO* in, uint8_t* block) : in_(in), block_(block) {}
-  bool Next(uint8_t* byte) {
-    if (pos_ == size_ && !Refill()) return false;
-    *byte = block_[pos_++];
-    return true;
-  }
-
- private:
-  bool Refill() {
-    if (ended_) return false;
-    pos_ = size_ = 0;
-    const int64_t r = in_->Read(block_, kRleBlock);
-    if (r >= 0) {
-      size_ = static_cast<int32_t>(r < kRleBlock ? r : kRleBlock);
-      ended_ = size_ < kRleBlock;
-      return size_ > 0;
-    }
-    ended_ = true;
-    const uint32_t left = static_cast<uint32_t>(r);
-    if (CodeOf(r) != kErrEndOfData || left == 0 || left >= static_cast<uint32_t>(kRleBlock) ||
-        in_->Read(block_, static_cast<int32_t>(left)) < 0)
-      return false;
-    size_ = left;
-    return true;
-  }
-
-  DSIO* in_;
-  uint8_t* block_;
-  int32_t pos_ = 0;
-  int32_t size_ = 0;
-  bool ended_ = false;
-};
 
 // The frame-buffer row being written, locked while it lies inside the image.
 class RunTarget {

@@ -48,6 +48,7 @@ class RleReader {
         step->op = RleOp::kEndOfLine;
         return;
       case 1:
+        coded_end_ = true;
         return;
       case 2: {
         uint8_t dx, dy;
@@ -61,6 +62,9 @@ class RleReader {
         return Literal(c, step);
     }
   }
+
+  // Whether the data ended with its end-of-bitmap code rather than by running dry.
+  bool EndedByCode() const { return coded_end_; }
 
  private:
   void Repeat(uint8_t n, uint8_t c, RleStep* step) const {
@@ -91,6 +95,7 @@ class RleReader {
 
   Source& source_;
   bool nibbles_;
+  bool coded_end_ = false;
 };
 
 // Bytes of a memory area.

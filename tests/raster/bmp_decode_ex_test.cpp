@@ -8,6 +8,7 @@
 
 #include "pdfcodecs/kestrune.h"
 #include "pdfcodecs/raster.h"
+#include "random_bytes.h"
 #include "support/alloc_limit.h"
 #include "support/streams.h"
 
@@ -583,13 +584,7 @@ TEST(BmpDecodeEx, NarrowFrameBuffersAreNotOverrun) {
 // The two decoders agree on run-length data whose runs stay inside their rows, over data long
 // enough to cross the stream decoder's 64 KB blocks.
 TEST(BmpDecodeEx, AgreesWithTheMemoryDecoderOnLongData) {
-  uint32_t s = 99;
-  auto next = [&s]() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  };
+  XorShift next(99);
   const uint32_t width = 301, height = 1500;
   Bytes data;
   for (uint32_t y = 0; y < height; ++y) {

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "pdfcodecs/raster.h"
+#include "random_bytes.h"
 
 using namespace pdfcodecs;
+using pdfcodecs_test::RunLengthNoise;
+using pdfcodecs_test::XorShift;
 
 namespace {
 
@@ -312,18 +315,11 @@ TEST(BmpDecode, EmptyImagesNeedNothing) {
 // Random run-length data over random geometry: every write stays inside an output of exactly
 // the image's size, every read inside the data.
 TEST(BmpDecode, RandomRunLengthDataStaysInside) {
-  uint32_t s = 12345;
-  auto next = [&s]() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  };
+  XorShift next(12345);
   for (int round = 0; round < 300; ++round) {
     const uint32_t bpp = next() & 1 ? 8 : 4;
     const uint32_t width = next() % 40, height = next() % 12;
-    Bytes data(next() % 200);
-    for (uint8_t& b : data) b = static_cast<uint8_t>(next() % 4 == 0 ? next() % 3 : next());
+    const Bytes data = RunLengthNoise(next, next() % 200);
     Output out(bpp, width, height);
     EXPECT_EQ(0, Decode(bpp, width, height, data, 0, &out, bpp == 8 ? kBmpRle8 : kBmpRle4));
     ASSERT_TRUE(out.GuardIntact()) << "round " << round;
