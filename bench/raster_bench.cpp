@@ -182,8 +182,8 @@ void Memory(benchmark::State& state, Sample* s) {
   const size_t size = s->file.size() - s->pixelOffset;
   for (auto _ : state) {
     std::vector<uint8_t> out(BMPOutputRowBytes(s->bpp, kWidth) * kHeight);
-    const int32_t r =
-        BMPDecode(s->bpp, kWidth, kHeight, data, 0, out.data(), s->compression, nullptr, size);
+    const int32_t r = BMPDecode(s->bpp, kWidth, kHeight, data, 0, out.data(), s->compression,
+                                nullptr, data, size);
     if (r != 0) state.SkipWithError("BMPDecode failed");
     benchmark::DoNotOptimize(out.data());
   }

@@ -1,6 +1,7 @@
 // BMPDecodeEx on random geometry, flags, frame buffers of other sizes and depths, and pixel
-// or run-length data. The frame buffer's rows are allocated exactly, so a write outside them
-// is an overflow that the sanitizer reports; every call must free what it allocated.
+// or run-length data, which BMPMeasureRuns measures as well. The frame buffer's rows are
+// allocated exactly, so a write outside them is an overflow that the sanitizer reports; every
+// call must free what it allocated.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,6 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   g.compression, g.hasMasks ? g.masks : nullptr, progress, g.flags,
                                   g.palette ? palette : nullptr);
     if (r != kOk && r != kBmpFailed && r != kErrEndOfData && r != kErrArgument) abort();
+    // Run-length data is measured as the tool measures it before decoding.
+    const bool runs = (g.bitsPerPixel == 8 && g.compression == kBmpRle8) ||
+                      (g.bitsPerPixel == 4 && g.compression == kBmpRle4);
+    if (runs && in.Seek(kSeekSet, 0) == 0) {
+      uint32_t rows = 0;
+      int32_t complete = 0;
+      if (BMPMeasureRuns(g.bitsPerPixel, g.compression, g.height, &in, &rows, &complete) != kOk ||
+          rows > g.height || (g.height && rows == 0))
+        abort();
+    }
   }
   if (MKLiveAllocations() != live) abort();
   return 0;

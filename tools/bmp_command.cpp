@@ -49,6 +49,55 @@ int ParseArgs(int argc, const char* const* argv, BmpArgs* args) {
   return kExitOk;
 }
 
+// How much of its picture a file holds. The picture is sized from it, so a header claiming
+// more rows than the data reaches costs nothing.
+struct PixelExtent {
+  uint32_t rows = 0;    // rows decoded: the header's, or the fewer the data reaches
+  int64_t missing = 0;  // uncompressed: bytes the file lacks of its rows
+  bool endCode = true;  // run-length: the data ends with its end-of-bitmap code
+};
+
+bool IsRunLength(const BmpHeader& h) {
+  return h.compression == pdfcodecs::kBmpRle8 || h.compression == pdfcodecs::kBmpRle4;
+}
+
+// Run-length data is walked to the last row its codes reach; uncompressed rows count as far
+// as the file holds them. A row cut short is kept only when read last (bottom row first);
+// a file stored top row first keeps its whole rows, or the one row it holds in part.
+int32_t MeasurePixels(const BmpHeader& h, pdfcodecs::DSIO* in, PixelExtent* e) {
+  if (IsRunLength(h)) {
+    int32_t complete = 0;
+    if (in->Seek(pdfcodecs::kSeekSet, h.pixelOffset) < 0) return pdfcodecs::kErrStreamIO;
+    if (pdfcodecs::BMPMeasureRuns(h.bitsPerPixel, h.compression, h.height, in, &e->rows,
+                                  &complete) < 0)
+      return pdfcodecs::kErrNoMemory;
+    e->endCode = complete != 0;
+    return pdfcodecs::kOk;
+  }
+  const int64_t held = in->GetSize() - h.pixelOffset;  // the header holds it positive
+  const int64_t row = h.stride < 0 ? -int64_t{h.stride} : h.stride;
+  e->missing = h.PixelBytes() - held;
+  int64_t rows = held / row;
+  if (rows == 0 || (!h.topDown && held % row)) ++rows;
+  e->rows = rows < h.height ? static_cast<uint32_t>(rows) : h.height;
+  return pdfcodecs::kOk;
+}
+
+bool LacksPixels(const BmpHeader& h, const PixelExtent& e) {
+  return e.rows < h.height || e.missing > 0 || !e.endCode;
+}
+
+std::string LackText(const BmpHeader& h, const PixelExtent& e) {
+  std::string text =
+      !IsRunLength(h) ? "the file ends " + std::to_string(e.missing) + " bytes short of its pixels"
+      : e.endCode     ? "the run-length data ends its bitmap early"
+                      : "the run-length data ends before its end-of-bitmap code";
+  if (e.rows < h.height)
+    return text + "; the picture holds the " + std::to_string(e.rows) + " of " +
+           std::to_string(h.height) + " rows it reaches";
+  return text + "; the pixels it does not reach are black";
+}
+
 // The frame buffer's blue, green, red, alpha pixels as rows of red, green, blue.
 std::vector<uint8_t> RgbRows(const pdfcodecs::DFrameBuffer& frame) {
   std::vector<uint8_t> rgb(size_t{frame.width} * frame.height * 3);
@@ -104,20 +153,21 @@ int RunBmpCommand(int argc, const char* const* argv) {
     return kExitFailure;
   }
 
+  PixelExtent extent;
+  r = MeasurePixels(header, &input, &extent);
   pdfcodecs::DFrameBuffer frame;
-  r = frame.Create(header.width, header.height, 32);
+  if (!Failed(r)) r = frame.Create(header.width, extent.rows, 32);
   if (!Failed(r) && input.Seek(pdfcodecs::kSeekSet, header.pixelOffset) < 0)
     r = pdfcodecs::kErrStreamIO;
   if (!Failed(r)) {
     pdfcodecs::DCallback progress;
-    r = pdfcodecs::BMPDecodeEx(header.bitsPerPixel, header.width, header.height, &input,
+    r = pdfcodecs::BMPDecodeEx(header.bitsPerPixel, header.width, extent.rows, &input,
                                header.stride, &frame, header.compression,
                                header.hasMasks ? header.masks : nullptr, progress, kDecodeFlags,
                                header.palette);
   }
-  // A file cut short inside its rows still shows the rows it holds, with a warning.
-  const int64_t missing = header.pixelOffset + header.PixelBytes() - input.GetSize();
-  if (missing > 0 && (r == pdfcodecs::kOk || r == pdfcodecs::kErrEndOfData))
+  // A file that holds less than its header claims still shows what it holds, with a warning.
+  if (LacksPixels(header, extent) && (r == pdfcodecs::kOk || r == pdfcodecs::kErrEndOfData))
     r = pdfcodecs::kWarnDamaged;
   if (Failed(r)) {
     PrintResultLine("bmp: '" + args.input + "': the pixels cannot be decoded", r);
@@ -136,9 +186,7 @@ int RunBmpCommand(int argc, const char* const* argv) {
     return kExitFailure;
   }
   if (r == pdfcodecs::kWarnDamaged)
-    PrintResultLine("bmp: '" + args.input + "': the file ends " + std::to_string(missing) +
-                        " bytes short of its pixels; the rows missing are black",
-                    r);
+    PrintResultLine("bmp: '" + args.input + "': " + LackText(header, extent), r);
   return ExitStatusFor(r);
 }
 
@@ -154,9 +202,14 @@ void PrintBmpHelp(std::FILE* to) {
                "  --format=pnm   a PPM file (the default)\n"
                "  --format=png   a PNG file\n"
                "\n"
-               "Exit status: 0 done, 1 failure (a malformed header or unreadable pixels),\n"
-               "2 usage error.\n",
-               kBmpUsage);
+               "The picture is held whole: a header claiming more than %llu pixels is\n"
+               "refused. A file that holds fewer rows than its header claims (cut short, or\n"
+               "run-length data that ends early or lacks its end-of-bitmap code) gives a\n"
+               "picture of the rows its data reaches, with a warning.\n"
+               "\n"
+               "Exit status: 0 done, 3 done with a warning (pixels missing), 1 failure (a\n"
+               "malformed header or unreadable pixels), 2 usage error.\n",
+               kBmpUsage, static_cast<unsigned long long>(kMaxBmpPixels));
 }
 
 }  // namespace pdfcodecs_tool

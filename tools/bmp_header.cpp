@@ -19,8 +19,6 @@ constexpr uint32_t kOs2Header = 64;       // OS/2 2.x in full
 constexpr uint32_t kV4Header = 108;
 constexpr uint32_t kV5Header = 124;
 constexpr uint32_t kMaxInfoHeader = kV5Header;
-// The picture is held whole, 4 bytes a pixel, before it is written.
-constexpr uint64_t kMaxPixels = (uint64_t{1} << 30) / 4;
 
 uint16_t U16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | p[1] << 8);
@@ -81,7 +79,11 @@ int32_t ReadGeometry(const uint8_t* info, BmpHeader* h, std::string* why) {
     h->compression = h->headerSize > kOs2ShortHeader ? U32(info + 12) : 0;
   }
   if (width <= 0) return Fail(why, "the width " + std::to_string(width) + " is not positive");
-  if (height == 0 || height == INT32_MIN) return Fail(why, "the height is 0");
+  if (height == 0) return Fail(why, "the height is 0");
+  // A negative height stores rows top first; its smallest value has no row count.
+  if (height == INT32_MIN)
+    return Fail(why, "the height " + std::to_string(height) +
+                         " is out of range (rows stored top first go down to -2147483647)");
   if (planes != 1) return Fail(why, "the plane count is " + std::to_string(planes) + ", not 1");
   h->width = static_cast<uint32_t>(width);
   h->topDown = height < 0;
@@ -102,10 +104,10 @@ int32_t CheckCoding(const BmpHeader& h, std::string* why) {
                          std::to_string(bpp) + " bits per pixel");
   if (h.topDown && (c == pdfcodecs::kBmpRle8 || c == pdfcodecs::kBmpRle4))
     return Fail(why, "run-length data cannot be stored top row first");
-  if (uint64_t{h.width} * h.height > kMaxPixels)
+  if (uint64_t{h.width} * h.height > kMaxBmpPixels)
     return Fail(why,
                 std::to_string(h.width) + " x " + std::to_string(h.height) +
-                    " pixels are more than the tool holds (" + std::to_string(kMaxPixels) + ")",
+                    " pixels are more than the tool holds (" + std::to_string(kMaxBmpPixels) + ")",
                 pdfcodecs::kErrLimits);
   return pdfcodecs::kOk;
 }

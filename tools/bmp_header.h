@@ -11,6 +11,10 @@
 
 namespace pdfcodecs_tool {
 
+// The most pixels a header may claim: the picture is held whole, 4 bytes a pixel (1 GiB),
+// before it is written.
+constexpr uint64_t kMaxBmpPixels = (uint64_t{1} << 30) / 4;
+
 struct BmpHeader {
   uint32_t headerSize = 0;
   uint32_t width = 0;

@@ -45,31 +45,53 @@ PDFC_API size_t BMPOutputRowBytes(uint32_t bitsPerPixel, uint32_t width);
 
 // Decodes `height` stored rows from memory into `out` (height x BMPOutputRowBytes bytes),
 // keeping the stored order (bottom row first for usual files) and palette indices.
-// `data` holds `dataSize` bytes and nothing is read outside them: uncompressed rows lie at
-// data + k x stride and must all fit (else -1, nothing written); run-length data ends at
-// its end-of-bitmap code or at the end of the bytes. `masks` (red, green, blue) may be null.
-// Returns 0 or -1.
+// Uncompressed rows are read at data + k x stride (k = 0 .. height - 1; a negative stride
+// walks down from `data`); run-length data is read from `data` up to its end-of-bitmap code.
+// `masks` (red, green, blue) may be null. Returns 0 or -1.
+//
+// This form reads wherever the rows and the codes lead: the caller answers for every row
+// lying in its buffer and for run-length data holding its end-of-bitmap code. For data from
+// a file or any other untrusted source use the bounded form below.
 PDFC_API int32_t BMPDecode(uint32_t bitsPerPixel, uint32_t width, uint32_t height,
                            const unsigned char* data, int32_t stride, unsigned char* out,
-                           uint32_t compression, const uint32_t* masks, size_t dataSize);
+                           uint32_t compression, const uint32_t* masks);
+
+// The same, reading nothing outside [base, base + size), the buffer `data` points into:
+// uncompressed rows must all lie inside it, whatever the stride's sign (else -1, nothing
+// written); run-length data ends at its end-of-bitmap code or at the buffer's end.
+PDFC_API int32_t BMPDecode(uint32_t bitsPerPixel, uint32_t width, uint32_t height,
+                           const unsigned char* data, int32_t stride, unsigned char* out,
+                           uint32_t compression, const uint32_t* masks, const unsigned char* base,
+                           size_t size);
 
 // Decodes from `in`, positioned at the first stored row, into `frameBuffer`, top row first.
 // `stride` is the distance between stored rows, negative when they are stored top row
 // first. With kBmpExpand in `flags` and a 32-bit frame buffer, indexed, 24-bit and bit-field
 // pixels become 32-bit colours ORed with the flags' alpha byte; indexed depths then need a
-// `palette` of 1 << bitsPerPixel entries (unused entries zero). Writes are clipped to the
+// `palette` of 1 << bitsPerPixel entries (unused entries zero). 32-bit bit-field pixels are
+// always written as blue, green, red and a fourth byte: the flags' alpha byte when kBmpExpand
+// is set, whatever the frame buffer's depth, else 255. Writes are clipped to the
 // rows the frame buffer hands out. `callback` hears of finished rows.
 // Rows copied raw (1, 8 and 24 bits not expanded; 32 bits unless bit fields with masks other
 // than 8-8-8) are read straight into the locked rows: a failed seek or read returns its code,
 // 0x820203ea when the stream ends inside a row (the bytes it had are kept). Converted rows
 // and run-length data stop quietly at a failed or short read and return 0. A frame buffer
 // refusing a row returns its status (run-length data: 0). -1: unsupported depth or
-// compression, geometry past 64-bit positions, or no work memory (4-bit rows and run-length
-// data then return 0).
+// compression, geometry past 64-bit positions, or no work memory.
 PDFC_API int32_t BMPDecodeEx(uint32_t bitsPerPixel, uint32_t width, uint32_t height, DSIO* in,
                              int32_t stride, DFrameBuffer* frameBuffer, uint32_t compression,
                              const uint32_t* masks, DCallback& callback, uint32_t flags,
                              RGBQUAD* palette);
+
+// How far run-length data (RLE8 at 8 bits, RLE4 at 4) reaches, to size a picture before
+// decoding it; `in` is read from its position as BMPDecodeEx reads it. *rows: the stored
+// rows from the first up to the last one inside the image that its ends of line and deltas
+// move to (at least 1 when `height` is not 0); decoded with that height, the data gives the
+// same rows. *complete: 1 when the data ends with its end-of-bitmap code, 0 when the stream
+// ends or fails first. The stream is left where the data ended. 0, or -1 for any other depth
+// or compression or without the 64 KB work block.
+PDFC_API int32_t BMPMeasureRuns(uint32_t bitsPerPixel, uint32_t compression, uint32_t height,
+                                DSIO* in, uint32_t* rows, int32_t* complete);
 
 // ---------------------------------------------------------------------------------------
 // Typed parameter lists. Strings are zero-terminated UTF-16.

@@ -8,30 +8,52 @@
 namespace pdfcodecs {
 namespace {
 
-// Where the rows come from and go to. Sizes are 64-bit so no geometry wraps.
+// The bytes a bounded call may read: [base, base + size).
+struct Bounds {
+  const uint8_t* base;
+  size_t size;
+};
+
+// Where the rows come from and go to. `bounds` is null when the caller vouches for the rows.
 struct MemoryJob {
   uint32_t width;
   uint32_t height;
   const uint8_t* data;
   int64_t stride;
-  size_t dataSize;
+  const Bounds* bounds;
   uint8_t* out;
   size_t outRow;
 };
+
+// Offset of `p` inside the bounds, or false when it lies outside them (the end included).
+bool OffsetInside(const Bounds& b, const uint8_t* p, uint64_t* offset) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t base = reinterpret_cast<uintptr_t>(b.base);
+  if (at < base || at - base > b.size) return false;
+  *offset = at - base;
+  return true;
+}
+
+// Whether every stored row of `srcRow` bytes lies inside the bounds. Rows sit at
+// data + k x stride, so the first and the last one decide; sizes are 64-bit so none wraps.
+bool RowsInside(const MemoryJob& job, uint64_t srcRow) {
+  uint64_t first = 0;
+  if (!OffsetInside(*job.bounds, job.data, &first)) return false;
+  const uint64_t size = job.bounds->size;
+  if (srcRow > size - first) return false;
+  if (job.height == 1) return true;
+  const uint64_t rows = job.height - 1;
+  if (job.stride >= 0) return static_cast<uint64_t>(job.stride) <= (size - first - srcRow) / rows;
+  return static_cast<uint64_t>(-job.stride) <= first / rows;
+}
 
 // A row converter: `width` pixels from `src` to `dst`.
 template <class Convert>
 int32_t EachRow(const MemoryJob& job, uint64_t srcRow, Convert convert) {
   if (job.height == 0 || srcRow == 0) return 0;
-  // Every stored row must lie inside the data; a negative stride leaves it from row 1 on.
-  if (srcRow > job.dataSize) return kBmpFailed;
-  if (job.height > 1) {
-    if (job.stride < 0) return kBmpFailed;
-    const uint64_t room = job.dataSize - srcRow;
-    if (static_cast<uint64_t>(job.stride) > room / (job.height - 1)) return kBmpFailed;
-  }
+  if (job.bounds && !RowsInside(job, srcRow)) return kBmpFailed;
   for (uint32_t k = 0; k < job.height; ++k)
-    convert(job.data + static_cast<size_t>(k) * static_cast<size_t>(job.stride),
+    convert(job.data + static_cast<ptrdiff_t>(k) * static_cast<ptrdiff_t>(job.stride),
             job.out + static_cast<size_t>(k) * job.outRow);
   return 0;
 }
@@ -72,10 +94,10 @@ int32_t UnpackFields(const MemoryJob& job, const uint32_t masks[3]) {
 
 // Run-length data fills the output in memory order, one byte per pixel; what would pass the
 // last row is dropped. Once the position is past the end nothing can land any more.
-int32_t DecodeRuns(const MemoryJob& job, bool nibbles) {
+template <class Source>
+int32_t DecodeRunsFrom(const MemoryJob& job, Source& bytes, bool nibbles) {
   const size_t total = job.outRow * job.height;
-  MemoryBytes bytes(job.data, job.dataSize);
-  RleReader<MemoryBytes> reader(bytes, nibbles);
+  RleReader<Source> reader(bytes, nibbles);
   RleStep step;
   size_t p = 0;
   while (p < total) {
@@ -102,34 +124,21 @@ int32_t DecodeRuns(const MemoryJob& job, bool nibbles) {
   return 0;
 }
 
-}  // namespace
-
-size_t BMPOutputRowBytes(uint32_t bitsPerPixel, uint32_t width) {
-  const uint64_t w = width;
-  switch (bitsPerPixel) {
-    case 1:
-      return static_cast<size_t>((w + 31) / 32 * 4);
-    case 4:
-    case 8:
-      return static_cast<size_t>((w + 3) & ~UINT64_C(3));
-    case 16:
-    case 24:
-    case 32:
-      return static_cast<size_t>((3 * w + 3) & ~UINT64_C(3));
-    default:
-      return 0;
+int32_t DecodeRuns(const MemoryJob& job, bool nibbles) {
+  if (job.outRow == 0 || job.height == 0) return 0;
+  if (!job.bounds) {
+    UnendingBytes bytes(job.data);
+    return DecodeRunsFrom(job, bytes, nibbles);
   }
+  uint64_t first = 0;
+  if (!OffsetInside(*job.bounds, job.data, &first)) return kBmpFailed;
+  MemoryBytes bytes(job.data, static_cast<size_t>(job.bounds->size - first));
+  return DecodeRunsFrom(job, bytes, nibbles);
 }
 
-int32_t BMPDecode(uint32_t bitsPerPixel, uint32_t width, uint32_t height, const unsigned char* data,
-                  int32_t stride, unsigned char* out, uint32_t compression, const uint32_t* masks,
-                  size_t dataSize) {
-  const size_t outRow = BMPOutputRowBytes(bitsPerPixel, width);
-  if (outRow == 0 && width != 0) return kBmpFailed;
-  if (outRow && height > SIZE_MAX / outRow) return kBmpFailed;
-  if (height && (!out || (!data && dataSize))) return kBmpFailed;
-  const MemoryJob job{width, height, data, stride, dataSize, out, outRow};
-  const uint64_t w = width;
+int32_t DecodeByDepth(uint32_t bitsPerPixel, const MemoryJob& job, uint32_t compression,
+                      const uint32_t* masks) {
+  const uint64_t w = job.width;
   switch (bitsPerPixel) {
     case 1:
       return CopyRows(job, (w + 7) / 8);
@@ -150,6 +159,50 @@ int32_t BMPDecode(uint32_t bitsPerPixel, uint32_t width, uint32_t height, const 
     default:
       return kBmpFailed;
   }
+}
+
+int32_t Decode(uint32_t bitsPerPixel, uint32_t width, uint32_t height, const uint8_t* data,
+               int32_t stride, uint8_t* out, uint32_t compression, const uint32_t* masks,
+               const Bounds* bounds) {
+  const size_t outRow = BMPOutputRowBytes(bitsPerPixel, width);
+  if (outRow == 0 && width != 0) return kBmpFailed;
+  if (outRow && height > SIZE_MAX / outRow) return kBmpFailed;
+  if (height && outRow && !out) return kBmpFailed;
+  const MemoryJob job{width, height, data, stride, bounds, out, outRow};
+  return DecodeByDepth(bitsPerPixel, job, compression, masks);
+}
+
+}  // namespace
+
+size_t BMPOutputRowBytes(uint32_t bitsPerPixel, uint32_t width) {
+  const uint64_t w = width;
+  switch (bitsPerPixel) {
+    case 1:
+      return static_cast<size_t>((w + 31) / 32 * 4);
+    case 4:
+    case 8:
+      return static_cast<size_t>((w + 3) & ~UINT64_C(3));
+    case 16:
+    case 24:
+    case 32:
+      return static_cast<size_t>((3 * w + 3) & ~UINT64_C(3));
+    default:
+      return 0;
+  }
+}
+
+int32_t BMPDecode(uint32_t bitsPerPixel, uint32_t width, uint32_t height, const unsigned char* data,
+                  int32_t stride, unsigned char* out, uint32_t compression, const uint32_t* masks) {
+  if (height && width && !data) return kBmpFailed;
+  return Decode(bitsPerPixel, width, height, data, stride, out, compression, masks, nullptr);
+}
+
+int32_t BMPDecode(uint32_t bitsPerPixel, uint32_t width, uint32_t height, const unsigned char* data,
+                  int32_t stride, unsigned char* out, uint32_t compression, const uint32_t* masks,
+                  const unsigned char* base, size_t size) {
+  if (size && (!base || !data)) return kBmpFailed;
+  const Bounds bounds{base, size};
+  return Decode(bitsPerPixel, width, height, data, stride, out, compression, masks, &bounds);
 }
 
 }  // namespace pdfcodecs

@@ -29,7 +29,7 @@ enum class Conversion {
 struct Converter {
   Conversion kind;
   bool wide;
-  uint8_t alpha;
+  uint8_t alpha;  // 32-bit fields: the fourth byte of every pixel
   const ColourTable* colours;
   const ScaledFields* fields;
 
@@ -101,7 +101,7 @@ void Converter::Run(const uint8_t* src, uint32_t n, uint8_t* dst) const {
                            static_cast<uint32_t>(src[2]) << 16 |
                            static_cast<uint32_t>(src[3]) << 24;
         for (uint32_t c = 0; c < 3; ++c) dst[2 - c] = fields->Channel(c, v);
-        dst[3] = wide ? alpha : 255;
+        dst[3] = alpha;
       }
       return;
   }
@@ -179,13 +179,19 @@ int32_t ConvertRows(const StreamJob& job, const Converter& convert, uint8_t* wor
   });
 }
 
-// Allocates what the conversion needs and runs it. `failed` is the result when memory is
-// short.
-int32_t Convert(const StreamJob& job, Conversion kind, int32_t failed) {
-  Converter convert{kind, job.Wide(), job.Alpha(), nullptr, nullptr};
+// The fourth byte of a 32-bit bit-field pixel: the flags' alpha byte whenever they ask for
+// colour, whatever the frame buffer's depth; else opaque.
+uint8_t FieldsAlpha(const StreamJob& job) {
+  return (job.flags & kBmpExpand) ? job.Alpha() : 255;
+}
+
+// Allocates what the conversion needs and runs it; -1 when memory is short.
+int32_t Convert(const StreamJob& job, Conversion kind) {
+  const uint8_t alpha = kind == Conversion::kFields32 ? FieldsAlpha(job) : job.Alpha();
+  Converter convert{kind, job.Wide(), alpha, nullptr, nullptr};
   // The work row is as wide as what can land, never more.
   MKBlock work(static_cast<size_t>(convert.InBytes(job.Pixels())));
-  if (!work) return failed;
+  if (!work) return kBmpFailed;
 
   ColourTable colours;
   if (kind == Conversion::kBitsToColour || kind == Conversion::kNibblesToColour ||
@@ -197,7 +203,7 @@ int32_t Convert(const StreamJob& job, Conversion kind, int32_t failed) {
     return ConvertRows(job, convert, work.get());
 
   MKBlock table(ScaledFields::kTableBytes);
-  if (!table) return failed;
+  if (!table) return kBmpFailed;
   const uint32_t* masks =
       kind == Conversion::kFields16 ? MasksFor16(job.compression, job.masks) : job.masks;
   const ScaledFields fields(masks, table.get());
@@ -212,24 +218,21 @@ bool PlainMasks32(const uint32_t* masks) {
 int32_t DecodeByDepth(const StreamJob& job) {
   switch (job.bitsPerPixel) {
     case 1:
-      return job.ExpandIndices() ? Convert(job, Conversion::kBitsToColour, kBmpFailed)
-                                 : CopyRawRows(job);
+      return job.ExpandIndices() ? Convert(job, Conversion::kBitsToColour) : CopyRawRows(job);
     case 4:
       if (job.compression == kBmpRle4) return DecodeRunsToFrame(job);
       return Convert(
-          job, job.ExpandIndices() ? Conversion::kNibblesToColour : Conversion::kNibblesToIndex,
-          kOk);
+          job, job.ExpandIndices() ? Conversion::kNibblesToColour : Conversion::kNibblesToIndex);
     case 8:
       if (job.compression == kBmpRle8) return DecodeRunsToFrame(job);
-      return job.ExpandIndices() ? Convert(job, Conversion::kIndexToColour, kBmpFailed)
-                                 : CopyRawRows(job);
+      return job.ExpandIndices() ? Convert(job, Conversion::kIndexToColour) : CopyRawRows(job);
     case 16:
-      return Convert(job, Conversion::kFields16, kBmpFailed);
+      return Convert(job, Conversion::kFields16);
     case 24:
-      return job.Wide() ? Convert(job, Conversion::kRgbToColour, kBmpFailed) : CopyRawRows(job);
+      return job.Wide() ? Convert(job, Conversion::kRgbToColour) : CopyRawRows(job);
     default:
       return job.compression == kBmpBitFields && !PlainMasks32(job.masks)
-                 ? Convert(job, Conversion::kFields32, kBmpFailed)
+                 ? Convert(job, Conversion::kFields32)
                  : CopyRawRows(job);
   }
 }

@@ -4,42 +4,13 @@
 #include <cstring>
 
 #include "frame/owned.h"
-#include "frame/stream_io.h"
 #include "pdfcodecs/results.h"
 #include "raster/bmp_stream_job.h"
 #include "raster/rle_ops.h"
+#include "raster/rle_stream_bytes.h"
 
 namespace pdfcodecs {
 namespace {
-
-constexpr int32_t kRleBlock = 65536;
-
-// The stream in blocks; a short final block is read again at its true length.
-class StreamBytes {
- public:
-  StreamBytes(DSIO* in, uint8_t* block) : in_(in), block_(block) {}
-  bool Next(uint8_t* byte) {
-    if (pos_ == size_ && !Refill()) return false;
-    *byte = block_[pos_++];
-    return true;
-  }
-
- private:
-  bool Refill() {
-    if (ended_) return false;
-    pos_ = 0;
-    const int64_t n = ReadWhatIsLeft(in_, block_, kRleBlock);
-    size_ = n > 0 ? static_cast<int32_t>(n) : 0;
-    ended_ = n < kRleBlock;
-    return size_ > 0;
-  }
-
-  DSIO* in_;
-  uint8_t* block_;
-  int32_t pos_ = 0;
-  int32_t size_ = 0;
-  bool ended_ = false;
-};
 
 // The frame-buffer row being written, locked while it lies inside the image.
 class RunTarget {
@@ -120,7 +91,7 @@ class RunTarget {
 
 int32_t DecodeRunsToFrame(const StreamJob& job) {
   MKBlock block(kRleBlock);
-  if (!block) return kOk;
+  if (!block) return kBmpFailed;
   RunTarget target(job);
   if (job.height == 0 || !target.Enter()) return kOk;
   StreamBytes bytes(job.in, block.get());

@@ -46,7 +46,8 @@ unsigned char* LockFrameRow(const StreamJob& job, int64_t row, DBitsData* bits, 
 // the bytes it still had and the end-of-data code. 0 or a result code.
 int32_t ReadRow(DSIO* in, uint8_t* buf, uint64_t len, uint64_t* got);
 
-// Run-length data (RLE8 at 8 bits, RLE4 at 4) into the frame buffer. Always 0.
+// Run-length data (RLE8 at 8 bits, RLE4 at 4) into the frame buffer. 0, or -1 without its
+// work block.
 int32_t DecodeRunsToFrame(const StreamJob& job);
 
 }  // namespace pdfcodecs

@@ -48,6 +48,7 @@ class RleReader {
         step->op = RleOp::kEndOfLine;
         return;
       case 1:
+        coded_end_ = true;
         return;
       case 2: {
         uint8_t dx, dy;
@@ -61,6 +62,9 @@ class RleReader {
         return Literal(c, step);
     }
   }
+
+  // Whether the data ended with its end-of-bitmap code rather than by running dry.
+  bool EndedByCode() const { return coded_end_; }
 
  private:
   void Repeat(uint8_t n, uint8_t c, RleStep* step) const {
@@ -91,6 +95,7 @@ class RleReader {
 
   Source& source_;
   bool nibbles_;
+  bool coded_end_ = false;
 };
 
 // Bytes of a memory area.
@@ -107,6 +112,19 @@ class MemoryBytes {
   const uint8_t* data_;
   size_t size_;
   size_t pos_ = 0;
+};
+
+// Bytes from `data` on, with no end: the caller vouches that the codes end the bitmap.
+class UnendingBytes {
+ public:
+  explicit UnendingBytes(const uint8_t* data) : next_(data) {}
+  bool Next(uint8_t* byte) {
+    *byte = *next_++;
+    return true;
+  }
+
+ private:
+  const uint8_t* next_;
 };
 
 }  // namespace pdfcodecs

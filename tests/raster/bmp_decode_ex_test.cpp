@@ -8,6 +8,7 @@
 
 #include "pdfcodecs/kestrune.h"
 #include "pdfcodecs/raster.h"
+#include "random_bytes.h"
 #include "support/alloc_limit.h"
 #include "support/streams.h"
 
@@ -213,6 +214,22 @@ TEST(BmpDecodeEx, PixelsOfEveryKind) {
        32,
        {1, 2, 3, 4},
        {3, 2, 1, 0x20}},
+      {"32-bit swapped fields: alpha from the flags into a 24-bit frame buffer",
+       32,
+       kBmpBitFields,
+       kSwapped,
+       0x20000001,
+       24,
+       {1, 2, 3, 4},
+       {3, 2, 1, 0x20}},
+      {"32-bit swapped fields into a 24-bit frame buffer, no flags: 255",
+       32,
+       kBmpBitFields,
+       kSwapped,
+       0x20000000,
+       24,
+       {1, 2, 3, 4},
+       {3, 2, 1, 255}},
       {"32-bit 10-bit fields shift down",
        32,
        kBmpBitFields,
@@ -486,19 +503,16 @@ TEST(BmpDecodeEx, FailingStreams) {
 }
 
 TEST(BmpDecodeEx, WorkMemoryShort) {
+  // Every depth that needs work memory answers -1 without it.
   struct Case {
     const char* name;
     uint32_t bpp, compression, flags;
-    int32_t result;
   };
   const Case cases[] = {
-      {"16-bit fields", 16, kBmpRgb, 0, kBmpFailed},
-      {"32-bit fields", 32, kBmpBitFields, 0, kBmpFailed},
-      {"8-bit expanded", 8, kBmpRgb, 1, kBmpFailed},
-      {"24-bit expanded", 24, kBmpRgb, 1, kBmpFailed},
-      {"4-bit rows", 4, kBmpRgb, 0, 0},
-      {"RLE8", 8, kBmpRle8, 0, 0},
-      {"RLE4", 4, kBmpRle4, 0, 0},
+      {"16-bit fields", 16, kBmpRgb, 0}, {"32-bit fields", 32, kBmpBitFields, 0},
+      {"8-bit expanded", 8, kBmpRgb, 1}, {"24-bit expanded", 24, kBmpRgb, 1},
+      {"4-bit rows", 4, kBmpRgb, 0},     {"4-bit rows expanded", 4, kBmpRgb, 1},
+      {"RLE8", 8, kBmpRle8, 0},          {"RLE4", 4, kBmpRle4, 0},
   };
   RGBQUAD palette[256] = {};
   for (const Case& c : cases) {
@@ -525,7 +539,7 @@ TEST(BmpDecodeEx, WorkMemoryShort) {
       // One block is enough except for bit fields, which need a table as well.
       const bool fields = c.bpp == 16 || (c.bpp == 32);
       if (allowed == 0 || fields) {
-        EXPECT_EQ(c.result, result) << c.name << ", " << allowed << " allowed";
+        EXPECT_EQ(kBmpFailed, result) << c.name << ", " << allowed << " allowed";
         EXPECT_EQ(Bytes(8, 0), frame.Row(0, 8)) << c.name << ": nothing decoded";
       } else {
         EXPECT_EQ(0, result) << c.name << ", " << allowed << " allowed";
@@ -570,13 +584,7 @@ TEST(BmpDecodeEx, NarrowFrameBuffersAreNotOverrun) {
 // The two decoders agree on run-length data whose runs stay inside their rows, over data long
 // enough to cross the stream decoder's 64 KB blocks.
 TEST(BmpDecodeEx, AgreesWithTheMemoryDecoderOnLongData) {
-  uint32_t s = 99;
-  auto next = [&s]() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  };
+  XorShift next(99);
   const uint32_t width = 301, height = 1500;
   Bytes data;
   for (uint32_t y = 0; y < height; ++y) {
@@ -600,7 +608,7 @@ TEST(BmpDecodeEx, AgreesWithTheMemoryDecoderOnLongData) {
 
   std::vector<uint8_t> memory(BMPOutputRowBytes(8, width) * height, 0);
   ASSERT_EQ(0, BMPDecode(8, width, height, data.data(), 0, memory.data(), kBmpRle8, nullptr,
-                         data.size()));
+                         data.data(), data.size()));
   LoggingFrame frame(width, height, 8);
   CountingCallback cb;
   Geometry r;

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "pdfcodecs/raster.h"
+#include "random_bytes.h"
 
 using namespace pdfcodecs;
+using pdfcodecs_test::RunLengthNoise;
+using pdfcodecs_test::XorShift;
 
 namespace {
 
@@ -15,6 +18,7 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint8_t kUntouched = 0xEE;
 constexpr size_t kGuard = 16;
+constexpr uint8_t U = kUntouched;
 
 // An output area of exactly `rows` rows with guard bytes after it.
 struct Output {
@@ -39,7 +43,7 @@ int32_t Decode(uint32_t bpp, uint32_t width, uint32_t height, const Bytes& data,
   std::unique_ptr<uint8_t[]> exact(new uint8_t[data.size() ? data.size() : 1]);
   if (!data.empty()) std::memcpy(exact.get(), data.data(), data.size());
   return BMPDecode(bpp, width, height, exact.get(), stride, out->data(), compression, masks,
-                   data.size());
+                   exact.get(), data.size());
 }
 
 TEST(BmpDecode, OutputRowBytes) {
@@ -121,6 +125,55 @@ TEST(BmpDecode, UncompressedRowsKeepStoredOrder) {
   }
 }
 
+// Rows at data + k x stride inside a buffer of three stored rows A, B, C (4 bytes apart): a
+// negative stride walks down from `data`; the bounded form refuses a row outside
+// [base, base + size) and writes nothing, the unbounded form reads what it is pointed at.
+TEST(BmpDecode, StridesOfEitherSign) {
+  const Bytes buffer = {0xA0, 0xA1, 0, 0, 0xB0, 0xB1, 0, 0, 0xC0, 0xC1, 0, 0};
+  const Bytes A = {0xA0, 0xA1, U, U}, B = {0xB0, 0xB1, U, U}, C = {0xC0, 0xC1, U, U};
+  struct Case {
+    const char* name;
+    size_t base, size, data;  // offsets into `buffer`
+    int32_t stride;
+    uint32_t height;
+    std::vector<Bytes> rows;  // empty: refused by the bounded form
+  };
+  const Case cases[] = {
+      {"negative stride from the last row", 0, 12, 8, -4, 3, {C, B, A}},
+      {"negative stride skipping a row", 0, 12, 8, -8, 2, {C, A}},
+      {"negative stride inside a larger buffer", 0, 12, 4, -4, 2, {B, A}},
+      {"positive stride from inside", 0, 12, 4, 4, 2, {B, C}},
+      {"zero stride repeats the row", 0, 12, 4, 0, 3, {B, B, B}},
+      {"the first row ends at the buffer's end", 0, 10, 8, -4, 2, {C, B}},
+      {"a row before the base", 4, 8, 8, -4, 3, {}},
+      {"negative stride one row too many", 0, 12, 8, -4, 4, {}},
+      {"positive stride one row too many", 0, 12, 4, 4, 3, {}},
+      {"the first row past the end", 0, 9, 8, -4, 1, {}},
+      {"data before the base", 4, 8, 0, 4, 1, {}},
+  };
+  for (const Case& c : cases) {
+    const uint32_t height = c.height;
+    Output bounded(8, 2, height);
+    const int32_t r = BMPDecode(8, 2, height, buffer.data() + c.data, c.stride, bounded.data(),
+                                kBmpRgb, nullptr, buffer.data() + c.base, c.size);
+    if (c.rows.empty()) {
+      EXPECT_EQ(kBmpFailed, r) << c.name;
+      EXPECT_EQ(Bytes(bounded.area.size(), kUntouched), bounded.area) << c.name;
+      continue;
+    }
+    ASSERT_EQ(0, r) << c.name;
+    Output unbounded(8, 2, height);
+    ASSERT_EQ(0, BMPDecode(8, 2, height, buffer.data() + c.data, c.stride, unbounded.data(),
+                           kBmpRgb, nullptr))
+        << c.name;
+    for (uint32_t k = 0; k < height; ++k) {
+      EXPECT_EQ(c.rows[k], bounded.Row(k)) << c.name << ", row " << k;
+      EXPECT_EQ(c.rows[k], unbounded.Row(k)) << c.name << ", row " << k;
+    }
+    EXPECT_TRUE(bounded.GuardIntact() && unbounded.GuardIntact()) << c.name;
+  }
+}
+
 TEST(BmpDecode, BitFieldsByTheirCounts) {
   struct Case {
     const char* name;
@@ -167,8 +220,6 @@ void RunRle(const RleCase& c) {
   EXPECT_EQ(c.expected, Bytes(out.area.begin(), out.area.end() - kGuard)) << c.name;
   EXPECT_TRUE(out.GuardIntact()) << c.name;
 }
-
-constexpr uint8_t U = kUntouched;
 
 TEST(BmpDecode, RunLengthGrammar) {
   const RleCase cases[] = {
@@ -252,28 +303,23 @@ TEST(BmpDecode, RefusesWhatItCannotDecode) {
 
 TEST(BmpDecode, EmptyImagesNeedNothing) {
   uint8_t out = kUntouched;
-  EXPECT_EQ(0, BMPDecode(24, 0, 5, nullptr, 0, &out, kBmpRgb, nullptr, 0));
-  EXPECT_EQ(0, BMPDecode(8, 5, 0, nullptr, 0, nullptr, kBmpRle8, nullptr, 0));
-  EXPECT_EQ(0, BMPDecode(8, 0, 3, nullptr, 0, &out, kBmpRle8, nullptr, 0));
+  EXPECT_EQ(0, BMPDecode(24, 0, 5, nullptr, 0, &out, kBmpRgb, nullptr, nullptr, 0));
+  EXPECT_EQ(0, BMPDecode(8, 5, 0, nullptr, 0, nullptr, kBmpRle8, nullptr, nullptr, 0));
+  EXPECT_EQ(0, BMPDecode(8, 0, 3, nullptr, 0, &out, kBmpRle8, nullptr, nullptr, 0));
+  EXPECT_EQ(0, BMPDecode(24, 0, 5, nullptr, 0, &out, kBmpRgb, nullptr));
   EXPECT_EQ(kUntouched, out);
-  EXPECT_EQ(kBmpFailed, BMPDecode(8, 4, 1, nullptr, 4, &out, kBmpRgb, nullptr, 4));
+  EXPECT_EQ(kBmpFailed, BMPDecode(8, 4, 1, nullptr, 4, &out, kBmpRgb, nullptr, nullptr, 4));
+  EXPECT_EQ(kBmpFailed, BMPDecode(8, 4, 1, nullptr, 4, &out, kBmpRgb, nullptr));
 }
 
 // Random run-length data over random geometry: every write stays inside an output of exactly
 // the image's size, every read inside the data.
 TEST(BmpDecode, RandomRunLengthDataStaysInside) {
-  uint32_t s = 12345;
-  auto next = [&s]() {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-  };
+  XorShift next(12345);
   for (int round = 0; round < 300; ++round) {
     const uint32_t bpp = next() & 1 ? 8 : 4;
     const uint32_t width = next() % 40, height = next() % 12;
-    Bytes data(next() % 200);
-    for (uint8_t& b : data) b = static_cast<uint8_t>(next() % 4 == 0 ? next() % 3 : next());
+    const Bytes data = RunLengthNoise(next, next() % 200);
     Output out(bpp, width, height);
     EXPECT_EQ(0, Decode(bpp, width, height, data, 0, &out, bpp == 8 ? kBmpRle8 : kBmpRle4));
     ASSERT_TRUE(out.GuardIntact()) << "round " << round;

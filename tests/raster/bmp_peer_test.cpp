@@ -147,14 +147,22 @@ TEST_P(BmpMemoryPeer, DecodeMatchesImageMagick) {
   const BmpHeader& h = f.header;
   const size_t outRow = BMPOutputRowBytes(h.bitsPerPixel, h.width);
   std::vector<uint8_t> out(outRow * h.height);
-  const uint8_t* data = f.file.data() + h.pixelOffset;
+  const uint8_t* base = f.file.data() + h.pixelOffset;
   const size_t size = f.file.size() - static_cast<size_t>(h.pixelOffset);
-  // BMPDecode keeps the stored order; stored rows are read front to back.
-  const int32_t stride = h.stride < 0 ? -h.stride : h.stride;
-  ASSERT_EQ(0, BMPDecode(h.bitsPerPixel, h.width, h.height, data, stride, out.data(), h.compression,
-                         h.hasMasks ? h.masks : nullptr, size));
+  // Read bottom row first whatever the file's order: a file stored top row first is walked
+  // down from its last row with the negative stride.
+  const uint8_t* data = base;
+  if (h.stride < 0) data += size_t{h.height - 1} * static_cast<size_t>(-h.stride);
   const uint32_t bytes = h.bitsPerPixel == 1 ? 0 : h.bitsPerPixel <= 8 ? 1 : 3;
-  EXPECT_EQ(f.reference.pixels, ToRgb(h, out.data(), outRow, bytes, !h.topDown));
+  const uint32_t* masks = h.hasMasks ? h.masks : nullptr;
+  ASSERT_EQ(0, BMPDecode(h.bitsPerPixel, h.width, h.height, data, h.stride, out.data(),
+                         h.compression, masks, base, size));
+  EXPECT_EQ(f.reference.pixels, ToRgb(h, out.data(), outRow, bytes, true));
+  // The unbounded form reads the same rows.
+  std::vector<uint8_t> unbounded(out.size());
+  ASSERT_EQ(0, BMPDecode(h.bitsPerPixel, h.width, h.height, data, h.stride, unbounded.data(),
+                         h.compression, masks));
+  EXPECT_EQ(out, unbounded);
 }
 
 std::string FixtureName(const ::testing::TestParamInfo<const char*>& info) {

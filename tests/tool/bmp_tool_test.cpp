@@ -77,6 +77,13 @@ TEST_F(BmpTool, MalformedHeadersFailWithTheirReason) {
       {"cut inside the info header", "rgb24", 0, {}, 30, "ends inside the info header", kFormat},
       {"width 0", "rgb24", 18, {0, 0, 0, 0}, 0, "width 0 is not positive", kFormat},
       {"height 0", "rgb24", 22, {0, 0, 0, 0}, 0, "height is 0", kFormat},
+      {"height -2147483648",
+       "rgb24",
+       22,
+       {0, 0, 0, 0x80},
+       0,
+       "height -2147483648 is out of range",
+       kFormat},
       {"planes", "rgb24", 26, {2, 0}, 0, "plane count is 2", kFormat},
       {"depth 2", "rgb24", 28, {2, 0}, 0, "depth of 2 bits", kFormat},
       {"RLE8 at 24 bits",
@@ -125,26 +132,85 @@ TEST_F(BmpTool, MalformedHeadersFailWithTheirReason) {
   }
 }
 
+// A file holding fewer pixels than its header claims gives a picture of the rows it reaches,
+// with a warning. 24-bit rows are converted, 32-bit ones read straight into the frame buffer;
+// a row cut short is kept when read last (rows stored bottom first), else dropped.
 TEST_F(BmpTool, CutPixelDataShowsTheRowsItHolds) {
-  // 24-bit rows are converted, 32-bit ones read straight into the frame buffer: both warn.
-  for (const char* name : {"rgb24", "rgb32"}) {
-    Bytes file = ReadFixture(std::string(name) + ".bmp");
-    const Bytes full = ReadFixture(std::string(name) + ".ppm");
-    file.resize(file.size() - 50);
+  struct Case {
+    const char* fixture;
+    size_t cut;  // bytes taken off the end
+    const char* says;
+    uint32_t rows;   // of the picture
+    uint32_t whole;  // rows equal to the reference's: the bottom ones, or the top ones
+    bool top;
+  };
+  const Case cases[] = {
+      {"rgb24", 50, "ends 50 bytes short of its pixels; the picture holds the 6 of 7 rows", 6, 5,
+       false},
+      {"rgb32", 50, "ends 50 bytes short of its pixels; the pixels it does not reach are black", 7,
+       6, false},
+      {"rgb24_topdown", 50, "the picture holds the 5 of 7 rows", 5, 5, true},
+      {"rle8", 2, "ends before its end-of-bitmap code; the pixels it does not reach are black", 9,
+       9, false},
+  };
+  for (const Case& c : cases) {
+    Bytes file = ReadFixture(std::string(c.fixture) + ".bmp");
+    Rgb want;
+    ASSERT_TRUE(ParsePpm(ReadFixture(std::string(c.fixture) + ".ppm"), &want));
+    file.resize(file.size() - c.cut);
     Write("cut.bmp", file);
     const ToolRun run = Tool("bmp cut.bmp out.ppm");
-    EXPECT_EQ(3, run.status) << name << ": " << run.err;
-    EXPECT_NE(std::string::npos, run.err.find("ends 50 bytes short")) << run.err;
+    EXPECT_EQ(3, run.status) << c.fixture << ": " << run.err;
+    EXPECT_EQ(1u, LineCount(run.err)) << c.fixture << ": " << run.err;
+    EXPECT_NE(std::string::npos, run.err.find(c.says)) << c.fixture << ": " << run.err;
     EXPECT_NE(std::string::npos, run.err.find("0x42050017")) << run.err;
-    // The bottom rows are whole; the top ones are black.
     const Rgb got = ReadPpm("out.ppm");
-    Rgb want;
-    ASSERT_TRUE(ParsePpm(full, &want));
-    ASSERT_EQ(want.pixels.size(), got.pixels.size()) << name;
-    const size_t row = size_t{want.width} * 3;
-    EXPECT_TRUE(std::equal(got.pixels.end() - row, got.pixels.end(), want.pixels.end() - row))
-        << name;
-    EXPECT_EQ(Bytes(row, 0), Bytes(got.pixels.begin(), got.pixels.begin() + row)) << name;
+    ASSERT_EQ(want.width, got.width) << c.fixture;
+    ASSERT_EQ(c.rows, got.height) << c.fixture;
+    const size_t whole = size_t{c.whole} * want.width * 3;
+    if (c.top)
+      EXPECT_TRUE(std::equal(got.pixels.begin(), got.pixels.begin() + whole, want.pixels.begin()))
+          << c.fixture;
+    else
+      EXPECT_TRUE(std::equal(got.pixels.end() - whole, got.pixels.end(), want.pixels.end() - whole))
+          << c.fixture;
+  }
+}
+
+// Headers that claim far more than their data holds: the picture is no larger than what the
+// data reaches, and a height without a row count is named as it is.
+TEST_F(BmpTool, HeadersClaimingMoreThanTheData) {
+  struct Case {
+    const char* fixture;
+    int status;
+    const char* says;
+    uint32_t width, height;  // of the picture written
+  };
+  const Case cases[] = {
+      // 16384 x 16384 at 24 bits with 16 bytes of pixels: once 805 MB written.
+      {"claims_16384_rgb24", 3,
+       "805306352 bytes short of its pixels; the picture holds the 1 of 16384 rows", 16384, 1},
+      // 16384 x 16384 run-length data that is only its end-of-bitmap code.
+      {"claims_16384_rle8", 3, "ends its bitmap early; the picture holds the 1 of 16384 rows",
+       16384, 1},
+      // 4 x 4 run-length data cut after its first run.
+      {"rle8_cut", 3, "ends before its end-of-bitmap code; the picture holds the 1 of 4 rows", 4,
+       1},
+      {"height_int32_min", 1, "the height -2147483648 is out of range", 0, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string out = std::string(c.fixture) + ".ppm";
+    const ToolRun run = Tool("bmp '" + FixturePath(std::string(c.fixture) + ".bmp") + "' " + out);
+    EXPECT_EQ(c.status, run.status) << c.fixture << ": " << run.err;
+    EXPECT_EQ(1u, LineCount(run.err)) << c.fixture << ": " << run.err;
+    EXPECT_NE(std::string::npos, run.err.find(c.says)) << c.fixture << ": " << run.err;
+    if (c.status == 1) {
+      EXPECT_FALSE(Exists(out)) << c.fixture;
+      continue;
+    }
+    const Rgb got = ReadPpm(out);
+    EXPECT_EQ(c.width, got.width) << c.fixture;
+    EXPECT_EQ(c.height, got.height) << c.fixture;
   }
 }
 
