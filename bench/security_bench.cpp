@@ -1,6 +1,6 @@
 // Revision 6 password checks per second, ours beside the same work done with OpenSSL's
-// libcrypto: the hash alone, and a whole user-password check (two hashes, unwrapping UE,
-// decrypting Perms).
+// libcrypto: a wrong user password (the hash alone, then its comparison with U), and a
+// whole user-password check (two hashes, unwrapping UE, decrypting Perms).
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -10,7 +10,6 @@
 #include "../tests/security/openssl_hash_v5.h"
 #include "pdfcodecs/security.h"
 #include "ratio_reporter.h"
-#include "security/aes256_handler.h"
 
 using namespace pdfcodecs;
 
@@ -43,44 +42,47 @@ const Dictionary& Made() {
   return d;
 }
 
-void HashOurs(benchmark::State& state) {
+// The hash's round count depends on the password, so both sides hash the same wrong one.
+const std::string kWrongPassword = "incorrect horse battery staple";
+
+uint32_t CheckUser(const Dictionary& d, const std::string& password) {
+  PDF_CheckPasswordV5 rec{};
+  rec.Password = password.data();
+  rec.PasswordLen = static_cast<uint32_t>(password.size());
+  rec.O = d.O;
+  rec.U = d.U;
+  rec.OE = d.OE;
+  rec.UE = d.UE;
+  rec.Perms = d.Perms;
+  rec.P = d.P;
+  rec.EncryptMetadata = 1;
+  rec.Mode = kPdfV5ModeUser;
+  return PDF_CheckPassword_V5(rec, 1);
+}
+
+// A wrong user password costs one hash and its comparison with U.
+void WrongPasswordOurs(benchmark::State& state) {
   const Dictionary& d = Made();
-  unsigned char out[32];
-  for (auto _ : state) {
-    PDF_ComputeHash_V5(out, d.user.data(), static_cast<uint32_t>(d.user.size()), d.U + 32, nullptr,
-                       1);
-    benchmark::DoNotOptimize(out);
-  }
+  for (auto _ : state)
+    if (CheckUser(d, kWrongPassword) != 0) state.SkipWithError("wrong password accepted");
   state.SetItemsProcessed(state.iterations());
 }
 
-void HashOpenSsl(benchmark::State& state) {
+void WrongPasswordOpenSsl(benchmark::State& state) {
   const Dictionary& d = Made();
   unsigned char out[32];
-  const auto* pw = reinterpret_cast<const unsigned char*>(d.user.data());
+  const auto* pw = reinterpret_cast<const unsigned char*>(kWrongPassword.data());
   for (auto _ : state) {
-    pdfcodecs_peer::OpenSslHashV5(out, pw, d.user.size(), d.U + 32, nullptr, true);
-    benchmark::DoNotOptimize(out);
+    pdfcodecs_peer::OpenSslHashV5(out, pw, kWrongPassword.size(), d.U + 32, nullptr, true);
+    if (std::memcmp(out, d.U, 32) == 0) state.SkipWithError("wrong password accepted");
   }
   state.SetItemsProcessed(state.iterations());
 }
 
 void CheckOurs(benchmark::State& state) {
   const Dictionary& d = Made();
-  for (auto _ : state) {
-    PDF_CheckPasswordV5 rec{};
-    rec.Password = d.user.data();
-    rec.PasswordLen = static_cast<uint32_t>(d.user.size());
-    rec.O = d.O;
-    rec.U = d.U;
-    rec.OE = d.OE;
-    rec.UE = d.UE;
-    rec.Perms = d.Perms;
-    rec.P = d.P;
-    rec.EncryptMetadata = 1;
-    rec.Mode = kPdfV5ModeUser;
-    if (PDF_CheckPassword_V5(rec, 1) != kPdfV5User) state.SkipWithError("check failed");
-  }
+  for (auto _ : state)
+    if (CheckUser(d, d.user) != kPdfV5User) state.SkipWithError("check failed");
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -115,8 +117,8 @@ void CheckOpenSsl(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::RegisterBenchmark("r6_hash/ours", HashOurs);
-  benchmark::RegisterBenchmark("r6_hash/openssl", HashOpenSsl);
+  benchmark::RegisterBenchmark("r6_wrong_password/ours", WrongPasswordOurs);
+  benchmark::RegisterBenchmark("r6_wrong_password/openssl", WrongPasswordOpenSsl);
   benchmark::RegisterBenchmark("r6_user_check/ours", CheckOurs);
   benchmark::RegisterBenchmark("r6_user_check/openssl", CheckOpenSsl);
   return pdfcodecs_bench::RunWithRatios(argc, argv, "ours", {"openssl"});

@@ -76,6 +76,7 @@ void DoRead(DSizedMemoryBlock& block, Model& model, Script& script) {
     return;
   }
   Check(r == len);
+  if (len == 0) return;  // the position may lie past the end, even of an empty model
   Check(std::equal(got.begin(), got.begin() + len, model.bytes.begin() + model.position));
   model.position += len;
 }

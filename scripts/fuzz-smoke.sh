@@ -37,6 +37,11 @@ per_target=$((total_budget / ${#targets[@]}))
 [ "$per_target" -gt "$seconds" ] && per_target=$seconds
 [ "$per_target" -lt "$min_seconds" ] && per_target=$min_seconds
 
+# Every sanitizer report fails its target, whatever the build or the caller left
+# recoverable (the last setting of an option wins).
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}halt_on_error=1:print_stacktrace=1"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}halt_on_error=1"
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/pdfc-fuzz.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 artifacts="$build/fuzz-artifacts"
