@@ -7,12 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace pdfcodecs {
+#include "base/cpu_features.h"
 
-// Decided once per process from the processor's feature bits.
-bool CpuHasAesNi();
-bool CpuHasShaNi();
-bool CpuHasAvx2Bmi2();
+namespace pdfcodecs {
 
 // SHA-1 over `blocks` 64-byte blocks of message bytes.
 void Sha1CompressPortable(uint32_t state[5], const unsigned char* data, size_t blocks);

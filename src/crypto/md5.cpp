@@ -2,7 +2,7 @@
 // go on after it.
 #include <cstring>
 
-#include "crypto/byte_order.h"
+#include "base/byte_order.h"
 #include "pdfcodecs/crypto.h"
 
 namespace pdfcodecs {

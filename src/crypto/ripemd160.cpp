@@ -2,7 +2,7 @@
 // finalises; the state then holds the digest.
 #include <cstring>
 
-#include "crypto/byte_order.h"
+#include "base/byte_order.h"
 #include "pdfcodecs/crypto.h"
 
 namespace pdfcodecs {

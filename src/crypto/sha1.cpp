@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "crypto/block_functions.h"
-#include "crypto/byte_order.h"
+#include "base/byte_order.h"
 #include "pdfcodecs/crypto.h"
 
 namespace pdfcodecs {

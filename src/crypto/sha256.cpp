@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "crypto/block_functions.h"
-#include "crypto/byte_order.h"
+#include "base/byte_order.h"
 #include "crypto/sha256_constants.h"
 #include "pdfcodecs/crypto.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "crypto/block_functions.h"
-#include "crypto/byte_order.h"
+#include "base/byte_order.h"
 #include "crypto/sha512_constants.h"
 #include "crypto/sha512_rounds.h"
 #include "pdfcodecs/crypto.h"

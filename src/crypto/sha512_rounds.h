@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "crypto/byte_order.h"
+#include "base/byte_order.h"
 
 #define PDFC_SHA512_INLINE __attribute__((always_inline)) inline
 

@@ -1,5 +1,5 @@
 #include "filters/base85.h"
-#include "filters/text_chars.h"
+#include "base/text_chars.h"
 #include "frame/chunk_feed.h"
 #include "frame/stream_io.h"
 #include "pdfcodecs/filters.h"

@@ -1,4 +1,4 @@
-#include "filters/text_chars.h"
+#include "base/text_chars.h"
 #include "filters/text_line.h"
 #include "frame/stream_io.h"
 #include "pdfcodecs/filters.h"

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "crypto/byte_order.h"
+#include "base/byte_order.h"
 #include "lzw/lzw_bits.h"
 #include "pdfcodecs/lzw.h"
 

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "filters/text_chars.h"
+#include "base/text_chars.h"
 #include "pdfcodecs/textbuf.h"
 #include "textbuf/ansi_code_page.h"
 #include "textbuf/pdf_number.h"

@@ -1,7 +1,7 @@
 // Hexadecimal output: byte strings, words, and text as UTF-16BE.
 #include <cstdint>
 
-#include "filters/text_chars.h"
+#include "base/text_chars.h"
 #include "frame/owned.h"
 #include "pdfcodecs/textbuf.h"
 #include "textbuf/text_sink.h"

@@ -1,6 +1,6 @@
 // Loads and stores of words in a fixed byte order, at any alignment.
-#ifndef PDFC_CRYPTO_BYTE_ORDER_H
-#define PDFC_CRYPTO_BYTE_ORDER_H
+#ifndef PDFC_BASE_BYTE_ORDER_H
+#define PDFC_BASE_BYTE_ORDER_H
 
 #include <cstdint>
 #include <cstring>

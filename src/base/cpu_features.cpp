@@ -1,5 +1,6 @@
-// Which processor instructions the block functions may use, read once.
-#include "crypto/block_functions.h"
+#include "base/cpu_features.h"
+
+#include <cstdint>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -8,7 +9,7 @@
 namespace pdfcodecs {
 namespace {
 
-struct CryptoFeatures {
+struct CpuFeatures {
   bool aesni = false;
   bool shani = false;
   bool avx2bmi2 = false;
@@ -26,8 +27,8 @@ bool OsSavesAvxState(uint32_t leaf1ecx) {
 }
 #endif
 
-CryptoFeatures ReadFeatures() {
-  CryptoFeatures f;
+CpuFeatures ReadFeatures() {
+  CpuFeatures f;
 #if defined(__x86_64__) || defined(__i386__)
   uint32_t a = 0, b = 0, c = 0, d = 0;
   if (!__get_cpuid(1, &a, &b, &c, &d)) return f;
@@ -43,8 +44,8 @@ CryptoFeatures ReadFeatures() {
   return f;
 }
 
-const CryptoFeatures& Features() {
-  static const CryptoFeatures features = ReadFeatures();
+const CpuFeatures& Features() {
+  static const CpuFeatures features = ReadFeatures();
   return features;
 }
 

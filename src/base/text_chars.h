@@ -1,6 +1,6 @@
-// Character classes shared by the ASCII filters.
-#ifndef PDFC_FILTERS_TEXT_CHARS_H
-#define PDFC_FILTERS_TEXT_CHARS_H
+// Character classes shared by the ASCII filters and the text writer.
+#ifndef PDFC_BASE_TEXT_CHARS_H
+#define PDFC_BASE_TEXT_CHARS_H
 
 #include <array>
 #include <cstdint>
