@@ -50,7 +50,7 @@ const J2KFormat* J2KFormatAt(uint32_t index) {
 }
 
 const char* PdfcodecsVersion() {
-  return "0.1.0";
+  return PDFC_VERSION;
 }
 
 }  // namespace pdfcodecs

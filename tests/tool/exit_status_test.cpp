@@ -156,7 +156,7 @@ TEST_F(ExitStatus, HelpAndVersion) {
   EXPECT_NE(std::string::npos, run.out.find("round trip"));
   run = Tool("--version");
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ(0u, run.out.find("pdfcodecs "));
+  EXPECT_EQ(0u, run.out.find(std::string("pdfcodecs ") + PDFC_PROJECT_VERSION));
 }
 
 }  // namespace
