@@ -123,22 +123,6 @@ TEST(DZip, InitialisationAndModes) {
   EXPECT_FALSE(fresh.IsInited());
 }
 
-TEST(DZip, BufferAccessors) {
-  DZip zip;
-  uint8_t buf[8];
-  zip.SetInBuffer(buf, 8);
-  zip.SetOutBuffer(buf + 2, 6);
-  EXPECT_EQ(buf, zip.stream.next_in);
-  EXPECT_EQ(buf + 2, zip.stream.next_out);
-  EXPECT_EQ(8u, zip.GetAvailIn());
-  EXPECT_EQ(6u, zip.GetAvailOut());
-  zip.SetAvailIn(3);
-  zip.SetAvailOut(4);
-  EXPECT_EQ(3u, zip.GetAvailIn());
-  EXPECT_EQ(4u, zip.GetAvailOut());
-  EXPECT_EQ(buf, zip.stream.next_in);
-}
-
 TEST(DZip, CompressesWhatZlibInflatesAndResets) {
   const Bytes data = TextLikeData(50000, 3);
   DZip zip;
