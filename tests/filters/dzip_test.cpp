@@ -10,6 +10,7 @@
 #include "filters/zlib_peer.h"
 #include "pdfcodecs/dzip.h"
 #include "support/alloc_limit.h"
+#include "support/push_driver.h"
 #include "support/sample_data.h"
 #include "support/streams.h"
 
@@ -18,40 +19,59 @@ using namespace pdfcodecs_test;
 
 namespace {
 
+// DZip as a push codec: the last piece goes with the stream's final flush.
+class ZipCodec {
+ public:
+  ZipCodec(DZip& zip, int32_t flushAtEnd, bool* last)
+      : zip_(zip), flushAtEnd_(flushAtEnd), last_(last) {}
+  void Input(const uint8_t* bytes, uint32_t n, bool last) {
+    zip_.SetInBuffer(const_cast<uint8_t*>(bytes), n);
+    *last_ = last;
+  }
+  bool End() { return false; }  // all was given with its flush: the stream stops short
+  void Output(uint8_t* area, uint32_t n) {
+    zip_.SetOutBuffer(area, n);
+    area_ = n;
+  }
+  PushStep Step() {
+    // A full area and used-up input at once: more input first, as zlib wants both.
+    if (zip_.GetAvailIn() == 0 && !*last_) return {PushWants::kInput, Z_OK};
+    const int32_t r = zip_.Procceed(*last_ ? flushAtEnd_ : Z_NO_FLUSH);
+    if (r != Z_OK) return {PushWants::kDone, r};
+    if (zip_.GetAvailOut() == 0) return {PushWants::kOutput, r};
+    return {zip_.GetAvailIn() == 0 ? PushWants::kInput : PushWants::kMore, r};
+  }
+  uint32_t Produced() const { return area_ - zip_.GetAvailOut(); }
+
+ private:
+  DZip& zip_;
+  int32_t flushAtEnd_;
+  bool* last_;
+  uint32_t area_ = 0;
+};
+
 // A caller's run over `in` with small areas; copies of the run go on where it stopped.
 struct CallerRun {
-  CallerRun(const Bytes* input, int32_t flush) : in(input), flushAtEnd(flush) {}
+  CallerRun(const Bytes* input, int32_t flush) : driver(*input, 100, 100), flushAtEnd(flush) {}
 
-  const Bytes* in;
+  PushDriver driver;
   int32_t flushAtEnd;
-  size_t pos = 0;
-  Bytes out;
-  int32_t r = Z_OK;
+  bool last = false;  // the last piece is given
 
-  // At most `calls` more calls of `zip`, fewer when it stops; the last result.
-  int32_t Drive(DZip& zip, size_t calls = SIZE_MAX) {
-    constexpr size_t kPiece = 100;
-    uint8_t area[kPiece];
-    for (; r == Z_OK && calls > 0; --calls) {
-      if (zip.GetAvailIn() == 0 && pos < in->size()) {
-        const size_t n = in->size() - pos < kPiece ? in->size() - pos : kPiece;
-        zip.SetInBuffer(const_cast<uint8_t*>(in->data() + pos), static_cast<uint32_t>(n));
-        pos += n;
-      }
-      zip.SetOutBuffer(area, kPiece);
-      r = zip.Procceed(pos == in->size() ? flushAtEnd : Z_NO_FLUSH);
-      out.insert(out.end(), area, area + (kPiece - zip.GetAvailOut()));
-    }
-    return r;
+  // At most `calls` more calls of `zip` (negative: until it stops); the last result.
+  int32_t Drive(DZip& zip, int64_t calls = -1) {
+    ZipCodec codec(zip, flushAtEnd, &last);
+    driver.Drive(codec, calls);
+    return driver.code;
   }
 };
 
 // Drives `zip` to the stream end, as a caller of the class does.
 int32_t DriveToEnd(DZip& zip, const Bytes& in, Bytes* out, int32_t flushAtEnd) {
   CallerRun run{&in, flushAtEnd};
-  run.Drive(zip);
-  *out = std::move(run.out);
-  return run.r;
+  const int32_t r = run.Drive(zip);
+  *out = std::move(run.driver.out);
+  return r;
 }
 
 TEST(DZip, ConstructorWiresRuntimeMemory) {
@@ -101,22 +121,6 @@ TEST(DZip, InitialisationAndModes) {
   EXPECT_EQ(Z_STREAM_ERROR, fresh.Decompress(Z_FINISH));
   EXPECT_EQ(Z_STREAM_ERROR, fresh.InitDecompress(99));
   EXPECT_FALSE(fresh.IsInited());
-}
-
-TEST(DZip, BufferAccessors) {
-  DZip zip;
-  uint8_t buf[8];
-  zip.SetInBuffer(buf, 8);
-  zip.SetOutBuffer(buf + 2, 6);
-  EXPECT_EQ(buf, zip.stream.next_in);
-  EXPECT_EQ(buf + 2, zip.stream.next_out);
-  EXPECT_EQ(8u, zip.GetAvailIn());
-  EXPECT_EQ(6u, zip.GetAvailOut());
-  zip.SetAvailIn(3);
-  zip.SetAvailOut(4);
-  EXPECT_EQ(3u, zip.GetAvailIn());
-  EXPECT_EQ(4u, zip.GetAvailOut());
-  EXPECT_EQ(buf, zip.stream.next_in);
 }
 
 TEST(DZip, CompressesWhatZlibInflatesAndResets) {
@@ -190,22 +194,46 @@ TEST(DZip, DestructorReleasesZlibState) {
   EXPECT_EQ(live, MKLiveAllocations());
 }
 
-TEST(DZip, InitialisationUnderAllocationFailure) {
-  const int64_t live = MKLiveAllocations();
-  for (int64_t n = 0;; ++n) {
-    DZip inflater, deflater;
-    MKSetAllocLimit(n);
-    const int32_t ri = inflater.InitDecompress(15);
-    MKSetAllocLimit(n);
-    const int32_t rd = deflater.InitCompress(6, Z_DEFLATED, 15, 9, 0);
-    MKSetAllocLimit(-1);
-    for (int32_t r : {ri, rd}) EXPECT_TRUE(r == Z_OK || r == Z_MEM_ERROR) << n;
-    EXPECT_EQ(ri == Z_OK, inflater.IsInited()) << n;
-    EXPECT_EQ(rd == Z_OK, deflater.IsInited()) << n;
-    inflater.End();
-    deflater.End();
-    EXPECT_EQ(live, MKLiveAllocations()) << n;
-    if (ri == Z_OK && rd == Z_OK) break;
+// Set-up, and set-up with a whole run, under every limit: zlib's out-of-memory code, and
+// End frees all a failed or finished stream holds.
+TEST(DZip, InitialisationAndRunsUnderAllocationFailure) {
+  const Bytes text = TextLikeData(30000, 5);
+  const Bytes packed = ZlibCompress(text, 6);
+  for (bool compress : {false, true}) {
+    SCOPED_TRACE(compress ? "deflate" : "inflate");
+    auto init = [compress](DZip& zip) {
+      return compress ? zip.InitCompress(6, Z_DEFLATED, 15, 9, 0) : zip.InitDecompress(15);
+    };
+    SweepAllocations(Z_OK, Z_MEM_ERROR, [&](const Limited& limited) {
+      const int64_t live = MKLiveAllocations();
+      DZip zip;
+      const int32_t r = limited([&] { return init(zip); });
+      EXPECT_EQ(r == Z_OK, zip.IsInited());
+      zip.End();
+      EXPECT_EQ(live, MKLiveAllocations());
+      return r;
+    });
+    const Bytes& in = compress ? text : packed;
+    const int32_t flush = compress ? Z_FINISH : Z_NO_FLUSH;
+    Bytes whole;
+    {
+      DZip zip;
+      ASSERT_EQ(Z_OK, init(zip));
+      ASSERT_EQ(Z_STREAM_END, DriveToEnd(zip, in, &whole, flush));
+    }
+    SweepAllocations(Z_STREAM_END, Z_MEM_ERROR, [&](const Limited& limited) {
+      DZip zip;
+      Bytes out;
+      const int32_t r = limited([&] {
+        const int32_t started = init(zip);
+        return started == Z_OK ? DriveToEnd(zip, in, &out, flush) : started;
+      });
+      if (r == Z_STREAM_END) {
+        EXPECT_EQ(whole, out);
+      }
+      zip.End();
+      return r;
+    });
   }
 }
 
@@ -253,59 +281,60 @@ TEST(DZip, CopyMidStreamOutlivesTheOriginalAndEndsAlike) {
       CallerRun fromConstructed = run, fromAssigned = run;
       EXPECT_EQ(Z_STREAM_END, fromConstructed.Drive(constructed)) << c.what << at;
       EXPECT_EQ(Z_STREAM_END, fromAssigned.Drive(assigned)) << c.what << at;
-      EXPECT_EQ(whole.out, fromConstructed.out) << c.what << at;
-      EXPECT_EQ(whole.out, fromAssigned.out) << c.what << at;
+      EXPECT_EQ(whole.driver.out, fromConstructed.driver.out) << c.what << at;
+      EXPECT_EQ(whole.driver.out, fromAssigned.driver.out) << c.what << at;
     }
   }
   EXPECT_EQ(live, MKLiveAllocations());
 }
 
+// Copies made under every limit: one without memory is unusable, ends nothing of the
+// original and is mended by assigning a working object; one with it ends as the original.
 TEST(DZip, CopyWithoutMemoryIsUnusableAndEndsNothing) {
   const int64_t live = MKLiveAllocations();
   for (const CopyCase& c : CopyCases()) {
+    SCOPED_TRACE(c.what);
     const CallerRun whole = Uncopied(c);
-    for (int64_t n = 0;; ++n) {
+    SweepAllocations(Z_STREAM_END, Z_STREAM_ERROR, [&](const Limited& limited) {
       DZip original;
       Start(original, c);
       CallerRun run{&c.in, c.flushAtEnd};
-      ASSERT_EQ(Z_OK, run.Drive(original, 40)) << c.what;
+      EXPECT_EQ(Z_OK, run.Drive(original, 40));
       std::optional<DZip> constructed;
       DZip assigned;
-      {
-        ScopedAllocLimit limit(n);
-        constructed.emplace(original);
-        MKSetAllocLimit(n);
-        assigned = original;
-      }
+      limited([&] { constructed.emplace(original); });
+      limited([&] { assigned = original; });
       DZip* copy = &*constructed;
-      EXPECT_EQ(copy->CopyFailed(), assigned.CopyFailed()) << c.what << n;
+      EXPECT_EQ(copy->CopyFailed(), assigned.CopyFailed());
       if (copy->CopyFailed()) {
         for (DZip* failed : {copy, &assigned}) {
-          EXPECT_FALSE(failed->IsInited()) << c.what << n;
-          EXPECT_EQ(Z_STREAM_ERROR, failed->Procceed(Z_FINISH)) << c.what << n;
-          EXPECT_EQ(Z_STREAM_ERROR, failed->Compress(Z_FINISH)) << c.what << n;
-          EXPECT_EQ(Z_STREAM_ERROR, failed->Decompress(Z_FINISH)) << c.what << n;
-          EXPECT_EQ(Z_STREAM_ERROR, failed->DecompressSync()) << c.what << n;
-          EXPECT_EQ(Z_STREAM_ERROR, failed->InitDecompress(15)) << c.what << n;
-          EXPECT_EQ(Z_STREAM_ERROR, failed->InitCompress(6, Z_DEFLATED, 15, 9, 0)) << c.what << n;
+          EXPECT_FALSE(failed->IsInited());
+          EXPECT_EQ(Z_STREAM_ERROR, failed->Procceed(Z_FINISH));
+          EXPECT_EQ(Z_STREAM_ERROR, failed->Compress(Z_FINISH));
+          EXPECT_EQ(Z_STREAM_ERROR, failed->Decompress(Z_FINISH));
+          EXPECT_EQ(Z_STREAM_ERROR, failed->DecompressSync());
+          EXPECT_EQ(Z_STREAM_ERROR, failed->InitDecompress(15));
+          EXPECT_EQ(Z_STREAM_ERROR, failed->InitCompress(6, Z_DEFLATED, 15, 9, 0));
           failed->Reset();
           failed->End();
         }
         constructed.reset();
         // The original's state is untouched: it ends as an uncopied run.
-        EXPECT_EQ(Z_STREAM_END, run.Drive(original)) << c.what << n;
-        EXPECT_EQ(whole.out, run.out) << c.what << n;
+        EXPECT_EQ(Z_STREAM_END, run.Drive(original));
+        EXPECT_EQ(whole.driver.out, run.driver.out);
         // Assigning a working object makes the failed one usable again.
         assigned = DZip();
         EXPECT_FALSE(assigned.CopyFailed());
         EXPECT_EQ(Z_OK, assigned.InitDecompress(15));
-        continue;
+        return Z_STREAM_ERROR;
       }
-      CallerRun fromCopy = run;
-      EXPECT_EQ(Z_STREAM_END, fromCopy.Drive(*copy)) << c.what << n;
-      EXPECT_EQ(whole.out, fromCopy.out) << c.what << n;
-      break;
-    }
+      CallerRun fromCopy = run, fromAssigned = run;
+      const int32_t r = fromCopy.Drive(*copy);
+      EXPECT_EQ(r, fromAssigned.Drive(assigned));
+      EXPECT_EQ(whole.driver.out, fromCopy.driver.out);
+      EXPECT_EQ(whole.driver.out, fromAssigned.driver.out);
+      return r;
+    });
   }
   EXPECT_EQ(live, MKLiveAllocations());
 }

@@ -8,6 +8,7 @@
 #include "filters/flate_codec.h"
 #include "filters/zlib_peer.h"
 #include "pdfcodecs/filters.h"
+#include "support/filter_contract.h"
 #include "support/sample_data.h"
 #include "support/streams.h"
 
@@ -231,44 +232,26 @@ TEST(FlateCodecs, ByteAtATimeGivesTheSameResult) {
   }
 }
 
-// Runs `filter` with at most n allocations for n = 0, 1, ... until it succeeds; every
-// failure must say so and free all it took. The streams are set up first and hold room
-// for the output, so only the filter's own allocations count. What a failed run wrote is
-// a prefix of the full output, or nothing unless `keepsPrefix`.
-template <class Filter>
-void CheckAllocationFailures(const Bytes& input, const Bytes& full, bool keepsPrefix,
-                             Filter filter) {
-  const int64_t live = MKLiveAllocations();
-  for (int64_t n = 0;; ++n) {
-    DSizedMemoryBlock src, dst;
-    Fill(src, input);
-    dst.Create(0, static_cast<uint32_t>(full.size() + 16384));
-    MKSetAllocLimit(n);
-    const int32_t r = filter(&dst, &src);
-    MKSetAllocLimit(-1);
-    EXPECT_EQ(live + 2, MKLiveAllocations()) << n;
-    const Bytes out = Contents(dst);
-    if (r == kOk) {
-      EXPECT_TRUE(out == full);
-      break;
-    }
-    EXPECT_EQ(kErrNoMemory, r) << n << " " << std::hex << r;
-    EXPECT_TRUE(keepsPrefix ? std::equal(out.begin(), out.end(), full.begin()) : out.empty()) << n;
-  }
-  EXPECT_EQ(live, MKLiveAllocations());
-}
-
+// Every failure under an allocation limit says so and frees all it took; only the
+// filter's own allocations count, as the output holds room beforehand. What a failed
+// inflate wrote is a prefix of the full output; a failed deflate writes nothing.
 TEST(FlateBuffs, AllocationFailuresAreReportedAndFreed) {
   const Bytes text = TextLikeData(50000, 19);
   const Bytes packed = ZlibCompress(text, 6);
-  const int32_t packedLength = static_cast<int32_t>(packed.size());
-  const int32_t textLength = static_cast<int32_t>(text.size());
-  CheckAllocationFailures(packed, text, true, [&](DSIO* out, DSIO* in) {
-    return InflateBuff(out, in, packedLength, 0);
-  });
-  CheckAllocationFailures(text, RunDeflate(text, 6).out, false, [&](DSIO* out, DSIO* in) {
-    return DeflateBuff(out, in, 6, textLength, 0);
-  });
+  auto inflate = [](DSIO* out, DSIO* in, int32_t length, int64_t start) {
+    return InflateBuff(out, in, length, start);
+  };
+  auto deflate = [](DSIO* out, DSIO* in, int32_t length, int64_t start) {
+    return DeflateBuff(out, in, 6, length, start);
+  };
+  const FilterRun inflated = RunFilter(inflate, packed);
+  ASSERT_EQ(kOk, inflated.code);
+  ASSERT_EQ(text, inflated.out);
+  const FilterRun deflated = RunFilter(deflate, text);
+  ASSERT_EQ(kOk, deflated.code);
+  ASSERT_EQ(RunDeflate(text, 6).out, deflated.out);
+  ExpectAllocFailuresClean(inflate, packed, {kErrNoMemory, true, FilterSweep::Left::kPrefix});
+  ExpectAllocFailuresClean(deflate, text, {kErrNoMemory, true, FilterSweep::Left::kNothing});
 }
 
 // zlib's own allocations failing, whichever result zlib then gives: its set-up (the next

@@ -1,6 +1,8 @@
 // LZW_Encoder and LZW_Decoder: their result codes, resuming at any chunking, libtiff.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "filters/filter_harness.h"
 #include "lzw/lzw_harness.h"
 #include "lzw/lzw_reference.h"
@@ -68,16 +70,18 @@ TEST(LzwClasses, EarlyChangeAboveOneIsOne) {
   EXPECT_EQ(Text(), ClassDecode(lzw, 100, 100, 7).out);
 }
 
-TEST(LzwClasses, SameOutputForAnyChunkingOneByteBuffersIncluded) {
+TEST(LzwClasses, SameOutputForEveryChunking) {
   for (uint32_t early : {0u, 1u}) {
-    const CodecRun whole = ClassEncode(Text(), Text().size(), 1 << 16, early);
-    ASSERT_EQ(kWarnLzwFinished, whole.code);
-    for (size_t chunk : {1u, 2u, 3u, 4u, 5u, 333u}) {
-      EXPECT_EQ(whole.out, ClassEncode(Text(), chunk, chunk, early).out) << chunk;
-      const CodecRun dec = ClassDecode(whole.out, chunk, chunk == 1 ? 1 : 4099, early);
-      EXPECT_EQ(kWarnLzwFinished, dec.code) << chunk;
-      EXPECT_EQ(Text(), dec.out) << chunk;
-    }
+    const std::string what = "early " + std::to_string(early);
+    const CodecRun enc = ExpectEveryChunkingAlike(
+        Text(), [&](size_t in, size_t out) { return ClassEncode(Text(), in, out, early); },
+        what + " encode");
+    ASSERT_EQ(kWarnLzwFinished, enc.code);
+    const CodecRun dec = ExpectEveryChunkingAlike(
+        enc.out, [&](size_t in, size_t out) { return ClassDecode(enc.out, in, out, early); },
+        what + " decode");
+    EXPECT_EQ(kWarnLzwFinished, dec.code);
+    EXPECT_EQ(Text(), dec.out);
   }
 }
 

@@ -127,17 +127,14 @@ TEST(LzwControl, EncodingResults) {
   EXPECT_EQ("ABAB", ToString(ControlDecode(all, 64, 64).out));
 }
 
-TEST(LzwControl, SameOutputForEveryInputChunkSizeAndOneByteOutputs) {
-  const CodecRun enc = ControlEncode(Text(), Text().size(), 1 << 16);
+TEST(LzwControl, SameOutputForEveryChunking) {
+  const CodecRun enc = ExpectEveryChunkingAlike(
+      Text(), [](size_t in, size_t out) { return ControlEncode(Text(), in, out); }, "encode");
   ASSERT_EQ(kLzwEncodeEnd, enc.code);
-  for (size_t chunk : {1u, 2u, 3u, 5u, 7u, 64u, 4099u}) {
-    const CodecRun dec = ControlDecode(enc.out, chunk, chunk == 1 ? 1 : 777);
-    EXPECT_EQ(kLzwDecodeEnd, dec.code) << chunk;
-    EXPECT_EQ(Text(), dec.out) << chunk;
-    const CodecRun again = ControlEncode(Text(), chunk, chunk == 1 ? 1 : 333);
-    EXPECT_EQ(enc.out, again.out) << chunk;
-  }
-  EXPECT_EQ(Text(), ControlDecode(enc.out, 1, 1).out);
+  const CodecRun dec = ExpectEveryChunkingAlike(
+      enc.out, [&](size_t in, size_t out) { return ControlDecode(enc.out, in, out); }, "decode");
+  EXPECT_EQ(kLzwDecodeEnd, dec.code);
+  EXPECT_EQ(Text(), dec.out);
 }
 
 TEST(LzwControl, ACodeStraddlingTwoInputBuffersAtEveryBoundary) {

@@ -130,41 +130,17 @@ TEST(LzwFilters, StreamFailuresStopAtOnce) {
   ExpectShortInputEndOfData(LzwEncode, text);
 }
 
-// With n = 0, 1, ... allocations allowed the filter fails with 0x820403e8 and frees all it
-// took, until it has what it needs. The output has its room beforehand, so every failure
-// is the filter's own.
-void ExpectAllocFailuresF4(FilterFn filter, const Bytes& input) {
-  const FilterRun clean = RunFilter(filter, input);
-  ASSERT_EQ(kOk, clean.code);
-  const int64_t live = MKLiveAllocations();
-  bool succeeded = false;
-  for (int64_t n = 0; n < 16 && !succeeded; ++n) {
-    FilterRun run;
-    {
-      DSizedMemoryBlock in, out;
-      Fill(in, input);
-      out.Create(0, static_cast<uint32_t>(clean.out.size()));
-      MKSetAllocLimit(n);
-      run.code = filter(&out, &in, static_cast<int32_t>(input.size()), 0);
-      MKSetAllocLimit(-1);
-      run.out = Contents(out);
-    }
-    EXPECT_EQ(live, MKLiveAllocations()) << "limit " << n;
-    succeeded = run.code == kOk;
-    if (succeeded) {
-      EXPECT_EQ(clean.out, run.out) << "limit " << n;
-    } else {
-      EXPECT_EQ(kErrNoMemoryF4, run.code) << "limit " << n;
-      EXPECT_TRUE(run.out.empty()) << "limit " << n;
-    }
-  }
-  EXPECT_TRUE(succeeded);
-}
-
+// With n = 0, 1, ... allocations allowed the filters fail with 0x820403e8, write nothing
+// and free all they took, until they have what they need.
 TEST(LzwFilters, AllocationFailuresAreFacilityFour) {
   const Bytes text = TextLikeData(30000, 10);
-  ExpectAllocFailuresF4(LzwDecodeEarly, Encode(text, 0).out);
-  ExpectAllocFailuresF4(LzwEncode, text);
+  const Bytes lzw = Encode(text, 0).out;
+  ASSERT_EQ(kOk, RunFilter(LzwDecodeEarly, lzw).code);
+  ASSERT_EQ(kOk, RunFilter(LzwEncode, text).code);
+  // The output has its room beforehand, so every failure is the filter's own.
+  const FilterSweep ownCode{kErrNoMemoryF4, true, FilterSweep::Left::kNothing};
+  ExpectAllocFailuresClean(LzwDecodeEarly, lzw, ownCode);
+  ExpectAllocFailuresClean(LzwEncode, text, ownCode);
 }
 
 // A decoding control whose reader gets no byte: the pump sees a result it does not expect.

@@ -2,11 +2,11 @@
 #ifndef PDFC_TESTS_LZW_LZW_HARNESS_H
 #define PDFC_TESTS_LZW_LZW_HARNESS_H
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "pdfcodecs/lzw.h"
+#include "support/push_driver.h"
 #include "support/streams.h"
 
 namespace pdfcodecs_test {
@@ -24,54 +24,45 @@ inline int32_t LzwEncode(pdfcodecs::DSIO* out, pdfcodecs::DSIO* in, int32_t leng
   return pdfcodecs::LZWEncode(out, in, length, start);
 }
 
-struct CodecRun {
-  int32_t code = 0;  // the last result
-  Bytes out;
-};
+using CodecRun = PushRun;
 
-// Output buffers of `outChunk` bytes, drained whenever the codec reports them full.
-class ChunkedOutput {
+// LZWControl as a push codec; its GetAvailOut counts the bytes written.
+class ControlCodec {
  public:
-  explicit ChunkedOutput(size_t chunk) : area_(std::max<size_t>(chunk, 1)) {}
-  uint8_t* data() { return area_.data(); }
-  uint32_t size() const { return static_cast<uint32_t>(area_.size()); }
-  void Take(uint32_t used, Bytes* out) {
-    out->insert(out->end(), area_.begin(), area_.begin() + used);
+  ControlCodec(pdfcodecs::LZWControl& c, bool encoding) : c_(c), encoding_(encoding) {}
+  void Input(const uint8_t* bytes, uint32_t n, bool) {
+    c_.SetInBuffer(const_cast<uint8_t*>(bytes), n);
   }
+  bool End() {
+    if (!encoding_) return false;
+    static uint8_t none = 0;
+    c_.SetInBuffer(&none, 0);
+    c_.FinishCompress();
+    return true;
+  }
+  void Output(uint8_t* area, uint32_t n) { c_.SetOutBuffer(area, n); }
+  PushStep Step() {
+    const int32_t r = encoding_ ? c_.Compress() : c_.Decompress();
+    if (r == pdfcodecs::kLzwNeedInput) return {PushWants::kInput, r};
+    if (r == pdfcodecs::kLzwOutputFull || r == pdfcodecs::kLzwEncodeEndPending)
+      return {PushWants::kOutput, r};
+    return {PushWants::kDone, r};
+  }
+  uint32_t Produced() const { return c_.GetAvailOut(); }
 
  private:
-  Bytes area_;
+  pdfcodecs::LZWControl& c_;
+  bool encoding_;
 };
 
 // An LZWControl decoding `in` in input pieces of `inChunk` and output buffers of `outChunk`;
 // a failing start is the run's result.
 inline CodecRun ControlDecode(pdfcodecs::LZWControl& c, const Bytes& in, size_t inChunk,
                               size_t outChunk, int32_t earlyChange = 1) {
-  CodecRun run;
-  ChunkedOutput area(outChunk);
-  Bytes piece;
-  size_t pos = 0;
-  auto feed = [&] {
-    const size_t n = std::min(inChunk, in.size() - pos);
-    piece.assign(in.begin() + pos, in.begin() + pos + n);
-    piece.push_back(0);  // never a null buffer, even for an empty piece
-    pos += n;
-    c.SetInBuffer(piece.data(), static_cast<uint32_t>(n));
-  };
-  run.code = c.StartDecompress(earlyChange);
-  if (run.code != pdfcodecs::kOk) return run;
-  feed();
-  c.SetOutBuffer(area.data(), area.size());
-  for (;;) {
-    run.code = c.Decompress();
-    if (run.code == pdfcodecs::kLzwNeedInput && pos < in.size()) {
-      feed();
-      continue;
-    }
-    area.Take(c.GetAvailOut(), &run.out);
-    if (run.code != pdfcodecs::kLzwOutputFull) return run;
-    c.SetOutBuffer(area.data(), area.size());
-  }
+  const int32_t started = c.StartDecompress(earlyChange);
+  if (started != pdfcodecs::kOk) return {started, {}};
+  ControlCodec codec(c, false);
+  return DrivePush(codec, in, inChunk, outChunk);
 }
 
 inline CodecRun ControlDecode(const Bytes& in, size_t inChunk, size_t outChunk,
@@ -83,34 +74,10 @@ inline CodecRun ControlDecode(const Bytes& in, size_t inChunk, size_t outChunk,
 // An LZWControl encoding `in` the same way.
 inline CodecRun ControlEncode(pdfcodecs::LZWControl& c, const Bytes& in, size_t inChunk,
                               size_t outChunk) {
-  CodecRun run;
-  ChunkedOutput area(outChunk);
-  Bytes piece;
-  size_t pos = 0;
-  c.SetOutBuffer(area.data(), area.size());
-  run.code = c.StartCompress();
-  if (run.code != pdfcodecs::kOk) return run;
-  piece.assign(1, 0);
-  c.SetInBuffer(piece.data(), 0);
-  for (;;) {
-    run.code = c.Compress();
-    if (run.code == pdfcodecs::kLzwNeedInput) {
-      const size_t n = std::min(inChunk, in.size() - pos);
-      piece.assign(in.begin() + pos, in.begin() + pos + n);
-      piece.push_back(0);
-      pos += n;
-      c.SetInBuffer(piece.data(), static_cast<uint32_t>(n));
-      if (n == 0) c.FinishCompress();
-      continue;
-    }
-    if (run.code == pdfcodecs::kLzwOutputFull || run.code == pdfcodecs::kLzwEncodeEndPending) {
-      area.Take(c.GetAvailOut(), &run.out);
-      c.SetOutBuffer(area.data(), area.size());
-      continue;
-    }
-    area.Take(c.GetAvailOut(), &run.out);
-    return run;
-  }
+  const int32_t started = c.StartCompress();
+  if (started != pdfcodecs::kOk) return {started, {}};
+  ControlCodec codec(c, true);
+  return DrivePush(codec, in, inChunk, outChunk);
 }
 
 inline CodecRun ControlEncode(const Bytes& in, size_t inChunk, size_t outChunk) {
@@ -118,59 +85,73 @@ inline CodecRun ControlEncode(const Bytes& in, size_t inChunk, size_t outChunk) 
   return ControlEncode(c, in, inChunk, outChunk);
 }
 
-// LZW_Decoder or LZW_Encoder run until done: input in pieces of `inChunk`, output buffers
+// LZW_Decoder or LZW_Encoder as a push codec: `step` is its call while input lasts,
+// `finish` the call once the input is used up (encoders; decoders answer
+// kWarnLzwInputUsed).
+template <class Codec, class Call, class Finish>
+class ClassCodec {
+ public:
+  ClassCodec(Codec& codec, Call step, Finish finish)
+      : codec_(codec), step_(step), finish_(finish) {}
+  void Input(const uint8_t* bytes, uint32_t n, bool) { codec_.SetInBuffer(bytes, n); }
+  bool End() { return finished_ = true; }
+  void Output(uint8_t* area, uint32_t n) { codec_.SetOutBuffer(area, n); }
+  PushStep Step() {
+    const int32_t r = finished_ ? finish_() : step_();
+    if (r == pdfcodecs::kWarnLzwOutputFull) return {PushWants::kOutput, r};
+    if (r == pdfcodecs::kWarnLzwInputUsed) return {PushWants::kInput, r};
+    return {PushWants::kDone, r};
+  }
+  uint32_t Produced() const { return codec_.GetUsedOut(); }
+
+ private:
+  Codec& codec_;
+  Call step_;
+  Finish finish_;
+  bool finished_ = false;
+};
+
+template <class Codec, class Call, class Finish>
+ClassCodec<Codec, Call, Finish> MakeClassCodec(Codec& codec, Call step, Finish finish) {
+  return {codec, step, finish};
+}
+
+// An LZW_Decoder or LZW_Encoder, started, as a push codec.
+inline auto DecoderCodec(pdfcodecs::LZW_Decoder& d) {
+  return MakeClassCodec(
+      d, [&d] { return d.Decompress(); }, [] { return pdfcodecs::kWarnLzwInputUsed; });
+}
+inline auto EncoderCodec(pdfcodecs::LZW_Encoder& e) {
+  return MakeClassCodec(
+      e, [&e] { return e.Compress(); }, [&e] { return e.FinishCompress(); });
+}
+
+// LZW_Decoder or LZW_Encoder run until done (a failing start is the run's result): input in pieces of `inChunk`, output buffers
 // of `outChunk`; `finish` is called once the input is used up (encoders) and its result
 // taken as the codec's.
 template <class Codec, class Step, class Finish>
 CodecRun DriveClass(Codec& codec, const Bytes& in, size_t inChunk, size_t outChunk, Step step,
                     Finish finish) {
-  CodecRun run;
-  ChunkedOutput area(outChunk);
-  size_t pos = 0;
-  bool finished = false;
-  auto feed = [&] {
-    const size_t n = std::min(inChunk, in.size() - pos);
-    codec.SetInBuffer(in.data() + pos, static_cast<uint32_t>(n));
-    pos += n;
-  };
-  feed();
-  codec.SetOutBuffer(area.data(), area.size());
-  run.code = step();
-  for (int guard = 0; guard < 100000000; ++guard) {
-    if (run.code == pdfcodecs::kWarnLzwOutputFull) {
-      area.Take(codec.GetUsedOut(), &run.out);
-      codec.SetOutBuffer(area.data(), area.size());
-      run.code = finished ? finish() : step();
-    } else if (run.code == pdfcodecs::kWarnLzwInputUsed && pos < in.size()) {
-      feed();
-      run.code = step();
-    } else if (run.code == pdfcodecs::kWarnLzwInputUsed && !finished) {
-      finished = true;
-      run.code = finish();
-      if (run.code == pdfcodecs::kWarnLzwInputUsed) break;  // a decoder without an end code
-    } else {
-      break;
-    }
-  }
-  area.Take(codec.GetUsedOut(), &run.out);
-  return run;
+  ClassCodec<Codec, Step, Finish> pushed(codec, step, finish);
+  return DrivePush(pushed, in, inChunk, outChunk);
 }
 
 inline CodecRun ClassDecode(const Bytes& in, size_t inChunk, size_t outChunk,
                             uint32_t earlyChange = 1) {
   pdfcodecs::LZW_Decoder d;
-  d.StartDecompress(earlyChange);
-  return DriveClass(
-      d, in, inChunk, outChunk, [&] { return d.Decompress(); },
-      [&] { return pdfcodecs::kWarnLzwInputUsed; });
+  const int32_t started = d.StartDecompress(earlyChange);
+  if (started != pdfcodecs::kOk) return {started, {}};
+  auto codec = DecoderCodec(d);
+  return DrivePush(codec, in, inChunk, outChunk);
 }
 
 inline CodecRun ClassEncode(const Bytes& in, size_t inChunk, size_t outChunk,
                             uint32_t earlyChange = 1) {
   pdfcodecs::LZW_Encoder e;
-  e.StartCompress(earlyChange);
-  return DriveClass(
-      e, in, inChunk, outChunk, [&] { return e.Compress(); }, [&] { return e.FinishCompress(); });
+  const int32_t started = e.StartCompress(earlyChange);
+  if (started != pdfcodecs::kOk) return {started, {}};
+  auto codec = EncoderCodec(e);
+  return DrivePush(codec, in, inChunk, outChunk);
 }
 
 }  // namespace pdfcodecs_test

@@ -282,6 +282,38 @@ TEST(Ownership, MemoryBufferCopiesAreDeep) {
   EXPECT_EQ(live, MKLiveAllocations());
 }
 
+// Copies made under every limit, by construction and by assignment, then written to:
+// without memory the write says so; with it the copy holds the original's bytes and label.
+TEST(Ownership, MemoryBufferCopiesUnderEveryAllocationLimit) {
+  DMemBuffer first(16);
+  first.label.Assign("first");
+  ASSERT_EQ(kOk, first.Write("abc", -1));
+  for (bool assign : {false, true}) {
+    SCOPED_TRACE(assign ? "assigned" : "constructed");
+    SweepAllocations(kOk, kErrNoMemory, [&](const Limited& limited) {
+      auto writeTo = [](DMemBuffer& copy) {
+        EXPECT_EQ(&copy.block, copy.stream);
+        const int32_t r = copy.Write("def", -1);
+        if (r == kOk) {
+          EXPECT_EQ("abcdef", Written(copy));
+          EXPECT_STREQ("first", copy.label.c_str());
+        }
+        return r;
+      };
+      DMemBuffer target(0);
+      return limited([&] {
+        if (assign) {
+          target = first;
+          return writeTo(target);
+        }
+        DMemBuffer copy(first);
+        return writeTo(copy);
+      });
+    });
+  }
+  EXPECT_EQ("abc", Written(first));
+}
+
 TEST(Ownership, ObjectsLiveInRuntimeMemory) {
   const int64_t live = MKLiveAllocations();
   DBuffer* buffer = new DBuffer(new CountedStream, 1);
