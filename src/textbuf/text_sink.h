@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "frame/stream_io.h"
 #include "pdfcodecs/dsio.h"
@@ -27,7 +28,18 @@ class TextSink {
   }
   int32_t PutChar(char c) { return Put(&c, 1); }
   // `count` copies of `c`, at most `piece` (1..kMaxPiece) bytes per write.
-  int32_t PutRepeated(char c, uint64_t count, size_t piece);
+  int32_t PutRepeated(char c, uint64_t count, size_t piece) {
+    if (piece == 0 || piece > kMaxPiece) piece = kMaxPiece;
+    char area[kMaxPiece];
+    std::memset(area, c, piece);
+    while (count > 0) {
+      const size_t n = count < piece ? static_cast<size_t>(count) : piece;
+      const int32_t r = Put(area, n);
+      if (Failed(r)) return r;
+      count -= n;
+    }
+    return kOk;
+  }
 
   int64_t written() const { return sink_.written(); }
 
