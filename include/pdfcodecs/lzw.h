@@ -12,6 +12,7 @@
 #include "pdfcodecs/dsio.h"
 #include "pdfcodecs/export.h"
 #include "pdfcodecs/frame.h"
+#include "pdfcodecs/results.h"
 
 namespace pdfcodecs {
 
@@ -69,7 +70,7 @@ class PDFC_API LZW_base : public MKAllocated {
  public:
   LZW_base();
   // Copies get a table of their own (a shared one would be freed twice). An object whose
-  // allocation failed has none and its codec operations return 0x820503e8 until a start
+  // allocation failed has none and its codec operations return kErrNoMemory until a start
   // operation allocates one.
   LZW_base(const LZW_base& other);
   LZW_base& operator=(const LZW_base& other);
@@ -90,17 +91,20 @@ class PDFC_API LZW_base : public MKAllocated {
   void StartDecompress(int32_t earlyChange);
   // Writes no code; the caller writes the initial clear code.
   void StartCompress();
-  // -1 out of input (the bits taken stay), 1 the end-of-data code, 0 otherwise; after a 0
-  // the string buffer holds stringLength bytes to output. 0x820503e8 without a table.
+  // kLzwNoInput (the bits taken stay), kLzwAtEnd at the end-of-data code, kLzwCodeDone
+  // otherwise, after which the string buffer holds stringLength bytes to output;
+  // kErrNoMemory without a table.
   int32_t DecompNextCode();
-  // Takes one input byte and emits the codes it completes into the pending bytes; 7 once
-  // the input ended and the final codes are written, 0 otherwise (0x820503e8 without a table).
+  // Takes one input byte and emits the codes it completes into the pending bytes;
+  // kLzwCompressed once the input ended and the final codes are written, 0 otherwise
+  // (kErrNoMemory without a table).
   int32_t CompressNextChar();
   // Input bytes still needed to complete the next code.
   uint32_t NeedBytesForNextCode() const;
   // Restarts the table; the bit accumulator is kept.
   void ClearTable();
-  // The code whose string is the first `count` bytes of the string buffer, or 0xFFFFFFFF.
+  // The code whose string is the first `count` bytes of the string buffer, or
+  // kLzwNotInTable.
   uint32_t IsInTable(uint32_t count) const;
   void PutByteForCompressor(unsigned char byte);
 
@@ -119,7 +123,8 @@ class PDFC_API LZW_base : public MKAllocated {
   int32_t ApplyCode(uint32_t code);
   // Encodes one byte already taken.
   void TakeByte(unsigned char byte);
-  // The codes that end the data: the prefix, 257 and a 0 that pushes the last bits out.
+  // The codes that end the data: the prefix, kLzwEndCode and a 0 that pushes the last bits
+  // out.
   void WriteFinalCodes();
   void WriteCode(uint32_t code);
   void InitTree_enc();
@@ -128,7 +133,7 @@ class PDFC_API LZW_base : public MKAllocated {
 
   int32_t aldusReader;  // which reader supplies codes: 0 GetNextCode, 1 GetNextCodeAldus
   int32_t detectFlag;
-  uint32_t freeHead;    // encoder: the next free table entry, 0xFFFF when none is left
+  uint32_t freeHead;    // encoder: the next free table entry, kLzwNoNode when none is left
   uint32_t prefixCode;  // encoder: the code of the string matched so far
   LZW_table* table;
   uint32_t bitCount;
@@ -150,12 +155,14 @@ class PDFC_API LZW_base : public MKAllocated {
   void CopyFields(const LZW_base& other);
 };
 
-// LZWControl statuses.
-constexpr int32_t kLzwStatusDecoding = 0;
-constexpr int32_t kLzwStatusStringPending = 1;
-constexpr int32_t kLzwStatusWaitingInput = 2;
-constexpr int32_t kLzwStatusEncoding = 4;
-constexpr int32_t kLzwStatusEndWritten = 5;
+// LZWControl's states, as GetStatus reports them.
+enum LzwStatus : int32_t {
+  kLzwStatusDecoding = 0,
+  kLzwStatusStringPending = 1,  // a decoded string is partly written
+  kLzwStatusWaitingInput = 2,
+  kLzwStatusEncoding = 4,
+  kLzwStatusEndWritten = 5,  // the end-of-data code is among the pending bytes or written
+};
 
 // LZWControl results.
 constexpr int32_t kLzwReaderDry = -1;  // the code reader found no byte (while finishing)
@@ -192,15 +199,17 @@ class PDFC_API LZWControl : public LZW_base {
   uint32_t GetAvailOut() const { return outPos; }
   int32_t GetStatus() const { return status; }
 
-  // 0, or 0x820503e8 when the table could not be allocated.
+  // kOk, or kErrNoMemory when the table could not be allocated.
   int32_t StartDecompress(int32_t earlyChange);
-  // -2, -3 a buffer is missing; 1 more input; 2 output full; 3 end of data, all written;
-  // -1 the reader found no byte (only while finishing); 0x820503e8 without a table.
+  // kLzwNoInBuffer, kLzwNoOutBuffer when a buffer is missing; kLzwNeedInput,
+  // kLzwOutputFull, kLzwDecodeEnd (all written); kLzwReaderDry (only while finishing);
+  // kErrNoMemory without a table.
   int32_t Decompress();
-  // Writes the clear code first. 0, or 0x820503e8 when the table could not be allocated.
+  // Writes the clear code first. kOk, or kErrNoMemory when the table could not be allocated.
   int32_t StartCompress();
-  // -2, -3 as above; 1 more input; 2 output full; 6 finished and written; 8 finished with
-  // output pending; 0x820503e8 without a table.
+  // kLzwNoInBuffer, kLzwNoOutBuffer; kLzwNeedInput, kLzwOutputFull; kLzwEncodeEnd
+  // (finished, all written), kLzwEncodeEndPending (finished, output pending); kErrNoMemory
+  // without a table.
   int32_t Compress();
   // No more input will come.
   int32_t FinishCompress();
@@ -244,7 +253,8 @@ class PDFC_API LZWControl : public LZW_base {
 
 // Decodes `length` bytes of `in` from `start` (-1: the rest of the stream) to `out`.
 // Data starting like the old TIFF form is read least significant bit first, without early
-// change. 0, or a result code (allocation 0x820403e8, an unexpected coder result 0x82040017).
+// change. kOk, or a result code (kErrNoMemoryF4, or kErrCodecUnfinished for an unexpected
+// coder result).
 PDFC_API int32_t LZWDecode(DSIO* out, DSIO* in, int64_t start, int64_t length, int32_t earlyChange);
 // Encodes `length` bytes of `in` from `start` (0: the rest of the stream), with early change.
 PDFC_API int32_t LZWEncode(DSIO* out, DSIO* in, int32_t length, int64_t start);
@@ -275,8 +285,8 @@ constexpr uint16_t kLzwNoCode = 0xFFFF;
 // The most entries one table generation sets: codes 258 to 4095.
 constexpr uint32_t kLzwEncoderEntries = kLzwEncoderCodes - kLzwFirstTableCode;
 
-// Resumable LZW encoder: Compress runs until the input is used (0x42050018), the output is
-// full (0x42050019) or the data is finished (0x4205001a).
+// Resumable LZW encoder: Compress runs until the input is used (kWarnLzwInputUsed), the
+// output is full (kWarnLzwOutputFull) or the data is finished (kWarnLzwFinished).
 class PDFC_API LZW_Encoder : public LZWBuffers {
  public:
   LZW_Encoder() = default;
@@ -285,11 +295,11 @@ class PDFC_API LZW_Encoder : public LZWBuffers {
   LZW_Encoder& operator=(const LZW_Encoder& other);
   ~LZW_Encoder();
 
-  // 0, or 0x820503e8 when the table cannot be allocated. earlyChange above 1 is 1.
+  // kOk, or kErrNoMemory when the table cannot be allocated. earlyChange above 1 is 1.
   int32_t StartCompress(uint32_t earlyChange);
   int32_t Compress();
   // No more input: encodes what is left of the input, appends the final codes and runs
-  // Compress. 0x82050010 before StartCompress.
+  // Compress. kErrNotStarted before StartCompress.
   int32_t FinishCompress();
 
   enum State : int32_t {
@@ -350,8 +360,9 @@ struct LZW_DecoderAccel {
 // LZW_Decoder's result for a table code as the first code after a start or clear.
 constexpr int32_t kLzwBadFirstCode = -3;
 
-// Resumable LZW decoder: Decompress runs until it needs input (0x42050018), the output is
-// full (0x42050019) or the end-of-data code is read and written out (0x4205001a).
+// Resumable LZW decoder: Decompress runs until it needs input (kWarnLzwInputUsed), the
+// output is full (kWarnLzwOutputFull) or the end-of-data code is read and written out
+// (kWarnLzwFinished); kLzwBadFirstCode for a table code first after a start or clear.
 // Data is read least significant bit first, without early change, when its first nine bits
 // read most significant bit first equal 1 or its first byte is 0 and its second odd.
 class PDFC_API LZW_Decoder : public LZWBuffers {
@@ -361,7 +372,7 @@ class PDFC_API LZW_Decoder : public LZWBuffers {
   LZW_Decoder& operator=(const LZW_Decoder& other);
   ~LZW_Decoder();
 
-  // 0, or 0x820503e8 when the table cannot be allocated. earlyChange above 1 is 1.
+  // kOk, or kErrNoMemory when the table cannot be allocated. earlyChange above 1 is 1.
   int32_t StartDecompress(uint32_t earlyChange);
   int32_t Decompress();
 
