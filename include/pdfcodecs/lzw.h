@@ -32,31 +32,17 @@ constexpr uint32_t kLzwNoNode = 0xFFFF;
 constexpr uint32_t kLzwNotInTable = 0xFFFFFFFF;
 constexpr uint32_t kLzwPendingCapacity = 8;
 
-// The first bytes of a decoded string kept beside each entry.
-constexpr uint32_t kLzwHeadBytes = 8;
-// The encoder's index beside its tree: (prefix, byte) keys hashed to their codes.
-constexpr uint32_t kLzwIndexSlots = 32768;
-
-// The one block behind an LZW_base: three arrays of the code table, used in two layouts,
-// and the string buffer; then accelerators that never change what the codec produces.
+// LZW_base's code table, used in two layouts, and its string buffer. The block the class
+// allocates begins with it; what follows is the library's own.
 struct LZW_table {
   uint32_t length[kLzwTableEntries];  // decoding: string length; encoding: first child
   uint32_t prefix[kLzwTableEntries];  // decoding: prefix code; encoding: next sibling
   uint8_t suffix[kLzwTableEntries];   // the last byte of the string (the node's byte)
   uint8_t string[kLzwStringCapacity];
-  // Decoding, while the table holds what its codes wrote (trusted): each entry's first
-  // bytes, and where its string was written on a clock of output positions, so strings are
-  // stored or copied rather than rebuilt.
-  uint64_t heads[kLzwTableEntries];
-  uint32_t where[kLzwTableEntries];
-  uint32_t clock;
-  int32_t trusted;
-  // Encoding: the tree's last child of each node, and the index of its (prefix, byte) keys
-  // (used while it holds every node: indexed).
-  uint32_t lastChild[kLzwTableEntries];
-  uint32_t index[kLzwIndexSlots];
-  int32_t indexed;
 };
+
+// The library's helpers of the LZW classes, outside this header.
+struct LzwInternals;
 
 // LZW_base results.
 constexpr int32_t kLzwNoInput = -1;    // DecompNextCode: the reader ran out of input
@@ -114,18 +100,9 @@ class PDFC_API LZW_base : public MKAllocated {
   uint32_t PendingCount() const { return pendingCount; }
 
  protected:
-  // Allocates the table when there is none; false when that fails.
-  bool AllocateTables();
   // The two code readers; false when GetNextByte ran dry first.
   bool GetNextCode(uint32_t* code);
   bool GetNextCodeAldus(uint32_t* code);
-  // Decodes a code already read.
-  int32_t ApplyCode(uint32_t code);
-  // Encodes one byte already taken.
-  void TakeByte(unsigned char byte);
-  // The codes that end the data: the prefix, kLzwEndCode and a 0 that pushes the last bits
-  // out.
-  void WriteFinalCodes();
   void WriteCode(uint32_t code);
   void InitTree_enc();
   int32_t IsInTable_enc(unsigned char byte);
@@ -151,8 +128,7 @@ class PDFC_API LZW_base : public MKAllocated {
   uint32_t pendingCount;
 
  private:
-  void ResetFields();
-  void CopyFields(const LZW_base& other);
+  friend struct LzwInternals;
 };
 
 // LZWControl's states, as GetStatus reports them.
@@ -236,19 +212,7 @@ class PDFC_API LZWControl : public LZW_base {
   int32_t finishing;
 
  private:
-  // True when GetNextByte and PutByte are this class's own: bytes may then move in blocks.
-  bool OwnHooks() const;
-  bool ReadCode(bool own, uint32_t* code);
-  void DetectOrder();
-  bool WriteFromIndex(const unsigned char* data, uint32_t length, bool own);
-  bool WriteString(bool own);
-  bool WritePending(bool own);
-  int32_t FinishedResult(bool own);
-  int32_t DecodeCodes(bool own);
-  bool CanDecodeFast() const;
-  uint32_t DecodeFast();
-  void EncodeInput();
-  void EncodeFast();
+  friend struct LzwInternals;
 };
 
 // Decodes `length` bytes of `in` from `start` (-1: the rest of the stream) to `out`.
@@ -282,8 +246,6 @@ class PDFC_API LZWBuffers : public MKAllocated {
 constexpr uint32_t kLzwEncoderCodes = 4096;
 constexpr uint32_t kLzwEncoderTableBytes = kLzwEncoderCodes * 256 * sizeof(uint16_t);
 constexpr uint16_t kLzwNoCode = 0xFFFF;
-// The most entries one table generation sets: codes 258 to 4095.
-constexpr uint32_t kLzwEncoderEntries = kLzwEncoderCodes - kLzwFirstTableCode;
 
 // Resumable LZW encoder: Compress runs until the input is used (kWarnLzwInputUsed), the
 // output is full (kWarnLzwOutputFull) or the data is finished (kWarnLzwFinished).
@@ -325,18 +287,10 @@ class PDFC_API LZW_Encoder : public LZWBuffers {
   uint32_t maxCode = 0;
   uint32_t earlyChange = 0;
   uint32_t switchPoint = 0;
-  bool finishing = false;
-  // The table entries set since it was last cleared, so clearing rewrites only those;
-  // kLzwEncoderEntries + 1: not known, clear it all.
-  uint32_t usedCount = 0;
-  uint32_t usedEntries[kLzwEncoderEntries] = {};
+  bool finishing = false;  // FinishCompress came while input or code bytes were left
 
  private:
-  // Returns true when a code was emitted (the output state follows).
-  bool EncodeByte(unsigned char byte);
-  void AppendFinalCodes();
-  void GrowWidth();
-  void EncodeFast();
+  friend struct LzwInternals;
 };
 
 // LZW_Decoder's table block: prefix codes, lengths, last bytes and the sequence buffer.
@@ -349,13 +303,9 @@ struct LZW_DecoderTables {
 };
 constexpr uint32_t kLzwDecoderTableBytes = sizeof(LZW_DecoderTables);
 
-// What LZW_Decoder keeps beside its table when it can get the memory: each entry's first
-// bytes and where its string was written (see LZW_table); it decodes the same without.
-struct LZW_DecoderAccel {
-  uint64_t heads[kLzwDecoderCodes];
-  uint32_t where[kLzwDecoderCodes];
-  uint32_t clock;
-};
+// What LZW_Decoder keeps beside its table when it can get the memory; it decodes the same
+// without.
+struct LZW_DecoderAccel;
 
 // LZW_Decoder's result for a table code as the first code after a start or clear.
 constexpr int32_t kLzwBadFirstCode = -3;
@@ -417,13 +367,7 @@ class PDFC_API LZW_Decoder : public LZWBuffers {
   LZW_DecoderAccel* accel = nullptr;
 
  private:
-  bool FillMsb();
-  bool ReadLsb();
-  void DetectOrder();
-  void AddEntry();
-  bool CopyOut();
-  bool CanDecodeFast() const;
-  void DecodeFast();
+  friend struct LzwInternals;
 };
 
 }  // namespace pdfcodecs
