@@ -108,24 +108,24 @@ class PDFC_API LZW_base : public MKAllocated {
   int32_t IsInTable_enc(unsigned char byte);
   void InsertNode_enc(uint32_t parent, unsigned char byte);
 
-  int32_t aldusReader;  // which reader supplies codes: 0 GetNextCode, 1 GetNextCodeAldus
-  int32_t detectFlag;
-  uint32_t freeHead;    // encoder: the next free table entry, kLzwNoNode when none is left
-  uint32_t prefixCode;  // encoder: the code of the string matched so far
-  LZW_table* table;
-  uint32_t bitCount;
-  uint32_t bitBuffer;
-  uint32_t codeWidth;
-  unsigned char* stringBuffer;
-  uint32_t stringLength;
-  int32_t firstFlag;
-  uint32_t nextCode;
-  uint32_t previousCode;
-  unsigned char firstByte;
-  int32_t earlyChange;
-  int32_t lastMatch;
-  unsigned char pending[kLzwPendingCapacity];
-  uint32_t pendingCount;
+  int32_t aldusReader = 0;  // which reader supplies codes: 0 GetNextCode, 1 GetNextCodeAldus
+  int32_t detectFlag = 1;
+  uint32_t freeHead = kLzwNoNode;  // encoder: the next free table entry, none when kLzwNoNode
+  uint32_t prefixCode = 0;         // encoder: the code of the string matched so far
+  LZW_table* table = nullptr;
+  uint32_t bitCount = 0;
+  uint32_t bitBuffer = 0;
+  uint32_t codeWidth = kLzwMinWidth;
+  unsigned char* stringBuffer = nullptr;  // the table's string buffer
+  uint32_t stringLength = 0;
+  int32_t firstFlag = 1;
+  uint32_t nextCode = kLzwFirstTableCode;
+  uint32_t previousCode = 0;
+  unsigned char firstByte = 0;
+  int32_t earlyChange = 1;
+  int32_t lastMatch = 0;
+  unsigned char pending[kLzwPendingCapacity] = {};
+  uint32_t pendingCount = 0;
 
  private:
   friend struct LzwInternals;
@@ -198,18 +198,18 @@ class PDFC_API LZWControl : public LZW_base {
   // Writes the pending code bytes through PutByte; false when the output filled first.
   bool ProccesCompressOut();
 
-  unsigned char* inData;
-  unsigned char* outData;
-  uint32_t inSize;
-  uint32_t outSize;
-  uint32_t inPos;
-  uint32_t outPos;
-  int32_t status;
-  unsigned char staging[kLzwStagingCapacity];
-  uint32_t stagingCount;
-  uint32_t stagingStart;
-  uint32_t outIndex;
-  int32_t finishing;
+  unsigned char* inData = nullptr;
+  unsigned char* outData = nullptr;
+  uint32_t inSize = 0;
+  uint32_t outSize = 0;
+  uint32_t inPos = 0;
+  uint32_t outPos = 0;
+  int32_t status = kLzwStatusDecoding;
+  unsigned char staging[kLzwStagingCapacity] = {};
+  uint32_t stagingCount = 0;
+  uint32_t stagingStart = 0;
+  uint32_t outIndex = 0;
+  int32_t finishing = 0;
 
  private:
   friend struct LzwInternals;

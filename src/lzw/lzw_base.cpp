@@ -37,13 +37,11 @@ void InitLiterals(LzwTableBlock* t) {
 
 }  // namespace
 
-LZW_base::LZW_base() : table(nullptr) {
-  LzwInternals::ResetFields(*this);
+LZW_base::LZW_base() {
   LzwInternals::AllocateTables(*this);
 }
 
-LZW_base::LZW_base(const LZW_base& other) : table(nullptr) {
-  LzwInternals::ResetFields(*this);
+LZW_base::LZW_base(const LZW_base& other) {
   LzwInternals::CopyFields(*this, other);
 }
 
@@ -63,26 +61,6 @@ bool LzwInternals::AllocateTables(LZW_base& b) {
   b.stringBuffer = b.table->string;
   InitLiterals(Block(b));
   return true;
-}
-
-void LzwInternals::ResetFields(LZW_base& b) {
-  b.aldusReader = 0;
-  b.detectFlag = 1;
-  b.freeHead = kLzwNoNode;
-  b.prefixCode = 0;
-  b.stringBuffer = b.table ? b.table->string : nullptr;
-  b.bitCount = 0;
-  b.bitBuffer = 0;
-  b.codeWidth = kLzwMinWidth;
-  b.stringLength = 0;
-  b.firstFlag = 1;
-  b.nextCode = kLzwFirstTableCode;
-  b.previousCode = 0;
-  b.firstByte = 0;
-  b.earlyChange = 1;
-  b.lastMatch = 0;
-  std::memset(b.pending, 0, sizeof b.pending);
-  b.pendingCount = 0;
 }
 
 void LzwInternals::CopyFields(LZW_base& b, const LZW_base& other) {

@@ -13,7 +13,6 @@ namespace pdfcodecs {
 
 LZWControl::LZWControl() {
   NoteOwnHooks(this);
-  Init();
 }
 
 void LZWControl::Init() {

@@ -55,7 +55,6 @@ struct LzwInternals {
   static LzwTableBlock* Block(const LZW_base& b) { return static_cast<LzwTableBlock*>(b.table); }
   // Allocates the table when there is none; false when that fails.
   static bool AllocateTables(LZW_base& b);
-  static void ResetFields(LZW_base& b);
   static void CopyFields(LZW_base& b, const LZW_base& other);
   // Decodes a code already read (inline: lzw_apply_code.h).
   static int32_t ApplyCode(LZW_base& b, uint32_t code);
