@@ -15,7 +15,8 @@ constexpr int32_t kSeekEnd = 2;
 
 // Abstract byte stream. Every operation returns a signed 64-bit value: a count, position
 // or size when non-negative; a result code in the upper 32 bits when negative. A Read that
-// asks for more than is left reads nothing and returns (0x820203ea << 32) | bytes_left.
+// asks for more than is left reads nothing and returns StreamFailure(kErrEndOfData,
+// bytes_left) (results.h).
 class PDFC_API DSIO {
  public:
   virtual ~DSIO();

@@ -58,9 +58,9 @@ class PDFC_API DZip : public MKAllocated {
   static voidpf zalloc(voidpf opaque, uInt items, uInt size);
   static void zfree(voidpf opaque, voidpf address);
 
-  z_stream stream;
-  uint32_t flags;
-  int32_t mode;
+  z_stream stream;  // zeroed but for the allocation callbacks by the constructor
+  uint32_t flags = 0;
+  int32_t mode = kModeNone;
 
  private:
   // This object's stream record starts afresh as a copy of `other`'s.

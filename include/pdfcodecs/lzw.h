@@ -12,6 +12,7 @@
 #include "pdfcodecs/dsio.h"
 #include "pdfcodecs/export.h"
 #include "pdfcodecs/frame.h"
+#include "pdfcodecs/results.h"
 
 namespace pdfcodecs {
 
@@ -31,31 +32,17 @@ constexpr uint32_t kLzwNoNode = 0xFFFF;
 constexpr uint32_t kLzwNotInTable = 0xFFFFFFFF;
 constexpr uint32_t kLzwPendingCapacity = 8;
 
-// The first bytes of a decoded string kept beside each entry.
-constexpr uint32_t kLzwHeadBytes = 8;
-// The encoder's index beside its tree: (prefix, byte) keys hashed to their codes.
-constexpr uint32_t kLzwIndexSlots = 32768;
-
-// The one block behind an LZW_base: three arrays of the code table, used in two layouts,
-// and the string buffer; then accelerators that never change what the codec produces.
+// LZW_base's code table, used in two layouts, and its string buffer. The block the class
+// allocates begins with it; what follows is the library's own.
 struct LZW_table {
   uint32_t length[kLzwTableEntries];  // decoding: string length; encoding: first child
   uint32_t prefix[kLzwTableEntries];  // decoding: prefix code; encoding: next sibling
   uint8_t suffix[kLzwTableEntries];   // the last byte of the string (the node's byte)
   uint8_t string[kLzwStringCapacity];
-  // Decoding, while the table holds what its codes wrote (trusted): each entry's first
-  // bytes, and where its string was written on a clock of output positions, so strings are
-  // stored or copied rather than rebuilt.
-  uint64_t heads[kLzwTableEntries];
-  uint32_t where[kLzwTableEntries];
-  uint32_t clock;
-  int32_t trusted;
-  // Encoding: the tree's last child of each node, and the index of its (prefix, byte) keys
-  // (used while it holds every node: indexed).
-  uint32_t lastChild[kLzwTableEntries];
-  uint32_t index[kLzwIndexSlots];
-  int32_t indexed;
 };
+
+// The library's helpers of the LZW classes, outside this header.
+struct LzwInternals;
 
 // LZW_base results.
 constexpr int32_t kLzwNoInput = -1;    // DecompNextCode: the reader ran out of input
@@ -69,7 +56,7 @@ class PDFC_API LZW_base : public MKAllocated {
  public:
   LZW_base();
   // Copies get a table of their own (a shared one would be freed twice). An object whose
-  // allocation failed has none and its codec operations return 0x820503e8 until a start
+  // allocation failed has none and its codec operations return kErrNoMemory until a start
   // operation allocates one.
   LZW_base(const LZW_base& other);
   LZW_base& operator=(const LZW_base& other);
@@ -90,17 +77,20 @@ class PDFC_API LZW_base : public MKAllocated {
   void StartDecompress(int32_t earlyChange);
   // Writes no code; the caller writes the initial clear code.
   void StartCompress();
-  // -1 out of input (the bits taken stay), 1 the end-of-data code, 0 otherwise; after a 0
-  // the string buffer holds stringLength bytes to output. 0x820503e8 without a table.
+  // kLzwNoInput (the bits taken stay), kLzwAtEnd at the end-of-data code, kLzwCodeDone
+  // otherwise, after which the string buffer holds stringLength bytes to output;
+  // kErrNoMemory without a table.
   int32_t DecompNextCode();
-  // Takes one input byte and emits the codes it completes into the pending bytes; 7 once
-  // the input ended and the final codes are written, 0 otherwise (0x820503e8 without a table).
+  // Takes one input byte and emits the codes it completes into the pending bytes;
+  // kLzwCompressed once the input ended and the final codes are written, 0 otherwise
+  // (kErrNoMemory without a table).
   int32_t CompressNextChar();
   // Input bytes still needed to complete the next code.
   uint32_t NeedBytesForNextCode() const;
   // Restarts the table; the bit accumulator is kept.
   void ClearTable();
-  // The code whose string is the first `count` bytes of the string buffer, or 0xFFFFFFFF.
+  // The code whose string is the first `count` bytes of the string buffer, or
+  // kLzwNotInTable.
   uint32_t IsInTable(uint32_t count) const;
   void PutByteForCompressor(unsigned char byte);
 
@@ -110,52 +100,45 @@ class PDFC_API LZW_base : public MKAllocated {
   uint32_t PendingCount() const { return pendingCount; }
 
  protected:
-  // Allocates the table when there is none; false when that fails.
-  bool AllocateTables();
   // The two code readers; false when GetNextByte ran dry first.
   bool GetNextCode(uint32_t* code);
   bool GetNextCodeAldus(uint32_t* code);
-  // Decodes a code already read.
-  int32_t ApplyCode(uint32_t code);
-  // Encodes one byte already taken.
-  void TakeByte(unsigned char byte);
-  // The codes that end the data: the prefix, 257 and a 0 that pushes the last bits out.
-  void WriteFinalCodes();
   void WriteCode(uint32_t code);
   void InitTree_enc();
   int32_t IsInTable_enc(unsigned char byte);
   void InsertNode_enc(uint32_t parent, unsigned char byte);
 
-  int32_t aldusReader;  // which reader supplies codes: 0 GetNextCode, 1 GetNextCodeAldus
-  int32_t detectFlag;
-  uint32_t freeHead;    // encoder: the next free table entry, 0xFFFF when none is left
-  uint32_t prefixCode;  // encoder: the code of the string matched so far
-  LZW_table* table;
-  uint32_t bitCount;
-  uint32_t bitBuffer;
-  uint32_t codeWidth;
-  unsigned char* stringBuffer;
-  uint32_t stringLength;
-  int32_t firstFlag;
-  uint32_t nextCode;
-  uint32_t previousCode;
-  unsigned char firstByte;
-  int32_t earlyChange;
-  int32_t lastMatch;
-  unsigned char pending[kLzwPendingCapacity];
-  uint32_t pendingCount;
+  int32_t aldusReader = 0;  // which reader supplies codes: 0 GetNextCode, 1 GetNextCodeAldus
+  int32_t detectFlag = 1;
+  uint32_t freeHead = kLzwNoNode;  // encoder: the next free table entry, none when kLzwNoNode
+  uint32_t prefixCode = 0;         // encoder: the code of the string matched so far
+  LZW_table* table = nullptr;
+  uint32_t bitCount = 0;
+  uint32_t bitBuffer = 0;
+  uint32_t codeWidth = kLzwMinWidth;
+  unsigned char* stringBuffer = nullptr;  // the table's string buffer
+  uint32_t stringLength = 0;
+  int32_t firstFlag = 1;
+  uint32_t nextCode = kLzwFirstTableCode;
+  uint32_t previousCode = 0;
+  unsigned char firstByte = 0;
+  int32_t earlyChange = 1;
+  int32_t lastMatch = 0;
+  unsigned char pending[kLzwPendingCapacity] = {};
+  uint32_t pendingCount = 0;
 
  private:
-  void ResetFields();
-  void CopyFields(const LZW_base& other);
+  friend struct LzwInternals;
 };
 
-// LZWControl statuses.
-constexpr int32_t kLzwStatusDecoding = 0;
-constexpr int32_t kLzwStatusStringPending = 1;
-constexpr int32_t kLzwStatusWaitingInput = 2;
-constexpr int32_t kLzwStatusEncoding = 4;
-constexpr int32_t kLzwStatusEndWritten = 5;
+// LZWControl's states, as GetStatus reports them.
+enum LzwStatus : int32_t {
+  kLzwStatusDecoding = 0,
+  kLzwStatusStringPending = 1,  // a decoded string is partly written
+  kLzwStatusWaitingInput = 2,
+  kLzwStatusEncoding = 4,
+  kLzwStatusEndWritten = 5,  // the end-of-data code is among the pending bytes or written
+};
 
 // LZWControl results.
 constexpr int32_t kLzwReaderDry = -1;  // the code reader found no byte (while finishing)
@@ -192,15 +175,17 @@ class PDFC_API LZWControl : public LZW_base {
   uint32_t GetAvailOut() const { return outPos; }
   int32_t GetStatus() const { return status; }
 
-  // 0, or 0x820503e8 when the table could not be allocated.
+  // kOk, or kErrNoMemory when the table could not be allocated.
   int32_t StartDecompress(int32_t earlyChange);
-  // -2, -3 a buffer is missing; 1 more input; 2 output full; 3 end of data, all written;
-  // -1 the reader found no byte (only while finishing); 0x820503e8 without a table.
+  // kLzwNoInBuffer, kLzwNoOutBuffer when a buffer is missing; kLzwNeedInput,
+  // kLzwOutputFull, kLzwDecodeEnd (all written); kLzwReaderDry (only while finishing);
+  // kErrNoMemory without a table.
   int32_t Decompress();
-  // Writes the clear code first. 0, or 0x820503e8 when the table could not be allocated.
+  // Writes the clear code first. kOk, or kErrNoMemory when the table could not be allocated.
   int32_t StartCompress();
-  // -2, -3 as above; 1 more input; 2 output full; 6 finished and written; 8 finished with
-  // output pending; 0x820503e8 without a table.
+  // kLzwNoInBuffer, kLzwNoOutBuffer; kLzwNeedInput, kLzwOutputFull; kLzwEncodeEnd
+  // (finished, all written), kLzwEncodeEndPending (finished, output pending); kErrNoMemory
+  // without a table.
   int32_t Compress();
   // No more input will come.
   int32_t FinishCompress();
@@ -213,38 +198,27 @@ class PDFC_API LZWControl : public LZW_base {
   // Writes the pending code bytes through PutByte; false when the output filled first.
   bool ProccesCompressOut();
 
-  unsigned char* inData;
-  unsigned char* outData;
-  uint32_t inSize;
-  uint32_t outSize;
-  uint32_t inPos;
-  uint32_t outPos;
-  int32_t status;
-  unsigned char staging[kLzwStagingCapacity];
-  uint32_t stagingCount;
-  uint32_t stagingStart;
-  uint32_t outIndex;
-  int32_t finishing;
+  unsigned char* inData = nullptr;
+  unsigned char* outData = nullptr;
+  uint32_t inSize = 0;
+  uint32_t outSize = 0;
+  uint32_t inPos = 0;
+  uint32_t outPos = 0;
+  int32_t status = kLzwStatusDecoding;
+  unsigned char staging[kLzwStagingCapacity] = {};
+  uint32_t stagingCount = 0;
+  uint32_t stagingStart = 0;
+  uint32_t outIndex = 0;
+  int32_t finishing = 0;
 
  private:
-  // True when GetNextByte and PutByte are this class's own: bytes may then move in blocks.
-  bool OwnHooks() const;
-  bool ReadCode(bool own, uint32_t* code);
-  void DetectOrder();
-  bool WriteFromIndex(const unsigned char* data, uint32_t length, bool own);
-  bool WriteString(bool own);
-  bool WritePending(bool own);
-  int32_t FinishedResult(bool own);
-  int32_t DecodeCodes(bool own);
-  bool CanDecodeFast() const;
-  uint32_t DecodeFast();
-  void EncodeInput();
-  void EncodeFast();
+  friend struct LzwInternals;
 };
 
 // Decodes `length` bytes of `in` from `start` (-1: the rest of the stream) to `out`.
 // Data starting like the old TIFF form is read least significant bit first, without early
-// change. 0, or a result code (allocation 0x820403e8, an unexpected coder result 0x82040017).
+// change. kOk, or a result code (kErrNoMemoryF4, or kErrCodecUnfinished for an unexpected
+// coder result).
 PDFC_API int32_t LZWDecode(DSIO* out, DSIO* in, int64_t start, int64_t length, int32_t earlyChange);
 // Encodes `length` bytes of `in` from `start` (0: the rest of the stream), with early change.
 PDFC_API int32_t LZWEncode(DSIO* out, DSIO* in, int32_t length, int64_t start);
@@ -272,11 +246,9 @@ class PDFC_API LZWBuffers : public MKAllocated {
 constexpr uint32_t kLzwEncoderCodes = 4096;
 constexpr uint32_t kLzwEncoderTableBytes = kLzwEncoderCodes * 256 * sizeof(uint16_t);
 constexpr uint16_t kLzwNoCode = 0xFFFF;
-// The most entries one table generation sets: codes 258 to 4095.
-constexpr uint32_t kLzwEncoderEntries = kLzwEncoderCodes - kLzwFirstTableCode;
 
-// Resumable LZW encoder: Compress runs until the input is used (0x42050018), the output is
-// full (0x42050019) or the data is finished (0x4205001a).
+// Resumable LZW encoder: Compress runs until the input is used (kWarnLzwInputUsed), the
+// output is full (kWarnLzwOutputFull) or the data is finished (kWarnLzwFinished).
 class PDFC_API LZW_Encoder : public LZWBuffers {
  public:
   LZW_Encoder() = default;
@@ -285,11 +257,11 @@ class PDFC_API LZW_Encoder : public LZWBuffers {
   LZW_Encoder& operator=(const LZW_Encoder& other);
   ~LZW_Encoder();
 
-  // 0, or 0x820503e8 when the table cannot be allocated. earlyChange above 1 is 1.
+  // kOk, or kErrNoMemory when the table cannot be allocated. earlyChange above 1 is 1.
   int32_t StartCompress(uint32_t earlyChange);
   int32_t Compress();
   // No more input: encodes what is left of the input, appends the final codes and runs
-  // Compress. 0x82050010 before StartCompress.
+  // Compress. kErrNotStarted before StartCompress.
   int32_t FinishCompress();
 
   enum State : int32_t {
@@ -315,18 +287,10 @@ class PDFC_API LZW_Encoder : public LZWBuffers {
   uint32_t maxCode = 0;
   uint32_t earlyChange = 0;
   uint32_t switchPoint = 0;
-  bool finishing = false;
-  // The table entries set since it was last cleared, so clearing rewrites only those;
-  // kLzwEncoderEntries + 1: not known, clear it all.
-  uint32_t usedCount = 0;
-  uint32_t usedEntries[kLzwEncoderEntries] = {};
+  bool finishing = false;  // FinishCompress came while input or code bytes were left
 
  private:
-  // Returns true when a code was emitted (the output state follows).
-  bool EncodeByte(unsigned char byte);
-  void AppendFinalCodes();
-  void GrowWidth();
-  void EncodeFast();
+  friend struct LzwInternals;
 };
 
 // LZW_Decoder's table block: prefix codes, lengths, last bytes and the sequence buffer.
@@ -339,19 +303,16 @@ struct LZW_DecoderTables {
 };
 constexpr uint32_t kLzwDecoderTableBytes = sizeof(LZW_DecoderTables);
 
-// What LZW_Decoder keeps beside its table when it can get the memory: each entry's first
-// bytes and where its string was written (see LZW_table); it decodes the same without.
-struct LZW_DecoderAccel {
-  uint64_t heads[kLzwDecoderCodes];
-  uint32_t where[kLzwDecoderCodes];
-  uint32_t clock;
-};
+// What LZW_Decoder keeps beside its table when it can get the memory; it decodes the same
+// without.
+struct LZW_DecoderAccel;
 
 // LZW_Decoder's result for a table code as the first code after a start or clear.
 constexpr int32_t kLzwBadFirstCode = -3;
 
-// Resumable LZW decoder: Decompress runs until it needs input (0x42050018), the output is
-// full (0x42050019) or the end-of-data code is read and written out (0x4205001a).
+// Resumable LZW decoder: Decompress runs until it needs input (kWarnLzwInputUsed), the
+// output is full (kWarnLzwOutputFull) or the end-of-data code is read and written out
+// (kWarnLzwFinished); kLzwBadFirstCode for a table code first after a start or clear.
 // Data is read least significant bit first, without early change, when its first nine bits
 // read most significant bit first equal 1 or its first byte is 0 and its second odd.
 class PDFC_API LZW_Decoder : public LZWBuffers {
@@ -361,7 +322,7 @@ class PDFC_API LZW_Decoder : public LZWBuffers {
   LZW_Decoder& operator=(const LZW_Decoder& other);
   ~LZW_Decoder();
 
-  // 0, or 0x820503e8 when the table cannot be allocated. earlyChange above 1 is 1.
+  // kOk, or kErrNoMemory when the table cannot be allocated. earlyChange above 1 is 1.
   int32_t StartDecompress(uint32_t earlyChange);
   int32_t Decompress();
 
@@ -406,13 +367,7 @@ class PDFC_API LZW_Decoder : public LZWBuffers {
   LZW_DecoderAccel* accel = nullptr;
 
  private:
-  bool FillMsb();
-  bool ReadLsb();
-  void DetectOrder();
-  void AddEntry();
-  bool CopyOut();
-  bool CanDecodeFast() const;
-  void DecodeFast();
+  friend struct LzwInternals;
 };
 
 }  // namespace pdfcodecs

@@ -74,7 +74,7 @@ PDFC_API int32_t BMPDecode(uint32_t bitsPerPixel, uint32_t width, uint32_t heigh
 // rows the frame buffer hands out. `callback` hears of finished rows.
 // Rows copied raw (1, 8 and 24 bits not expanded; 32 bits unless bit fields with masks other
 // than 8-8-8) are read straight into the locked rows: a failed seek or read returns its code,
-// 0x820203ea when the stream ends inside a row (the bytes it had are kept). Converted rows
+// kErrEndOfData when the stream ends inside a row (the bytes it had are kept). Converted rows
 // and run-length data stop quietly at a failed or short read and return 0. A frame buffer
 // refusing a row returns its status (run-length data: 0). -1: unsupported depth or
 // compression, geometry past 64-bit positions, or no work memory.

@@ -16,8 +16,16 @@ namespace pdfcodecs {
 // The facility this library registers.
 constexpr uint32_t kFacilityCodecs = 5;
 
+// The class byte of a result code: 0x82 error, 0x42 warning, 0x02 status.
+constexpr uint32_t kClassWarning = 0x42;
+
 inline bool Failed(int32_t code) {
   return code < 0;
+}
+
+// A warning: the operation delivered its output, but something was wrong with the data.
+inline bool IsWarning(int32_t code) {
+  return static_cast<uint32_t>(code) >> 24 == kClassWarning;
 }
 
 // The result code a negative 64-bit stream result carries; 0 for a count or position.

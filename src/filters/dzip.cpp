@@ -12,7 +12,7 @@ constexpr char kZlibVersion[] = "1.2.3";
 
 }  // namespace
 
-DZip::DZip() : flags(0), mode(kModeNone) {
+DZip::DZip() {
   std::memset(&stream, 0, sizeof stream);
   stream.zalloc = &DZip::zalloc;
   stream.zfree = &DZip::zfree;

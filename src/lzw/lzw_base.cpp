@@ -3,6 +3,7 @@
 
 #include "lzw/lzw_apply_code.h"
 #include "lzw/lzw_bits.h"
+#include "lzw/lzw_internals.h"
 #include "lzw/lzw_tree_index.h"
 #include "pdfcodecs/lzw.h"
 #include "pdfcodecs/memory.h"
@@ -10,12 +11,12 @@
 namespace pdfcodecs {
 namespace {
 
-LZW_table* NewTable() {
-  auto* t = static_cast<LZW_table*>(MKallocI(sizeof(LZW_table), kMKDefaultPool));
+LzwTableBlock* NewTable() {
+  auto* t = static_cast<LzwTableBlock*>(MKallocI(sizeof(LzwTableBlock), kMKDefaultPool));
   if (!t) return nullptr;
   // The accelerators are written before they are read (string positions and the index are
   // cleared when first used), so only the table and the flags start at zero.
-  std::memset(t, 0, offsetof(LZW_table, heads));
+  std::memset(static_cast<LZW_table*>(t), 0, sizeof(LZW_table));
   t->clock = 0;
   t->trusted = 0;
   t->indexed = 0;
@@ -23,7 +24,7 @@ LZW_table* NewTable() {
 }
 
 // Entries 0-255 of the decoding layout: one byte each, the code itself.
-void InitLiterals(LZW_table* t) {
+void InitLiterals(LzwTableBlock* t) {
   for (uint32_t c = 0; c < 256; ++c) {
     t->length[c] = 1;
     t->prefix[c] = 0;
@@ -36,18 +37,16 @@ void InitLiterals(LZW_table* t) {
 
 }  // namespace
 
-LZW_base::LZW_base() : table(nullptr) {
-  ResetFields();
-  AllocateTables();
+LZW_base::LZW_base() {
+  LzwInternals::AllocateTables(*this);
 }
 
-LZW_base::LZW_base(const LZW_base& other) : table(nullptr) {
-  ResetFields();
-  CopyFields(other);
+LZW_base::LZW_base(const LZW_base& other) {
+  LzwInternals::CopyFields(*this, other);
 }
 
 LZW_base& LZW_base::operator=(const LZW_base& other) {
-  if (this != &other) CopyFields(other);
+  if (this != &other) LzwInternals::CopyFields(*this, other);
   return *this;
 }
 
@@ -55,55 +54,36 @@ LZW_base::~LZW_base() {
   MKfree(table);
 }
 
-bool LZW_base::AllocateTables() {
-  if (table) return true;
-  table = NewTable();
-  if (!table) return false;
-  stringBuffer = table->string;
-  InitLiterals(table);
+bool LzwInternals::AllocateTables(LZW_base& b) {
+  if (b.table) return true;
+  b.table = NewTable();
+  if (!b.table) return false;
+  b.stringBuffer = b.table->string;
+  InitLiterals(Block(b));
   return true;
 }
 
-void LZW_base::ResetFields() {
-  aldusReader = 0;
-  detectFlag = 1;
-  freeHead = kLzwNoNode;
-  prefixCode = 0;
-  stringBuffer = table ? table->string : nullptr;
-  bitCount = 0;
-  bitBuffer = 0;
-  codeWidth = kLzwMinWidth;
-  stringLength = 0;
-  firstFlag = 1;
-  nextCode = kLzwFirstTableCode;
-  previousCode = 0;
-  firstByte = 0;
-  earlyChange = 1;
-  lastMatch = 0;
-  std::memset(pending, 0, sizeof pending);
-  pendingCount = 0;
-}
-
-void LZW_base::CopyFields(const LZW_base& other) {
-  LZW_table* mine = static_cast<LZW_table*>(CopyTableBlock(table, other.table, sizeof(LZW_table)));
-  aldusReader = other.aldusReader;
-  detectFlag = other.detectFlag;
-  freeHead = other.freeHead;
-  prefixCode = other.prefixCode;
-  table = mine;
-  bitCount = other.bitCount;
-  bitBuffer = other.bitBuffer;
-  codeWidth = other.codeWidth;
-  stringBuffer = mine ? mine->string : nullptr;
-  stringLength = other.stringLength;
-  firstFlag = other.firstFlag;
-  nextCode = other.nextCode;
-  previousCode = other.previousCode;
-  firstByte = other.firstByte;
-  earlyChange = other.earlyChange;
-  lastMatch = other.lastMatch;
-  std::memcpy(pending, other.pending, sizeof pending);
-  pendingCount = other.pendingCount;
+void LzwInternals::CopyFields(LZW_base& b, const LZW_base& other) {
+  auto* mine =
+      static_cast<LzwTableBlock*>(CopyTableBlock(Block(b), Block(other), sizeof(LzwTableBlock)));
+  b.aldusReader = other.aldusReader;
+  b.detectFlag = other.detectFlag;
+  b.freeHead = other.freeHead;
+  b.prefixCode = other.prefixCode;
+  b.table = mine;
+  b.bitCount = other.bitCount;
+  b.bitBuffer = other.bitBuffer;
+  b.codeWidth = other.codeWidth;
+  b.stringBuffer = mine ? mine->string : nullptr;
+  b.stringLength = other.stringLength;
+  b.firstFlag = other.firstFlag;
+  b.nextCode = other.nextCode;
+  b.previousCode = other.previousCode;
+  b.firstByte = other.firstByte;
+  b.earlyChange = other.earlyChange;
+  b.lastMatch = other.lastMatch;
+  std::memcpy(b.pending, other.pending, sizeof b.pending);
+  b.pendingCount = other.pendingCount;
 }
 
 const unsigned char* LZW_base::GetNextByte() {
@@ -117,7 +97,7 @@ void LZW_base::SetAldusType(int32_t aldus) {
 }
 
 void LZW_base::StartDecompress(int32_t early) {
-  AllocateTables();
+  LzwInternals::AllocateTables(*this);
   earlyChange = early;
   bitCount = 0;
   bitBuffer = 0;
@@ -127,13 +107,13 @@ void LZW_base::StartDecompress(int32_t early) {
   codeWidth = kLzwMinWidth;
   // The encoder tree may have used these entries.
   if (table) {
-    InitLiterals(table);
-    table->trusted = 1;
+    InitLiterals(LzwInternals::Block(*this));
+    LzwInternals::Block(*this)->trusted = 1;
   }
 }
 
 void LZW_base::StartCompress() {
-  AllocateTables();
+  LzwInternals::AllocateTables(*this);
   stringLength = 0;
   lastMatch = 0;
   bitCount = 0;
@@ -153,7 +133,7 @@ uint32_t LZW_base::NeedBytesForNextCode() const {
 
 void LZW_base::ClearTable() {
   // Every entry the coming codes use is written again.
-  if (table) table->trusted = 1;
+  if (table) LzwInternals::Block(*this)->trusted = 1;
   nextCode = kLzwFirstTableCode;
   stringLength = 0;
   firstFlag = 1;
@@ -174,7 +154,7 @@ int32_t LZW_base::DecompNextCode() {
   if (!table) return kErrNoMemory;
   uint32_t code = 0;
   if (!(aldusReader ? GetNextCodeAldus(&code) : GetNextCode(&code))) return kLzwNoInput;
-  return ApplyCode(code);
+  return LzwInternals::ApplyCode(*this, code);
 }
 
 uint32_t LZW_base::IsInTable(uint32_t count) const {
@@ -209,6 +189,7 @@ void LZW_base::WriteCode(uint32_t code) {
 }
 
 void LZW_base::InitTree_enc() {
+  LzwTableBlock* const t = LzwInternals::Block(*this);
   for (uint32_t c = 0; c < kLzwFirstTableCode; ++c) {
     table->length[c] = kLzwNoNode;
     table->prefix[c] = kLzwNoNode;
@@ -217,14 +198,15 @@ void LZW_base::InitTree_enc() {
   for (uint32_t c = kLzwFirstTableCode; c < kLzwLastEntry; ++c) table->length[c] = c + 1;
   table->length[kLzwLastEntry] = kLzwNoNode;
   freeHead = kLzwFirstTableCode;
-  std::memset(table->index, 0, sizeof table->index);
-  table->indexed = 1;
+  std::memset(t->index, 0, sizeof t->index);
+  t->indexed = 1;
 }
 
 int32_t LZW_base::IsInTable_enc(unsigned char byte) {
-  if (table->indexed) {
+  const LzwTableBlock* const t = LzwInternals::Block(*this);
+  if (t->indexed) {
     uint32_t slot;
-    const uint32_t c = FindInLzwIndex(table->index, LzwIndexKey(prefixCode, byte), &slot);
+    const uint32_t c = FindInLzwIndex(t->index, LzwIndexKey(prefixCode, byte), &slot);
     return c == kLzwNoNode ? -1 : static_cast<int32_t>(c);
   }
   // A tree never initialised may hold a cycle: no walk goes past the table's size.
@@ -236,56 +218,56 @@ int32_t LZW_base::IsInTable_enc(unsigned char byte) {
 }
 
 void LZW_base::InsertNode_enc(uint32_t parent, unsigned char byte) {
-  AppendLzwNode(table, &freeHead, parent, byte, kLzwIndexSlots);
+  AppendLzwNode(LzwInternals::Block(*this), &freeHead, parent, byte, kLzwIndexSlots);
 }
 
-void LZW_base::TakeByte(unsigned char byte) {
-  if (firstFlag) {
-    firstFlag = 0;
-    prefixCode = byte;
+void LzwInternals::TakeByte(LZW_base& b, unsigned char byte) {
+  if (b.firstFlag) {
+    b.firstFlag = 0;
+    b.prefixCode = byte;
     return;
   }
-  lastMatch = IsInTable_enc(byte);
-  if (lastMatch >= 0) {
-    prefixCode = static_cast<uint32_t>(lastMatch);
+  b.lastMatch = b.IsInTable_enc(byte);
+  if (b.lastMatch >= 0) {
+    b.prefixCode = static_cast<uint32_t>(b.lastMatch);
     return;
   }
-  WriteCode(prefixCode);
-  InsertNode_enc(prefixCode, byte);
-  ++nextCode;
-  prefixCode = byte;
-  if (nextCode == kLzwCodeLimit) {
+  b.WriteCode(b.prefixCode);
+  b.InsertNode_enc(b.prefixCode, byte);
+  ++b.nextCode;
+  b.prefixCode = byte;
+  if (b.nextCode == kLzwCodeLimit) {
     // The table is full: end the string with this byte and start again.
-    WriteCode(prefixCode);
-    WriteCode(kLzwClearCode);
-    InitTree_enc();
-    nextCode = kLzwFirstTableCode;
-    firstFlag = 1;
-    codeWidth = kLzwMinWidth;
+    b.WriteCode(b.prefixCode);
+    b.WriteCode(kLzwClearCode);
+    b.InitTree_enc();
+    b.nextCode = kLzwFirstTableCode;
+    b.firstFlag = 1;
+    b.codeWidth = kLzwMinWidth;
     return;
   }
-  codeWidth = WidthAtPoint(nextCode, codeWidth);
+  b.codeWidth = WidthAtPoint(b.nextCode, b.codeWidth);
 }
 
-void LZW_base::WriteFinalCodes() {
-  if (!firstFlag) {
-    WriteCode(prefixCode);
+void LzwInternals::WriteFinalCodes(LZW_base& b) {
+  if (!b.firstFlag) {
+    b.WriteCode(b.prefixCode);
     // A decoder adds an entry for this code too and may widen before reading 257.
-    ++nextCode;
-    codeWidth = WidthAtPoint(nextCode, codeWidth);
+    ++b.nextCode;
+    b.codeWidth = WidthAtPoint(b.nextCode, b.codeWidth);
   }
-  WriteCode(kLzwEndCode);
-  WriteCode(0);
+  b.WriteCode(kLzwEndCode);
+  b.WriteCode(0);
 }
 
 int32_t LZW_base::CompressNextChar() {
   if (!table) return kErrNoMemory;
   const unsigned char* p = GetNextByte();
   if (!p) {
-    WriteFinalCodes();
+    LzwInternals::WriteFinalCodes(*this);
     return kLzwCompressed;
   }
-  TakeByte(*p);
+  LzwInternals::TakeByte(*this, *p);
   return 0;
 }
 

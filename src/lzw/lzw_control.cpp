@@ -5,6 +5,7 @@
 #include "lzw/lzw_bits.h"
 #include "lzw/lzw_fast_decode.h"
 #include "lzw/lzw_hooks.h"
+#include "lzw/lzw_internals.h"
 #include "lzw/lzw_tree_index.h"
 #include "pdfcodecs/lzw.h"
 
@@ -12,7 +13,6 @@ namespace pdfcodecs {
 
 LZWControl::LZWControl() {
   NoteOwnHooks(this);
-  Init();
 }
 
 void LZWControl::Init() {
@@ -64,56 +64,57 @@ void LZWControl::FillIntBuf(uint32_t n) {
   while (stagingCount < n && inPos < inSize) staging[stagingCount++] = inData[inPos++];
 }
 
-bool LZWControl::OwnHooks() const {
-  return HooksAreOwn(this);
+bool LzwInternals::OwnHooks(const LZWControl& c) {
+  return HooksAreOwn(&c);
 }
 
-bool LZWControl::ReadCode(bool own, uint32_t* code) {
-  if (!own) return aldusReader ? GetNextCodeAldus(code) : GetNextCode(code);
-  auto next = [this] { return LZWControl::GetNextByte(); };
-  return aldusReader ? ReadCodeLsb(bitBuffer, bitCount, codeWidth, next, code)
-                     : ReadCodeMsb(bitBuffer, bitCount, codeWidth, next, code);
+bool LzwInternals::ReadCode(LZWControl& c, bool own, uint32_t* code) {
+  if (!own) return c.aldusReader ? c.GetNextCodeAldus(code) : c.GetNextCode(code);
+  auto next = [&c] { return c.LZWControl::GetNextByte(); };
+  return c.aldusReader ? ReadCodeLsb(c.bitBuffer, c.bitCount, c.codeWidth, next, code)
+                       : ReadCodeMsb(c.bitBuffer, c.bitCount, c.codeWidth, next, code);
 }
 
 // Passes the rest of `data` from the output index to the output, as much as it has room
 // for: through PutByte, or copied straight where PutByte is this class's own; false when
 // the buffer filled first.
-bool LZWControl::WriteFromIndex(const unsigned char* data, uint32_t length, bool own) {
-  const uint32_t left = length - outIndex;
-  const uint32_t room = outSize - outPos;
+bool LzwInternals::WriteFromIndex(LZWControl& c, const unsigned char* data, uint32_t length,
+                                  bool own) {
+  const uint32_t left = length - c.outIndex;
+  const uint32_t room = c.outSize - c.outPos;
   const uint32_t n = left < room ? left : room;
   if (own) {
-    std::memcpy(outData + outPos, data + outIndex, n);
-    outPos += n;
+    std::memcpy(c.outData + c.outPos, data + c.outIndex, n);
+    c.outPos += n;
   } else {
-    for (uint32_t i = 0; i < n; ++i) PutByte(data[outIndex + i]);
+    for (uint32_t i = 0; i < n; ++i) c.PutByte(data[c.outIndex + i]);
   }
-  outIndex += n;
-  if (outIndex < length) return false;
-  outIndex = 0;
+  c.outIndex += n;
+  if (c.outIndex < length) return false;
+  c.outIndex = 0;
   return true;
 }
 
-bool LZWControl::WriteString(bool own) {
-  return WriteFromIndex(stringBuffer, stringLength, own);
+bool LzwInternals::WriteString(LZWControl& c, bool own) {
+  return WriteFromIndex(c, c.stringBuffer, c.stringLength, own);
 }
 
-bool LZWControl::WritePending(bool own) {
-  if (!WriteFromIndex(pending, pendingCount, own)) return false;
-  pendingCount = 0;
+bool LzwInternals::WritePending(LZWControl& c, bool own) {
+  if (!WriteFromIndex(c, c.pending, c.pendingCount, own)) return false;
+  c.pendingCount = 0;
   return true;
 }
 
 bool LZWControl::PocessOut() {
-  return WriteString(OwnHooks());
+  return LzwInternals::WriteString(*this, LzwInternals::OwnHooks(*this));
 }
 
 bool LZWControl::ProccesCompressOut() {
-  return WritePending(OwnHooks());
+  return LzwInternals::WritePending(*this, LzwInternals::OwnHooks(*this));
 }
 
 int32_t LZWControl::StartDecompress(int32_t early) {
-  if (!AllocateTables()) return kErrNoMemory;
+  if (!LzwInternals::AllocateTables(*this)) return kErrNoMemory;
   LZW_base::StartDecompress(early);
   detectFlag = 1;
   stagingCount = 0;
@@ -123,11 +124,11 @@ int32_t LZWControl::StartDecompress(int32_t early) {
   return kOk;
 }
 
-void LZWControl::DetectOrder() {
-  const bool old = LooksLikeOldStyle(staging[stagingStart], staging[stagingStart + 1]);
-  SetAldusType(old);
-  if (old) earlyChange = 0;
-  detectFlag = 0;
+void LzwInternals::DetectOrder(LZWControl& c) {
+  const bool old = LooksLikeOldStyle(c.staging[c.stagingStart], c.staging[c.stagingStart + 1]);
+  c.SetAldusType(old);
+  if (old) c.earlyChange = 0;
+  c.detectFlag = 0;
 }
 
 int32_t LZWControl::Decompress() {
@@ -140,10 +141,11 @@ int32_t LZWControl::Decompress() {
       status = kLzwStatusWaitingInput;
       return kLzwNeedInput;
     }
-    DetectOrder();
+    LzwInternals::DetectOrder(*this);
   }
-  const bool own = OwnHooks();
-  if (status == kLzwStatusStringPending && !WriteString(own)) return kLzwOutputFull;
+  const bool own = LzwInternals::OwnHooks(*this);
+  if (status == kLzwStatusStringPending && !LzwInternals::WriteString(*this, own))
+    return kLzwOutputFull;
   const uint32_t need = NeedBytesForNextCode();
   FillIntBuf(need);
   if (stagingCount < need) {
@@ -151,7 +153,7 @@ int32_t LZWControl::Decompress() {
     return kLzwNeedInput;
   }
   status = kLzwStatusDecoding;
-  return DecodeCodes(own);
+  return LzwInternals::DecodeCodes(*this, own);
 }
 
 namespace {
@@ -165,7 +167,7 @@ class BaseFastRules {
   static constexpr uint32_t kLimit = kLzwTableEntries;
   static constexpr uint32_t kStringCap = kLzwStringCapacity;
   static constexpr bool kAccelerated = kTrusted;
-  BaseFastRules(LZW_table* table, int32_t earlyChange) : t_(table), earlyChange_(earlyChange) {}
+  BaseFastRules(LzwTableBlock* table, int32_t earlyChange) : t_(table), earlyChange_(earlyChange) {}
   uint32_t& Prefix(uint32_t c) { return t_->prefix[c]; }
   uint32_t& Length(uint32_t c) { return t_->length[c]; }
   uint8_t& Last(uint32_t c) { return t_->suffix[c]; }
@@ -182,12 +184,12 @@ class BaseFastRules {
   }
 
  private:
-  LZW_table* t_;
+  LzwTableBlock* t_;
   int32_t earlyChange_;
 };
 
 template <bool kTrusted>
-LzwFastStop RunBaseFast(LzwFastRun& r, LZW_table* table, int32_t earlyChange, bool lsb) {
+LzwFastStop RunBaseFast(LzwFastRun& r, LzwTableBlock* table, int32_t earlyChange, bool lsb) {
   BaseFastRules<kTrusted> rules(table, earlyChange);
   return lsb ? RunLzwFast<true>(r, rules) : RunLzwFast<false>(r, rules);
 }
@@ -197,26 +199,26 @@ LzwFastStop RunBaseFast(LzwFastRun& r, LZW_table* table, int32_t earlyChange, bo
 // The decoding loop. With this class's own hooks, while nothing is staged and the input
 // buffer holds whole words, the fast loop runs; codes at buffer edges, those it hands back
 // and all codes read through overridden hooks come through ApplyCode.
-int32_t LZWControl::DecodeCodes(bool own) {
+int32_t LzwInternals::DecodeCodes(LZWControl& c, bool own) {
   for (;;) {
     uint32_t code = kLzwNotInTable;
-    if (own && CanDecodeFast()) {
-      code = DecodeFast();
-    } else if (!ReadCode(own, &code)) {
+    if (own && CanDecodeFast(c)) {
+      code = DecodeFast(c);
+    } else if (!ReadCode(c, own, &code)) {
       return kLzwReaderDry;
     }
     if (code != kLzwNotInTable) {
-      if (ApplyCode(code) == kLzwAtEnd) return kLzwDecodeEnd;
-      if (!WriteString(own)) {
-        status = kLzwStatusStringPending;
+      if (ApplyCode(c, code) == kLzwAtEnd) return kLzwDecodeEnd;
+      if (!WriteString(c, own)) {
+        c.status = kLzwStatusStringPending;
         return kLzwOutputFull;
       }
     }
-    const uint32_t need = NeedBytesForNextCode();
-    if (inSize - inPos < need) {
-      FillIntBuf(need);
-      if (stagingCount < need) {
-        status = kLzwStatusWaitingInput;
+    const uint32_t need = c.NeedBytesForNextCode();
+    if (c.inSize - c.inPos < need) {
+      c.FillIntBuf(need);
+      if (c.stagingCount < need) {
+        c.status = kLzwStatusWaitingInput;
         return kLzwNeedInput;
       }
     }
@@ -224,37 +226,37 @@ int32_t LZWControl::DecodeCodes(bool own) {
 }
 
 // The fast loop takes neither the first code after a clear nor a full table.
-bool LZWControl::CanDecodeFast() const {
-  return stagingCount == 0 && !finishing && !firstFlag && nextCode < kLzwTableEntries &&
-         bitCount < 8 && inSize - inPos >= kLzwFastInput;
+bool LzwInternals::CanDecodeFast(const LZWControl& c) {
+  return c.stagingCount == 0 && !c.finishing && !c.firstFlag && c.nextCode < kLzwTableEntries &&
+         c.bitCount < 8 && c.inSize - c.inPos >= kLzwFastInput;
 }
 
 // The shared loop on this object's fields, its strings built straight in the output buffer.
-// Returns the code it handed back, or 0xFFFFFFFF for none.
-uint32_t LZWControl::DecodeFast() {
-  LzwFastRun r{inData,       inPos,        inSize,       outData,         outPos,
-               outSize,      bitBuffer,    bitCount,     codeWidth,       nextCode,
-               previousCode, stringBuffer, stringLength, stringBuffer[0], kLzwNotInTable};
-  const LzwFastStop stop = table->trusted
-                               ? RunBaseFast<true>(r, table, earlyChange, aldusReader != 0)
-                               : RunBaseFast<false>(r, table, earlyChange, aldusReader != 0);
+// Returns the code it handed back, or kLzwNotInTable for none.
+uint32_t LzwInternals::DecodeFast(LZWControl& c) {
+  LzwFastRun r{c.inData,       c.inPos,        c.inSize,       c.outData,         c.outPos,
+               c.outSize,      c.bitBuffer,    c.bitCount,     c.codeWidth,       c.nextCode,
+               c.previousCode, c.stringBuffer, c.stringLength, c.stringBuffer[0], kLzwNotInTable};
+  LzwTableBlock* const t = Block(c);
+  const LzwFastStop stop = t->trusted ? RunBaseFast<true>(r, t, c.earlyChange, c.aldusReader != 0)
+                                      : RunBaseFast<false>(r, t, c.earlyChange, c.aldusReader != 0);
   // The last string goes back to the string buffer for the codes that repeat it.
-  if (r.lastString != stringBuffer) std::memcpy(stringBuffer, r.lastString, r.lastLength);
-  stringBuffer[0] = r.head;
-  if (r.outPos != outPos) firstByte = r.head;
-  inPos = r.inPos;
-  outPos = r.outPos;
-  bitBuffer = r.bitBuffer;
-  bitCount = r.bitCount;
-  codeWidth = r.width;
-  nextCode = r.next;
-  previousCode = r.previous;
-  stringLength = r.lastLength;
+  if (r.lastString != c.stringBuffer) std::memcpy(c.stringBuffer, r.lastString, r.lastLength);
+  c.stringBuffer[0] = r.head;
+  if (r.outPos != c.outPos) c.firstByte = r.head;
+  c.inPos = r.inPos;
+  c.outPos = r.outPos;
+  c.bitBuffer = r.bitBuffer;
+  c.bitCount = r.bitCount;
+  c.codeWidth = r.width;
+  c.nextCode = r.next;
+  c.previousCode = r.previous;
+  c.stringLength = r.lastLength;
   return stop == LzwFastStop::kCodeLeft ? r.code : kLzwNotInTable;
 }
 
 int32_t LZWControl::StartCompress() {
-  if (!AllocateTables()) return kErrNoMemory;
+  if (!LzwInternals::AllocateTables(*this)) return kErrNoMemory;
   LZW_base::StartCompress();
   // Bytes staged for an abandoned decode are not input.
   stagingCount = 0;
@@ -270,54 +272,55 @@ int32_t LZWControl::Compress() {
   if (!inData) return kLzwNoInBuffer;
   if (!outData) return kLzwNoOutBuffer;
   if (!HasTables()) return kErrNoMemory;
-  const bool own = OwnHooks();
-  if (status == kLzwStatusEndWritten) return FinishedResult(own);
+  const bool own = LzwInternals::OwnHooks(*this);
+  if (status == kLzwStatusEndWritten) return LzwInternals::FinishedResult(*this, own);
   if (inPos >= inSize && !finishing) return kLzwNeedInput;
-  if (!WritePending(own)) return kLzwOutputFull;
+  if (!LzwInternals::WritePending(*this, own)) return kLzwOutputFull;
   for (;;) {
     // While finishing, GetNextByte gives nothing and the final codes follow.
     if (own && !finishing) {
-      EncodeInput();
+      LzwInternals::EncodeInput(*this);
     } else if (CompressNextChar() == kLzwCompressed) {
       status = kLzwStatusEndWritten;
-      return FinishedResult(own);
+      return LzwInternals::FinishedResult(*this, own);
     }
-    if (!WritePending(own)) return kLzwOutputFull;
+    if (!LzwInternals::WritePending(*this, own)) return kLzwOutputFull;
     if (inPos >= inSize && !finishing) return kLzwNeedInput;
   }
 }
 
-int32_t LZWControl::FinishedResult(bool own) {
-  return WritePending(own) ? kLzwEncodeEnd : kLzwEncodeEndPending;
+int32_t LzwInternals::FinishedResult(LZWControl& c, bool own) {
+  return WritePending(c, own) ? kLzwEncodeEnd : kLzwEncodeEndPending;
 }
 
 // Bytes of the input buffer straight into the encoder until it emits more code bytes than
 // the output has room for; the fast loop while there is room for every code one byte can
 // complete, then TakeByte byte by byte, without the hooks.
-void LZWControl::EncodeInput() {
-  EncodeFast();
-  while (inPos < inSize) {
-    TakeByte(inData[inPos++]);
-    if (pendingCount == 0) continue;
-    if (pendingCount > outSize - outPos) return;
-    std::memcpy(outData + outPos, pending, pendingCount);
-    outPos += pendingCount;
-    pendingCount = 0;
+void LzwInternals::EncodeInput(LZWControl& c) {
+  EncodeFast(c);
+  while (c.inPos < c.inSize) {
+    TakeByte(c, c.inData[c.inPos++]);
+    if (c.pendingCount == 0) continue;
+    if (c.pendingCount > c.outSize - c.outPos) return;
+    std::memcpy(c.outData + c.outPos, c.pending, c.pendingCount);
+    c.outPos += c.pendingCount;
+    c.pendingCount = 0;
   }
 }
 
 // TakeByte on locals, its code bytes written straight to the output, the tree searched
 // through its index.
-void LZWControl::EncodeFast() {
-  if (!table->indexed || pendingCount != 0) return;
-  LZW_table* const t = table;
-  const unsigned char* const in = inData;
-  unsigned char* const out = outData;
-  uint32_t pos = inPos, at = outPos, prefix = prefixCode, next = nextCode, width = codeWidth;
-  uint32_t buffer = bitBuffer, count = bitCount, free = freeHead;
-  int32_t first = firstFlag, match = lastMatch;
+void LzwInternals::EncodeFast(LZWControl& c) {
+  LzwTableBlock* const t = Block(c);
+  if (!t->indexed || c.pendingCount != 0) return;
+  const unsigned char* const in = c.inData;
+  unsigned char* const out = c.outData;
+  uint32_t pos = c.inPos, at = c.outPos, prefix = c.prefixCode, next = c.nextCode,
+           width = c.codeWidth;
+  uint32_t buffer = c.bitBuffer, count = c.bitCount, free = c.freeHead;
+  int32_t first = c.firstFlag, match = c.lastMatch;
   // Locals: stores through the byte buffer would otherwise reload the fields.
-  const uint32_t inEnd = inSize, outEnd = outSize;
+  const uint32_t inEnd = c.inSize, outEnd = c.outSize;
   auto put = [&](uint32_t code) { PutLzwCodeOut(code, width, buffer, count, out, at); };
   // The first byte after a start or clear only begins the string.
   auto begin = [&] {
@@ -345,9 +348,9 @@ void LZWControl::EncodeFast() {
       // The table is full: end the string with this byte and start again.
       put(prefix);
       put(kLzwClearCode);
-      freeHead = free;
-      InitTree_enc();
-      free = freeHead;
+      c.freeHead = free;
+      c.InitTree_enc();
+      free = c.freeHead;
       next = kLzwFirstTableCode;
       first = 1;
       width = kLzwMinWidth;
@@ -357,16 +360,16 @@ void LZWControl::EncodeFast() {
     width = WidthAtPoint(next, width);
     if (!t->indexed) break;
   }
-  inPos = pos;
-  outPos = at;
-  prefixCode = prefix;
-  nextCode = next;
-  codeWidth = width;
-  bitBuffer = buffer;
-  bitCount = count;
-  freeHead = free;
-  firstFlag = first;
-  lastMatch = match;
+  c.inPos = pos;
+  c.outPos = at;
+  c.prefixCode = prefix;
+  c.nextCode = next;
+  c.codeWidth = width;
+  c.bitBuffer = buffer;
+  c.bitCount = count;
+  c.freeHead = free;
+  c.firstFlag = first;
+  c.lastMatch = match;
 }
 
 int32_t LZWControl::FinishCompress() {

@@ -2,6 +2,7 @@
 
 #include "lzw/lzw_bits.h"
 #include "lzw/lzw_fast_decode.h"
+#include "lzw/lzw_internals.h"
 #include "pdfcodecs/lzw.h"
 #include "pdfcodecs/memory.h"
 
@@ -84,38 +85,38 @@ void LZW_Decoder::ResetCodes() {
 }
 
 // Takes bytes most significant bit first until a whole code is held.
-bool LZW_Decoder::FillMsb() {
-  while (bitCount < codeWidth) {
-    if (inUsed >= inSize) return false;
-    bitBuffer = bitBuffer << 8 | inData[inUsed++];
-    bitCount += 8;
+bool LzwInternals::FillMsb(LZW_Decoder& d) {
+  while (d.bitCount < d.codeWidth) {
+    if (d.inUsed >= d.inSize) return false;
+    d.bitBuffer = d.bitBuffer << 8 | d.inData[d.inUsed++];
+    d.bitCount += 8;
   }
   return true;
 }
 
-bool LZW_Decoder::ReadLsb() {
-  auto next = [this]() -> const unsigned char* {
-    return inUsed < inSize ? &inData[inUsed++] : nullptr;
+bool LzwInternals::ReadLsb(LZW_Decoder& d) {
+  auto next = [&d]() -> const unsigned char* {
+    return d.inUsed < d.inSize ? &d.inData[d.inUsed++] : nullptr;
   };
-  return ReadCodeLsb(bitBuffer, bitCount, codeWidth, next, &code);
+  return ReadCodeLsb(d.bitBuffer, d.bitCount, d.codeWidth, next, &d.code);
 }
 
 // Least significant bit first when the first code, read most significant bit first, is the
 // literal 1, or when the data starts as the old TIFF form's clear code does.
-void LZW_Decoder::DetectOrder() {
-  const unsigned char first = static_cast<unsigned char>(bitBuffer >> (bitCount - 8));
-  const unsigned char second = static_cast<unsigned char>(bitBuffer >> (bitCount - 16));
-  const uint32_t firstCode = (bitBuffer >> (bitCount - codeWidth)) & codeMask;
+void LzwInternals::DetectOrder(LZW_Decoder& d) {
+  const unsigned char first = static_cast<unsigned char>(d.bitBuffer >> (d.bitCount - 8));
+  const unsigned char second = static_cast<unsigned char>(d.bitBuffer >> (d.bitCount - 16));
+  const uint32_t firstCode = (d.bitBuffer >> (d.bitCount - d.codeWidth)) & d.codeMask;
   if (firstCode == 1 || LooksLikeOldStyle(first, second)) {
     // Held as if read least significant bit first; the old form has no early change.
-    bitBuffer = static_cast<uint32_t>(second) << 8 | first;
-    earlyChange = 0;
-    ResetCodes();
-    state = kFirstLsb;
-    resumeState = kNextLsb;
+    d.bitBuffer = static_cast<uint32_t>(second) << 8 | first;
+    d.earlyChange = 0;
+    d.ResetCodes();
+    d.state = LZW_Decoder::kFirstLsb;
+    d.resumeState = LZW_Decoder::kNextLsb;
   } else {
-    state = kFirstMsb;
-    resumeState = kNextMsb;
+    d.state = LZW_Decoder::kFirstMsb;
+    d.resumeState = LZW_Decoder::kNextMsb;
   }
 }
 
@@ -143,30 +144,30 @@ bool LZW_Decoder::HandleCommonCode() {
   return false;
 }
 
-void LZW_Decoder::AddEntry() {
-  if (nextCode >= kLzwDecoderCodes) return;
-  if (accel)
-    accel->heads[nextCode] =
-        ExtendLzwHeads(accel->heads[previousCode], tables->length[previousCode], firstByte);
-  tables->prefix[nextCode] = previousCode;
-  tables->last[nextCode] = firstByte;
-  tables->length[nextCode] = tables->length[previousCode] + 1;
-  ++nextCode;
-  if (nextCode == switchPoint && codeWidth < kLzwMaxWidth) {
-    ++codeWidth;
-    codeMask = (1u << codeWidth) - 1;
-    switchPoint = (1u << codeWidth) - earlyChange;
+void LzwInternals::AddEntry(LZW_Decoder& d) {
+  if (d.nextCode >= kLzwDecoderCodes) return;
+  if (d.accel)
+    d.accel->heads[d.nextCode] = ExtendLzwHeads(d.accel->heads[d.previousCode],
+                                                d.tables->length[d.previousCode], d.firstByte);
+  d.tables->prefix[d.nextCode] = d.previousCode;
+  d.tables->last[d.nextCode] = d.firstByte;
+  d.tables->length[d.nextCode] = d.tables->length[d.previousCode] + 1;
+  ++d.nextCode;
+  if (d.nextCode == d.switchPoint && d.codeWidth < kLzwMaxWidth) {
+    ++d.codeWidth;
+    d.codeMask = (1u << d.codeWidth) - 1;
+    d.switchPoint = (1u << d.codeWidth) - d.earlyChange;
   }
 }
 
-bool LZW_Decoder::CopyOut() {
-  const uint32_t left = sequenceLength - sequencePos;
-  const uint32_t room = outSize - outUsed;
+bool LzwInternals::CopyOut(LZW_Decoder& d) {
+  const uint32_t left = d.sequenceLength - d.sequencePos;
+  const uint32_t room = d.outSize - d.outUsed;
   const uint32_t n = left < room ? left : room;
-  std::memcpy(outData + outUsed, tables->sequence + sequencePos, n);
-  outUsed += n;
-  sequencePos += n;
-  return sequencePos == sequenceLength;
+  std::memcpy(d.outData + d.outUsed, d.tables->sequence + d.sequencePos, n);
+  d.outUsed += n;
+  d.sequencePos += n;
+  return d.sequencePos == d.sequenceLength;
 }
 
 namespace {
@@ -212,36 +213,38 @@ LzwFastStop RunDecoderFast(LzwFastRun& r, LZW_DecoderTables* tables, LZW_Decoder
 }  // namespace
 
 // Later codes with whole input words at hand and room in the table.
-bool LZW_Decoder::CanDecodeFast() const {
-  return (state == kNextLsb || state == kNextMsb) && nextCode < kLzwDecoderCodes && bitCount < 8 &&
-         inSize - inUsed >= kLzwFastInput;
+bool LzwInternals::CanDecodeFast(const LZW_Decoder& d) {
+  return (d.state == LZW_Decoder::kNextLsb || d.state == LZW_Decoder::kNextMsb) &&
+         d.nextCode < kLzwDecoderCodes && d.bitCount < 8 && d.inSize - d.inUsed >= kLzwFastInput;
 }
 
-// The shared loop on this object's fields; a code it hands back goes to state 7.
-void LZW_Decoder::DecodeFast() {
-  LzwFastRun r{inData,       inUsed,           inSize,         outData,   outUsed,
-               outSize,      bitBuffer,        bitCount,       codeWidth, nextCode,
-               previousCode, tables->sequence, sequenceLength, firstByte, 0};
-  const bool lsb = state == kNextLsb;
-  const LzwFastStop stop = accel ? RunDecoderFast<true>(r, tables, accel, earlyChange, lsb)
-                                 : RunDecoderFast<false>(r, tables, accel, earlyChange, lsb);
+// The shared loop on this object's fields; a code it hands back goes to kLaterCode.
+void LzwInternals::DecodeFast(LZW_Decoder& d) {
+  LzwFastRun r{d.inData,       d.inUsed,           d.inSize,         d.outData,   d.outUsed,
+               d.outSize,      d.bitBuffer,        d.bitCount,       d.codeWidth, d.nextCode,
+               d.previousCode, d.tables->sequence, d.sequenceLength, d.firstByte, 0};
+  const bool lsb = d.state == LZW_Decoder::kNextLsb;
+  const LzwFastStop stop = d.accel
+                               ? RunDecoderFast<true>(r, d.tables, d.accel, d.earlyChange, lsb)
+                               : RunDecoderFast<false>(r, d.tables, d.accel, d.earlyChange, lsb);
   // The sequence buffer holds the last string, all of it written.
-  if (r.lastString != tables->sequence) std::memcpy(tables->sequence, r.lastString, r.lastLength);
-  sequenceLength = r.lastLength;
-  sequencePos = r.lastLength;
-  firstByte = r.head;
-  inUsed = r.inPos;
-  outUsed = r.outPos;
-  bitBuffer = r.bitBuffer;
-  bitCount = r.bitCount;
-  codeWidth = r.width;
-  codeMask = (1u << codeWidth) - 1;
-  switchPoint = (1u << codeWidth) - earlyChange;
-  nextCode = r.next;
-  previousCode = r.previous;
+  if (r.lastString != d.tables->sequence)
+    std::memcpy(d.tables->sequence, r.lastString, r.lastLength);
+  d.sequenceLength = r.lastLength;
+  d.sequencePos = r.lastLength;
+  d.firstByte = r.head;
+  d.inUsed = r.inPos;
+  d.outUsed = r.outPos;
+  d.bitBuffer = r.bitBuffer;
+  d.bitCount = r.bitCount;
+  d.codeWidth = r.width;
+  d.codeMask = (1u << d.codeWidth) - 1;
+  d.switchPoint = (1u << d.codeWidth) - d.earlyChange;
+  d.nextCode = r.next;
+  d.previousCode = r.previous;
   if (stop == LzwFastStop::kCodeLeft) {
-    code = r.code;
-    state = kLaterCode;
+    d.code = r.code;
+    d.state = LZW_Decoder::kLaterCode;
   }
 }
 
@@ -249,25 +252,25 @@ int32_t LZW_Decoder::Decompress() {
   for (;;) {
     switch (state) {
       case kDetect:
-        if (!FillMsb()) return kWarnLzwInputUsed;
-        DetectOrder();
+        if (!LzwInternals::FillMsb(*this)) return kWarnLzwInputUsed;
+        LzwInternals::DetectOrder(*this);
         break;
       case kFirstLsb:
       case kNextLsb:
-        if (CanDecodeFast()) {
-          DecodeFast();
+        if (LzwInternals::CanDecodeFast(*this)) {
+          LzwInternals::DecodeFast(*this);
           break;
         }
-        if (!ReadLsb()) return kWarnLzwInputUsed;
+        if (!LzwInternals::ReadLsb(*this)) return kWarnLzwInputUsed;
         state = state == kFirstLsb ? kFirstCode : kLaterCode;
         break;
       case kFirstMsb:
       case kNextMsb:
-        if (CanDecodeFast()) {
-          DecodeFast();
+        if (LzwInternals::CanDecodeFast(*this)) {
+          LzwInternals::DecodeFast(*this);
           break;
         }
-        if (!FillMsb()) return kWarnLzwInputUsed;
+        if (!LzwInternals::FillMsb(*this)) return kWarnLzwInputUsed;
         bitCount -= codeWidth;
         code = (bitBuffer >> bitCount) & codeMask;
         state = state == kFirstMsb ? kFirstCode : kLaterCode;
@@ -293,12 +296,12 @@ int32_t LZW_Decoder::Decompress() {
           code = nextCode;
         }
         firstByte = tables->sequence[0];
-        AddEntry();
+        LzwInternals::AddEntry(*this);
         previousCode = code;
         state = kOutput;
         break;
       case kOutput:
-        if (!CopyOut()) return kWarnLzwOutputFull;
+        if (!LzwInternals::CopyOut(*this)) return kWarnLzwOutputFull;
         state = resumeState;
         break;
       case kEnd:

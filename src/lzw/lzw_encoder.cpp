@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "lzw/lzw_bits.h"
+#include "lzw/lzw_internals.h"
 #include "pdfcodecs/lzw.h"
 #include "pdfcodecs/memory.h"
 
@@ -8,7 +9,8 @@ namespace pdfcodecs {
 
 namespace {
 
-// usedCount when the table's contents are not known (fresh, or more set than listed).
+// LzwEncoderBlock::usedCount when the table's contents are not known (fresh, or more set
+// than listed).
 constexpr uint32_t kUnknownUse = kLzwEncoderEntries + 1;
 
 }  // namespace
@@ -19,8 +21,8 @@ LZW_Encoder::LZW_Encoder(const LZW_Encoder& other) : LZWBuffers() {
 
 LZW_Encoder& LZW_Encoder::operator=(const LZW_Encoder& other) {
   if (this == &other) return *this;
-  uint16_t* mine =
-      static_cast<uint16_t*>(CopyTableBlock(codeTable, other.codeTable, kLzwEncoderTableBytes));
+  auto* mine = static_cast<LzwEncoderBlock*>(CopyTableBlock(
+      LzwInternals::Block(*this), LzwInternals::Block(other), sizeof(LzwEncoderBlock)));
   LZWBuffers::operator=(other);
   codeWidth = other.codeWidth;
   bitCount = other.bitCount;
@@ -33,11 +35,9 @@ LZW_Encoder& LZW_Encoder::operator=(const LZW_Encoder& other) {
   earlyChange = other.earlyChange;
   switchPoint = other.switchPoint;
   finishing = other.finishing;
-  usedCount = other.usedCount;
-  std::memcpy(usedEntries, other.usedEntries, sizeof usedEntries);
   // Without a table of its own the copy must be started again.
   if (other.codeTable && !mine) state = kUnstarted;
-  codeTable = mine;
+  codeTable = mine ? mine->codes : nullptr;
   return *this;
 }
 
@@ -47,9 +47,10 @@ LZW_Encoder::~LZW_Encoder() {
 
 int32_t LZW_Encoder::StartCompress(uint32_t early) {
   if (!codeTable) {
-    codeTable = static_cast<uint16_t*>(MKallocI(kLzwEncoderTableBytes, kMKDefaultPool));
-    if (!codeTable) return kErrNoMemory;
-    usedCount = kUnknownUse;
+    auto* block = static_cast<LzwEncoderBlock*>(MKallocI(sizeof(LzwEncoderBlock), kMKDefaultPool));
+    if (!block) return kErrNoMemory;
+    block->usedCount = kUnknownUse;
+    codeTable = block->codes;
   }
   earlyChange = early < 1 ? early : 1;
   state = kClear;
@@ -73,12 +74,14 @@ void LZW_Encoder::ResetCodes() {
   codeWidth = kLzwMinWidth;
   maxCode = (1u << codeWidth) - 1;
   switchPoint = (1u << codeWidth) + 1 - earlyChange;
-  if (usedCount > kLzwEncoderEntries) {
-    std::memset(codeTable, 0xFF, kLzwEncoderTableBytes);
+  LzwEncoderBlock* const block = LzwInternals::Block(*this);
+  if (block->usedCount > kLzwEncoderEntries) {
+    std::memset(block->codes, 0xFF, sizeof block->codes);
   } else {
-    for (uint32_t i = 0; i < usedCount; ++i) codeTable[usedEntries[i]] = kLzwNoCode;
+    for (uint32_t i = 0; i < block->usedCount; ++i)
+      block->codes[block->usedEntries[i]] = kLzwNoCode;
   }
-  usedCount = 0;
+  block->usedCount = 0;
 }
 
 namespace {
@@ -102,22 +105,24 @@ inline void RecordTableEntry(uint32_t* list, uint32_t& count, uint32_t at) {
 
 }  // namespace
 
-void LZW_Encoder::GrowWidth() {
-  GrowCodeWidth(nextCode, earlyChange, codeWidth, maxCode, switchPoint);
+void LzwInternals::GrowWidth(LZW_Encoder& e) {
+  GrowCodeWidth(e.nextCode, e.earlyChange, e.codeWidth, e.maxCode, e.switchPoint);
 }
 
 // EncodeByte and the output state on locals while no code bits are pending and the output
 // has room for every code one byte can complete; stops where the state machine takes over
 // (input used up, a full table, little room) in the state it would be in there.
-void LZW_Encoder::EncodeFast() {
-  if (bitCount >= 8) return;
-  uint16_t* const table = codeTable;
-  const unsigned char* const in = inData;
-  unsigned char* const out = outData;
-  const uint32_t inEnd = inSize, outEnd = outSize, early = earlyChange;
-  uint32_t pos = inUsed, at = outUsed, prefix = prefixCode, next = nextCode, width = codeWidth;
-  uint32_t buffer = bitBuffer, count = bitCount, maxC = maxCode, switchAt = switchPoint;
-  uint32_t used = usedCount;
+void LzwInternals::EncodeFast(LZW_Encoder& e) {
+  if (e.bitCount >= 8) return;
+  uint16_t* const table = e.codeTable;
+  const unsigned char* const in = e.inData;
+  unsigned char* const out = e.outData;
+  const uint32_t inEnd = e.inSize, outEnd = e.outSize, early = e.earlyChange;
+  uint32_t pos = e.inUsed, at = e.outUsed, prefix = e.prefixCode, next = e.nextCode,
+           width = e.codeWidth;
+  uint32_t buffer = e.bitBuffer, count = e.bitCount, maxC = e.maxCode, switchAt = e.switchPoint;
+  LzwEncoderBlock* const block = Block(e);
+  uint32_t used = block->usedCount;
   while (pos < inEnd && outEnd - at >= kLzwStepBytes) {
     const unsigned char byte = in[pos++];
     if (prefix == kLzwClearCode) {
@@ -131,67 +136,68 @@ void LZW_Encoder::EncodeFast() {
     }
     PutLzwCodeOut(prefix, width, buffer, count, out, at);
     table[key] = static_cast<uint16_t>(next++);
-    RecordTableEntry(usedEntries, used, key);
-    nextState = kEncoding;
+    RecordTableEntry(block->usedEntries, used, key);
+    e.nextState = LZW_Encoder::kEncoding;
     if (next == kLzwCodeLimit) {
       // The table is full: this byte ends the string and the clear code follows.
       PutLzwCodeOut(byte, width, buffer, count, out, at);
-      nextState = kClear;
-      state = kOutput;
+      e.nextState = LZW_Encoder::kClear;
+      e.state = LZW_Encoder::kOutput;
       break;
     }
     prefix = byte;
     GrowCodeWidth(next, early, width, maxC, switchAt);
   }
-  inUsed = pos;
-  outUsed = at;
-  prefixCode = prefix;
-  nextCode = next;
-  codeWidth = width;
-  bitBuffer = buffer;
-  bitCount = count;
-  maxCode = maxC;
-  switchPoint = switchAt;
-  usedCount = used;
+  e.inUsed = pos;
+  e.outUsed = at;
+  e.prefixCode = prefix;
+  e.nextCode = next;
+  e.codeWidth = width;
+  e.bitBuffer = buffer;
+  e.bitCount = count;
+  e.maxCode = maxC;
+  e.switchPoint = switchAt;
+  block->usedCount = used;
 }
 
-bool LZW_Encoder::EncodeByte(unsigned char byte) {
-  if (prefixCode == kLzwClearCode) {
-    prefixCode = byte;
+bool LzwInternals::EncodeByte(LZW_Encoder& e, unsigned char byte) {
+  if (e.prefixCode == kLzwClearCode) {
+    e.prefixCode = byte;
     return false;
   }
-  const uint32_t at = prefixCode * 256 + byte;
-  uint16_t& entry = codeTable[at];
+  const uint32_t at = e.prefixCode * 256 + byte;
+  uint16_t& entry = e.codeTable[at];
   if (entry != kLzwNoCode) {
-    prefixCode = entry;
+    e.prefixCode = entry;
     return false;
   }
-  PutCode(prefixCode);
-  entry = static_cast<uint16_t>(nextCode++);
-  RecordTableEntry(usedEntries, usedCount, at);
-  nextState = kEncoding;
-  if (nextCode == kLzwCodeLimit) {
+  e.PutCode(e.prefixCode);
+  entry = static_cast<uint16_t>(e.nextCode++);
+  LzwEncoderBlock* const block = Block(e);
+  RecordTableEntry(block->usedEntries, block->usedCount, at);
+  e.nextState = LZW_Encoder::kEncoding;
+  if (e.nextCode == kLzwCodeLimit) {
     // The table is full: this byte ends the string and the clear code follows.
-    PutCode(byte);
-    nextState = kClear;
+    e.PutCode(byte);
+    e.nextState = LZW_Encoder::kClear;
   } else {
-    prefixCode = byte;
-    GrowWidth();
+    e.prefixCode = byte;
+    GrowWidth(e);
   }
   return true;
 }
 
-void LZW_Encoder::AppendFinalCodes() {
-  if (prefixCode != kLzwClearCode) {
-    PutCode(prefixCode);
+void LzwInternals::AppendFinalCodes(LZW_Encoder& e) {
+  if (e.prefixCode != kLzwClearCode) {
+    e.PutCode(e.prefixCode);
     // A decoder adds an entry for this code too and may widen before reading 257.
-    ++nextCode;
-    GrowWidth();
+    ++e.nextCode;
+    GrowWidth(e);
   }
-  PutCode(kLzwEndCode);
-  bitCount = (bitCount + 7) & ~7u;
-  nextState = kFinished;
-  finishing = false;
+  e.PutCode(kLzwEndCode);
+  e.bitCount = (e.bitCount + 7) & ~7u;
+  e.nextState = LZW_Encoder::kFinished;
+  e.finishing = false;
 }
 
 int32_t LZW_Encoder::Compress() {
@@ -205,15 +211,15 @@ int32_t LZW_Encoder::Compress() {
         state = kOutput;
         break;
       case kEncoding:
-        EncodeFast();
+        LzwInternals::EncodeFast(*this);
         if (state != kEncoding) break;
         for (;;) {
           if (inUsed >= inSize) {
             if (!finishing) return kWarnLzwInputUsed;
-            AppendFinalCodes();
+            LzwInternals::AppendFinalCodes(*this);
             break;
           }
-          if (EncodeByte(inData[inUsed++])) break;
+          if (LzwInternals::EncodeByte(*this, inData[inUsed++])) break;
         }
         state = kOutput;
         break;
@@ -240,7 +246,7 @@ int32_t LZW_Encoder::FinishCompress() {
   if (nextState != kFinished) {
     if (state == kClear && GetAvailableIn() == 0) {
       // Nothing taken yet: the end-of-data code alone.
-      AppendFinalCodes();
+      LzwInternals::AppendFinalCodes(*this);
       state = kOutput;
     } else {
       // The rest of the input and any code bytes still pending go out first.

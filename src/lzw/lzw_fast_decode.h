@@ -15,6 +15,7 @@
 
 #include "base/byte_order.h"
 #include "lzw/lzw_bits.h"
+#include "lzw/lzw_internals.h"
 #include "pdfcodecs/lzw.h"
 
 namespace pdfcodecs {
@@ -38,7 +39,7 @@ inline void RestartLzwClock(uint32_t* where, uint32_t entries, uint32_t* clock) 
 }
 
 // The first bytes of the string of an entry that extends `heads` (a string of `length`
-// bytes) by `byte`, as kept in LZW_table::heads.
+// bytes) by `byte`, as kept in LzwTableBlock::heads.
 inline uint64_t ExtendLzwHeads(uint64_t heads, uint32_t length, unsigned char byte) {
   return length >= kLzwHeadBytes ? heads : heads | static_cast<uint64_t>(byte) << (8 * length);
 }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "pdfcodecs/lzw.h"
+#include "lzw/lzw_internals.h"
 
 namespace pdfcodecs {
 
@@ -40,7 +40,7 @@ inline uint32_t FindInLzwIndex(const uint32_t* index, uint32_t key, uint32_t* sl
 
 // Takes the free-list head as the last child of `parent` with `byte`; `slot` is where the
 // index finds it (from FindInLzwIndex), or kLzwIndexSlots for "search for it".
-inline void AppendLzwNode(LZW_table* t, uint32_t* freeHead, uint32_t parent, unsigned char byte,
+inline void AppendLzwNode(LzwTableBlock* t, uint32_t* freeHead, uint32_t parent, unsigned char byte,
                           uint32_t slot) {
   const uint32_t node = *freeHead;
   if (node == kLzwNoNode) return;

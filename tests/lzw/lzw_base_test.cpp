@@ -23,7 +23,8 @@ class VectorEngine : public LZW_base {
   void More(const Bytes& b) { in_.insert(in_.end(), b.begin(), b.end()); }
   // Encodes one byte; true when it made the encoder clear its full table.
   bool Take(uint8_t b) {
-    TakeByte(b);
+    More({b});
+    CompressNextChar();
     pendingCount = 0;
     return nextCode == kLzwFirstTableCode && firstFlag;
   }

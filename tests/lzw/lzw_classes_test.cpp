@@ -230,6 +230,34 @@ TEST(LzwClasses, CopiesHaveTablesOfTheirOwn) {
   EXPECT_EQ(kWarnLzwInputUsed, f.Compress());
 }
 
+// Stopped before the width first grows, and with the table's second generation under way.
+TEST(LzwClasses, CopiesMadeMidwayGoOnAsTheOriginal) {
+  const Bytes lzw = ClassEncode(Text(), 4096, 4096).out;
+  for (size_t stop : {size_t{101}, lzw.size() / 2}) {
+    LZW_Encoder e, usedE;
+    usedE.StartCompress(0);
+    e.StartCompress(1);
+    e.SetInBuffer(Text().data(), static_cast<uint32_t>(Text().size()));
+    const Bytes out = ExpectCopiesGoOnAlike(
+        e, usedE, stop, kWarnLzwOutputFull,
+        [](LZW_Encoder& c, int32_t last) {
+          return last == kWarnLzwInputUsed ? c.FinishCompress() : c.Compress();
+        },
+        [](int32_t r) { return r == kWarnLzwOutputFull || r == kWarnLzwInputUsed; });
+    EXPECT_EQ(lzw, out) << stop;
+  }
+  for (size_t stop : {size_t{101}, Text().size() / 2}) {
+    LZW_Decoder d, usedD;
+    usedD.StartDecompress(0);
+    d.StartDecompress(1);
+    d.SetInBuffer(lzw.data(), static_cast<uint32_t>(lzw.size()));
+    const Bytes out = ExpectCopiesGoOnAlike(
+        d, usedD, stop, kWarnLzwOutputFull, [](LZW_Decoder& c, int32_t) { return c.Decompress(); },
+        [](int32_t r) { return r == kWarnLzwOutputFull; });
+    EXPECT_EQ(Text(), out) << stop;
+  }
+}
+
 TEST(LzwClasses, AllocationFailureLeavesThemUnstarted) {
   const int64_t live = MKLiveAllocations();
   {

@@ -247,4 +247,37 @@ TEST(LzwControl, HooksAreOwnOnlyWhereNeitherIsOverridden) {
   EXPECT_FALSE(HooksAreOwn(&below));
 }
 
+// Stopped before the width first grows, and with the table's second generation under way;
+// each copy replaces one used the other way.
+TEST(LzwControl, CopiesMadeMidwayGoOnAsTheOriginal) {
+  Bytes text = TextLikeData(30000, 12);
+  Bytes lzw = ControlEncode(text, text.size(), 1 << 16).out;
+  for (size_t stop : {size_t{101}, lzw.size() / 2}) {
+    LZWControl e, usedE;
+    usedE.StartDecompress(0);
+    e.StartCompress();
+    e.SetInBuffer(text.data(), static_cast<uint32_t>(text.size()));
+    const Bytes out = ExpectCopiesGoOnAlike(
+        e, usedE, stop, kLzwOutputFull,
+        [](LZWControl& c, int32_t last) {
+          if (last == kLzwNeedInput) c.FinishCompress();
+          return c.Compress();
+        },
+        [](int32_t r) {
+          return r == kLzwOutputFull || r == kLzwNeedInput || r == kLzwEncodeEndPending;
+        });
+    EXPECT_EQ(lzw, out) << stop;
+  }
+  for (size_t stop : {size_t{101}, text.size() / 2}) {
+    LZWControl d, usedD;
+    usedD.StartCompress();
+    d.SetInBuffer(lzw.data(), static_cast<uint32_t>(lzw.size()));
+    d.StartDecompress(1);
+    const Bytes out = ExpectCopiesGoOnAlike(
+        d, usedD, stop, kLzwOutputFull, [](LZWControl& c, int32_t) { return c.Decompress(); },
+        [](int32_t r) { return r == kLzwOutputFull; });
+    EXPECT_EQ(text, out) << stop;
+  }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "filters/filter_harness.h"
 #include "lzw/lzw_fast_decode.h"
 #include "lzw/lzw_harness.h"
+#include "lzw/lzw_internals.h"
 #include "lzw/lzw_reference.h"
 #include "pdfcodecs/lzw.h"
 #include "support/sample_data.h"
@@ -122,7 +123,7 @@ TEST(LzwFastPaths, LzwDecoderDecodesAlikeInWholeBuffersAndSmallPiecesWithOrWitho
 // Decoders whose clock of string positions is about to start again.
 class LateControl : public LZWControl {
  public:
-  LateControl() { table->clock = kLzwClockRestart - 300; }
+  LateControl() { static_cast<LzwTableBlock*>(table)->clock = kLzwClockRestart - 300; }
 };
 class LateDecoder : public LZW_Decoder {
  public:

@@ -154,6 +154,49 @@ inline CodecRun ClassEncode(const Bytes& in, size_t inChunk, size_t outChunk,
   return DrivePush(codec, in, inChunk, outChunk);
 }
 
+inline uint32_t UsedOut(const pdfcodecs::LZWControl& c) {
+  return c.GetAvailOut();
+}
+inline uint32_t UsedOut(const pdfcodecs::LZWBuffers& c) {
+  return c.GetUsedOut();
+}
+
+// Runs a codec on from where it stopped through 100-byte output areas: `next(codec, last)`
+// makes its next call from the last result, and the run goes on while `more(result)`.
+template <class Codec, class Next, class More>
+CodecRun GoOn(Codec& codec, int32_t last, Next next, More more) {
+  CodecRun run;
+  run.code = last;
+  uint8_t area[100];
+  do {
+    codec.SetOutBuffer(area, sizeof area);
+    run.code = next(codec, run.code);
+    run.out.insert(run.out.end(), area, area + UsedOut(codec));
+  } while (more(run.code));
+  return run;
+}
+
+// Runs a started codec into an output area of `stop` bytes, which it must fill (result
+// `full`); then copies of it, one constructed and one assigned over `used`, go on as the
+// original does (run first, so a shared table would show). Returns the original's output.
+template <class Codec, class Next, class More>
+Bytes ExpectCopiesGoOnAlike(Codec& original, Codec& used, size_t stop, int32_t full, Next next,
+                            More more) {
+  Bytes out(stop);
+  original.SetOutBuffer(out.data(), static_cast<uint32_t>(stop));
+  EXPECT_EQ(full, next(original, full));
+  Codec constructed(original);
+  used = original;
+  const CodecRun run = GoOn(original, full, next, more);
+  for (Codec* copy : {&constructed, &used}) {
+    const CodecRun copied = GoOn(*copy, full, next, more);
+    EXPECT_EQ(run.code, copied.code);
+    EXPECT_EQ(run.out, copied.out);
+  }
+  out.insert(out.end(), run.out.begin(), run.out.end());
+  return out;
+}
+
 }  // namespace pdfcodecs_test
 
 #endif
