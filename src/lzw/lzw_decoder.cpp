@@ -8,6 +8,19 @@
 
 namespace pdfcodecs {
 
+// The caller's buffer pair of LZW_Decoder and LZW_Encoder.
+void LZWBuffers::SetInBuffer(const unsigned char* data, uint32_t len) {
+  inData = data;
+  inSize = len;
+  inUsed = 0;
+}
+
+void LZWBuffers::SetOutBuffer(unsigned char* data, uint32_t len) {
+  outData = data;
+  outSize = len;
+  outUsed = 0;
+}
+
 LZW_Decoder::LZW_Decoder(const LZW_Decoder& other) : LZWBuffers() {
   *this = other;
 }
