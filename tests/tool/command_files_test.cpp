@@ -99,12 +99,8 @@ TEST_F(CommandFiles, StandardInputGoesToATemporaryFileNotToMemory) {
       "head -c 268435456 /dev/zero | /usr/bin/time -f %M -o rss.txt TOOL decode Fl - out.bin");
   EXPECT_EQ(1, run.status) << run.err;
   EXPECT_NE(std::string::npos, run.err.find("decode: FlateDecode failed")) << run.err;
-  // time's last line is the peak; a line before it tells the exit status.
-  std::ifstream rss(Path("rss.txt"));
-  std::string line, last;
-  while (std::getline(rss, line)) last = line;
-  const long kilobytes = std::atol(last.c_str());
-  ASSERT_GT(kilobytes, 0) << last;
+  const long kilobytes = PeakKilobytes("rss.txt");
+  ASSERT_GT(kilobytes, 0);
   EXPECT_LT(kilobytes, 64 * 1024) << "peak resident kilobytes";
 }
 
