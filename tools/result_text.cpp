@@ -48,8 +48,9 @@ void PrintExitStatus(std::FILE* to, bool warnings) {
                "  1  failure: one line on stderr says what failed and names the result code in\n"
                "     hex and its meaning; what was written stays, and a failure that wrote\n"
                "     nothing leaves no OUTPUT it created and an OUTPUT that was there as it was\n"
-               "  2  usage error: an unknown option key or a value it does not allow, named on\n"
-               "     stderr; nothing is written to OUTPUT\n");
+               "  2  usage error: an argument the command does not take (an unknown name or\n"
+               "     option key, a value the key does not allow), named on stderr; nothing is\n"
+               "     written to OUTPUT\n");
 }
 
 int ExitStatusFor(int32_t code) {

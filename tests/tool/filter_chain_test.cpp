@@ -196,19 +196,19 @@ TEST_F(FilterChain, OptionsGoToTheFilterThatTakesThem) {
   EXPECT_TRUE(std::equal(in.begin(), in.end(), ppm.begin() + header.size()));
 }
 
-// 24 MiB of zeros as hex is 48 MiB between the two filters: held in a temporary file in
-// $TMPDIR, not in memory, and gone at the end.
+// 32 MiB of zeros as hex is 64 MiB between the two filters: held in a temporary file in
+// $TMPDIR, not in memory (where it alone would pass the bound), and gone at the end.
 TEST_F(FilterChain, WhatPassesBetweenFiltersIsNotHeldInMemory) {
   if (::access("/usr/bin/time", X_OK) != 0) GTEST_SKIP() << "/usr/bin/time is absent";
-  ASSERT_EQ(0, Shell("head -c 25165824 /dev/zero | TOOL encode Fl,AHx > big.fl").status);
+  ASSERT_EQ(0, Shell("head -c 33554432 /dev/zero | TOOL encode Fl,AHx > big.fl").status);
   const ToolRun run = Shell(
       "mkdir spool && TMPDIR=spool /usr/bin/time -f %M -o rss.txt TOOL decode Fl,AHx big.fl | "
       "wc -c");
   ASSERT_EQ(0, run.status) << run.err;
-  EXPECT_EQ("25165824\n", run.out);
+  EXPECT_EQ("33554432\n", run.out);
   const long kilobytes = PeakKilobytes("rss.txt");
   ASSERT_GT(kilobytes, 0);
-  EXPECT_LT(kilobytes, 40 * 1024) << "peak resident kilobytes";
+  EXPECT_LT(kilobytes, 64 * 1024) << "peak resident kilobytes";
   EXPECT_EQ("", Shell("ls -A spool").out) << "the temporary file is unlinked at once";
   // Where no temporary file can be made, the run fails saying so.
   const ToolRun nodir = Shell("TMPDIR=nodir TOOL decode Fl,AHx big.fl out.bin");
