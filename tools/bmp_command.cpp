@@ -7,6 +7,7 @@
 #include "bmp_header.h"
 #include "cli_options.h"
 #include "command_files.h"
+#include "command_line.h"
 #include "image_output.h"
 #include "pdfcodecs/kestrune.h"
 #include "pdfcodecs/raster.h"
@@ -28,22 +29,23 @@ struct BmpArgs {
   Format format = kFormatPnm;
 };
 
+constexpr OptionSpec kBmpOptions[] = {{"format", true}};
+
 int ParseArgs(int argc, const char* const* argv, BmpArgs* args) {
-  std::vector<std::string> paths;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--format=pnm" || a == "--format=png") {
-      args->format = a == "--format=pnm" ? kFormatPnm : kFormatPng;
-    } else if (a.rfind("--format=", 0) == 0) {
-      return UsageError("bmp: --format takes pnm or png, not '" + a.substr(9) + "'");
-    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-      return UsageError("bmp: unknown option '" + a + "'");
-    } else {
-      paths.push_back(a);
-    }
+  Arguments parsed;
+  OptionValues o;
+  std::string error;
+  if (!SplitArguments(argc, argv, 1, &parsed, &error) ||
+      !ReadOptions(parsed, kBmpOptions, 1, &o, &error))
+    return UsageError("bmp", error);
+  if (o.count("format")) {
+    if (o["format"] != "pnm" && o["format"] != "png")
+      return UsageError("bmp", OutsideAllowed("format", o["format"], "pnm|png"));
+    args->format = o["format"] == "pnm" ? kFormatPnm : kFormatPng;
   }
+  const std::vector<std::string>& paths = parsed.operands;
   if (paths.empty() || paths.size() > 2)
-    return UsageError(paths.empty() ? "bmp: INPUT is missing" : "bmp: too many arguments");
+    return UsageError("bmp", paths.empty() ? "INPUT is missing" : "too many arguments");
   args->input = paths[0];
   if (paths.size() == 2) args->output = paths[1];
   return kExitOk;
@@ -138,10 +140,10 @@ int RunBmpCommand(int argc, const char* const* argv) {
   std::string what;
   int32_t r = input.Open(args.input, kMaxBmpFile, &what);
   if (Failed(r)) {
-    PrintResultLine("bmp: " + what, r);
+    PrintResultLine("bmp", what, r);
     return kExitFailure;
   }
-  if (SameFile(input, args.output)) return UsageError("bmp: INPUT and OUTPUT are the same file");
+  if (SameFile(input, args.output)) return UsageError("bmp", "INPUT and OUTPUT are the same file");
   // The headers are read and checked before the rest of a stream is.
   BmpHeader header;
   std::string why;
@@ -149,7 +151,7 @@ int RunBmpCommand(int argc, const char* const* argv) {
   if (Failed(r) && input.OverLimit())
     why = "a stream longer than " + std::to_string(kMaxBmpFile) + " bytes is no bitmap file";
   if (Failed(r)) {
-    PrintResultLine("bmp: '" + args.input + "': " + why, r);
+    PrintResultLine("bmp", "'" + args.input + "': " + why, r);
     return kExitFailure;
   }
 
@@ -170,7 +172,7 @@ int RunBmpCommand(int argc, const char* const* argv) {
   if (LacksPixels(header, extent) && (r == pdfcodecs::kOk || r == pdfcodecs::kErrEndOfData))
     r = pdfcodecs::kWarnDamaged;
   if (Failed(r)) {
-    PrintResultLine("bmp: '" + args.input + "': the pixels cannot be decoded", r);
+    PrintResultLine("bmp", "'" + args.input + "': the pixels cannot be decoded", r);
     return kExitFailure;
   }
 
@@ -182,11 +184,11 @@ int RunBmpCommand(int argc, const char* const* argv) {
   geometry.rowBytes = header.width * 3;
   const int32_t written = WriteOutput(args, Picture{geometry, rgb.data(), rgb.size()}, &what);
   if (Failed(written)) {
-    PrintResultLine("bmp: " + what, written);
+    PrintResultLine("bmp", what, written);
     return kExitFailure;
   }
   if (r == pdfcodecs::kWarnDamaged)
-    PrintResultLine("bmp: '" + args.input + "': " + LackText(header, extent), r);
+    PrintResultLine("bmp", "'" + args.input + "': " + LackText(header, extent), r);
   return ExitStatusFor(r);
 }
 
@@ -205,11 +207,9 @@ void PrintBmpHelp(std::FILE* to) {
                "The picture is held whole: a header claiming more than %llu pixels is\n"
                "refused. A file that holds fewer rows than its header claims (cut short, or\n"
                "run-length data that ends early or lacks its end-of-bitmap code) gives a\n"
-               "picture of the rows its data reaches, with a warning.\n"
-               "\n"
-               "Exit status: 0 done, 3 done with a warning (pixels missing), 1 failure (a\n"
-               "malformed header or unreadable pixels), 2 usage error.\n",
+               "picture of the rows its data reaches, with a warning (exit status 3).\n",
                kBmpUsage, static_cast<unsigned long long>(kMaxBmpPixels));
+  PrintExitStatus(to, true);
 }
 
 }  // namespace pdfcodecs_tool

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "command_files.h"
-#include "crypto_files.h"
+#include "command_line.h"
+#include "hex_text.h"
 #include "pdfcodecs/crypto.h"
 #include "pdfcodecs/results.h"
 #include "result_text.h"
@@ -59,30 +60,28 @@ const CipherRow* FindCipher(const char* name) {
   return nullptr;
 }
 
+constexpr OptionSpec kCipherOptions[] = {
+    {"key", true}, {"iv", true}, {"encrypt", false}, {"decrypt", false}};
+
 // Empty when the request is whole, else what is wrong with it.
 std::string ParseRequest(int argc, const char* const* argv, Request* req) {
-  if (argc < 2) return "ALG missing (aes-128|192|256-ecb|cbc, rc4)";
-  req->cipher = FindCipher(argv[1]);
-  if (!req->cipher) return std::string("unknown algorithm '") + argv[1] + "'";
-  for (int n = 2; n < argc; ++n) {
-    const std::string arg = argv[n];
-    if (arg == "--encrypt" || arg == "--decrypt") {
-      const int direction = arg == "--encrypt" ? 1 : -1;
-      if (req->direction && req->direction != direction)
-        return "--encrypt and --decrypt exclude each other";
-      req->direction = direction;
-    } else if (arg.compare(0, 6, "--key=") == 0) {
-      if (!ParseHexBytes(arg.substr(6), &req->key)) return "--key: not hexadecimal bytes";
-      req->haveKey = true;
-    } else if (arg.compare(0, 5, "--iv=") == 0) {
-      if (!ParseHexBytes(arg.substr(5), &req->iv)) return "--iv: not hexadecimal bytes";
-      req->haveIv = true;
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
-      return "unknown option '" + arg + "'";
-    } else {
-      req->paths.push_back(arg);
-    }
-  }
+  Arguments args;
+  OptionValues o;
+  std::string error;
+  if (!SplitArguments(argc, argv, 1, &args, &error) ||
+      !ReadOptions(args, kCipherOptions, sizeof kCipherOptions / sizeof *kCipherOptions, &o,
+                   &error))
+    return error;
+  if (args.operands.empty()) return "ALG missing (aes-128|192|256-ecb|cbc, rc4)";
+  req->cipher = FindCipher(args.operands[0].c_str());
+  if (!req->cipher) return "unknown algorithm '" + args.operands[0] + "'";
+  req->paths.assign(args.operands.begin() + 1, args.operands.end());
+  if (o.count("encrypt") && o.count("decrypt")) return "--encrypt and --decrypt exclude each other";
+  req->direction = o.count("encrypt") ? 1 : o.count("decrypt") ? -1 : 0;
+  req->haveKey = o.count("key") != 0;
+  if (req->haveKey && !ParseHexBytes(o["key"], &req->key)) return "--key: not hexadecimal bytes";
+  req->haveIv = o.count("iv") != 0;
+  if (req->haveIv && !ParseHexBytes(o["iv"], &req->iv)) return "--iv: not hexadecimal bytes";
   const CipherRow& c = *req->cipher;
   if (!req->direction) return "--encrypt or --decrypt missing";
   if (!req->haveKey) return "--key missing";
@@ -148,7 +147,7 @@ int32_t TransformInto(const Request& req, InputFile* in, int64_t length, OutputF
 int RunCipherCommand(int argc, const char* const* argv) {
   Request req;
   const std::string wrong = ParseRequest(argc, argv, &req);
-  if (!wrong.empty()) return UsageError("cipher: " + wrong);
+  if (!wrong.empty()) return UsageError("cipher", wrong);
   const std::string input = req.paths.size() > 0 ? req.paths[0] : "-";
   const std::string output = req.paths.size() > 1 ? req.paths[1] : "-";
 
@@ -156,7 +155,7 @@ int RunCipherCommand(int argc, const char* const* argv) {
   std::string what;
   int32_t r = in.Open(input, kMaxStreamInput, &what);
   if (!Failed(r) && SameFile(in, output))
-    return UsageError("cipher: INPUT and OUTPUT are the same file");
+    return UsageError("cipher", "INPUT and OUTPUT are the same file");
   int64_t length = 0;
   if (!Failed(r)) r = in.Measure(&length, &what);
   if (!Failed(r) && req.cipher->mode != Mode::kStream && length % kAesBlock) {
@@ -174,7 +173,7 @@ int RunCipherCommand(int argc, const char* const* argv) {
   if (!Failed(r)) r = out.Finish(&what);
   if (Failed(r)) {
     out.Abandon();
-    PrintResultLine(what, r);
+    PrintResultLine("cipher", what, r);
     return kExitFailure;
   }
   return kExitOk;
@@ -190,6 +189,7 @@ void PrintCipherHelp(std::FILE* to) {
                "--key=HEX   16, 24 or 32 bytes for AES; 1 to 256 bytes for rc4\n"
                "--iv=HEX    16 bytes, CBC only\n",
                kCipherUsage);
+  PrintExitStatus(to, false);
 }
 
 }  // namespace pdfcodecs_tool

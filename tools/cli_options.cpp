@@ -1,12 +1,8 @@
 #include "cli_options.h"
 
-#include <strings.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-
-#include "filter_table.h"
 
 namespace pdfcodecs_tool {
 namespace {
@@ -64,171 +60,6 @@ bool ParseInt(const char* text, int64_t* value) {
   return true;
 }
 
-// Checks `text` against the key's rule; false when the value is outside it.
-bool ParseValue(KeyId key, const char* text, Settings* settings) {
-  const KeyRow& row = kKeys[key];
-  int64_t v = 0;
-  switch (row.rule) {
-    case ValueRule::kRange:
-      if (!ParseInt(text, &v) || v < row.min || v > row.max) return false;
-      settings->Set(key, static_cast<int32_t>(v));
-      return true;
-    case ValueRule::kChoice:
-      if (!ParseInt(text, &v)) return false;
-      for (size_t i = 0; i < row.listCount; ++i) {
-        if (row.choices[i] == v) {
-          settings->Set(key, static_cast<int32_t>(v));
-          return true;
-        }
-      }
-      return false;
-    case ValueRule::kBool:
-      if (!std::strcmp(text, "true") || !std::strcmp(text, "1")) {
-        settings->Set(key, 1);
-      } else if (!std::strcmp(text, "false") || !std::strcmp(text, "0")) {
-        settings->Set(key, 0);
-      } else {
-        return false;
-      }
-      return true;
-    case ValueRule::kWord:
-      for (size_t i = 0; i < row.listCount; ++i) {
-        if (!std::strcmp(text, row.words[i])) {
-          settings->Set(key, static_cast<int32_t>(i));
-          return true;
-        }
-      }
-      return false;
-    case ValueRule::kPath:
-      if (!*text) return false;
-      settings->SetText(key, text);
-      return true;
-  }
-  return false;
-}
-
-const char* CommandName(Command c) {
-  return c == Command::kDecode ? "decode" : "encode";
-}
-
-int32_t FindKey(const std::string& name, bool ignoreCase) {
-  for (int32_t k = 0; k < kKeyCount; ++k) {
-    const bool same =
-        ignoreCase ? strcasecmp(kKeys[k].name, name.c_str()) == 0 : name == kKeys[k].name;
-    if (same) return k;
-  }
-  return -1;
-}
-
-// Applies one --Key=value of a decode or encode command.
-bool ParseOption(const std::string& arg, Invocation* inv, std::string* error) {
-  const FilterRow& filter = *inv->filter;
-  const size_t eq = arg.find('=');
-  const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-  const int32_t key = FindKey(name, false);
-  if (key >= 0 && !Takes(filter, static_cast<KeyId>(key))) {
-    *error = "option key '" + name + "' does not apply to " + filter.name;
-    return false;
-  }
-  if (key < 0) {
-    *error = "unknown option key '" + name + "' for " + filter.name;
-    const int32_t near = FindKey(name, true);
-    if (near >= 0 && Takes(filter, static_cast<KeyId>(near)))
-      *error += " (did you mean --" + std::string(kKeys[near].name) + "?)";
-    return false;
-  }
-  const KeyRow& row = kKeys[key];
-  const uint8_t dir = inv->command == Command::kDecode ? kDecode : kEncode;
-  if (!(row.directions & dir)) {
-    *error = "option key '" + name + "' does not apply to " + CommandName(inv->command);
-    return false;
-  }
-  if (eq == std::string::npos) {
-    *error = "option key '" + name + "' needs a value: --" + name + "=" +
-             AllowedValues(static_cast<KeyId>(key));
-    return false;
-  }
-  if (inv->settings.Given(static_cast<KeyId>(key))) {
-    *error = "option key '" + name + "' is given twice";
-    return false;
-  }
-  const std::string value = arg.substr(eq + 1);
-  if (!ParseValue(static_cast<KeyId>(key), value.c_str(), &inv->settings)) {
-    *error = "value '" + value + "' of option key '" + name + "' is outside what it allows (" +
-             AllowedValues(static_cast<KeyId>(key)) + ")";
-    return false;
-  }
-  return true;
-}
-
-bool IsHelp(const char* arg) {
-  return !std::strcmp(arg, "--help") || !std::strcmp(arg, "-h");
-}
-
-bool ParseFilterCommand(int argc, const char* const* argv, Invocation* inv, std::string* error) {
-  for (int i = 2; i < argc; ++i) {
-    if (IsHelp(argv[i])) {
-      inv->commandHelp = true;
-      return true;
-    }
-  }
-  if (argc < 3) {
-    *error = std::string("missing FILTER after '") + argv[1] + "'";
-    return false;
-  }
-  inv->filter = FindFilter(argv[2]);
-  if (!inv->filter) {
-    *error = std::string("unknown filter '") + argv[2] + "'";
-    if (const FilterRow* near = FindFilterIgnoringCase(argv[2]))
-      *error += std::string(" (did you mean ") + near->name + "?)";
-    return false;
-  }
-  inv->settings = FilterSettings(*inv->filter);
-  int positional = 0;
-  bool optionsEnded = false;
-  for (int i = 3; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (!optionsEnded && arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-      if (!ParseOption(arg, inv, error)) return false;
-      continue;
-    }
-    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      *error = "unknown option '" + arg + "'";
-      return false;
-    }
-    if (positional == 2) {
-      *error = "unexpected argument '" + arg + "' after INPUT and OUTPUT";
-      return false;
-    }
-    (positional++ == 0 ? inv->input : inv->output) = arg;
-  }
-  return true;
-}
-
-bool ParseDemoCommand(int argc, const char* const* argv, Invocation* inv, std::string* error) {
-  for (int i = 2; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (IsHelp(argv[i])) {
-      inv->commandHelp = true;
-      return true;
-    }
-    if (arg.size() > 1 && arg[0] == '-') {
-      *error = "unknown option '" + arg + "' for demo";
-      return false;
-    }
-    if (!inv->demoDir.empty()) {
-      *error = "unexpected argument '" + arg + "' after DIR";
-      return false;
-    }
-    inv->demoDir = arg;
-  }
-  return true;
-}
-
 }  // namespace
 
 const KeyRow& KeyInfo(KeyId key) {
@@ -283,29 +114,51 @@ void Settings::SetText(KeyId key, const std::string& text) {
   given_[key] = true;
 }
 
-bool ParseCommandLine(int argc, const char* const* argv, Invocation* inv, std::string* error) {
-  if (argc < 2) {
-    *error = "missing COMMAND";
-    return false;
+int32_t FindKey(const std::string& name) {
+  for (int32_t k = 0; k < kKeyCount; ++k)
+    if (name == kKeys[k].name) return k;
+  return -1;
+}
+
+bool ParseValue(KeyId key, const char* text, Settings* settings) {
+  const KeyRow& row = kKeys[key];
+  int64_t v = 0;
+  switch (row.rule) {
+    case ValueRule::kRange:
+      if (!ParseInt(text, &v) || v < row.min || v > row.max) return false;
+      settings->Set(key, static_cast<int32_t>(v));
+      return true;
+    case ValueRule::kChoice:
+      if (!ParseInt(text, &v)) return false;
+      for (size_t i = 0; i < row.listCount; ++i) {
+        if (row.choices[i] == v) {
+          settings->Set(key, static_cast<int32_t>(v));
+          return true;
+        }
+      }
+      return false;
+    case ValueRule::kBool:
+      if (!std::strcmp(text, "true") || !std::strcmp(text, "1")) {
+        settings->Set(key, 1);
+      } else if (!std::strcmp(text, "false") || !std::strcmp(text, "0")) {
+        settings->Set(key, 0);
+      } else {
+        return false;
+      }
+      return true;
+    case ValueRule::kWord:
+      for (size_t i = 0; i < row.listCount; ++i) {
+        if (!std::strcmp(text, row.words[i])) {
+          settings->Set(key, static_cast<int32_t>(i));
+          return true;
+        }
+      }
+      return false;
+    case ValueRule::kPath:
+      if (!*text) return false;
+      settings->SetText(key, text);
+      return true;
   }
-  const std::string command = argv[1];
-  if (IsHelp(argv[1])) {
-    inv->command = Command::kHelp;
-    return true;
-  }
-  if (command == "--version") {
-    inv->command = Command::kVersion;
-    return true;
-  }
-  if (command == "decode" || command == "encode") {
-    inv->command = command == "decode" ? Command::kDecode : Command::kEncode;
-    return ParseFilterCommand(argc, argv, inv, error);
-  }
-  if (command == "demo") {
-    inv->command = Command::kDemo;
-    return ParseDemoCommand(argc, argv, inv, error);
-  }
-  *error = "unknown command '" + command + "'";
   return false;
 }
 

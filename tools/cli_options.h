@@ -1,5 +1,4 @@
-// The tool's command line: option keys with their value rules, parsed settings, and the
-// parsed invocation.
+// The option keys of the filters with their value rules, and the settings of one filter.
 #ifndef PDFC_TOOLS_CLI_OPTIONS_H
 #define PDFC_TOOLS_CLI_OPTIONS_H
 
@@ -83,22 +82,13 @@ class Settings {
   std::array<std::string, kKeyCount> text_;
 };
 
-struct FilterRow;
+// The direction a filter runs in.
+enum class Command { kDecode, kEncode };
 
-enum class Command { kHelp, kVersion, kDecode, kEncode, kDemo };
-
-struct Invocation {
-  Command command = Command::kHelp;
-  bool commandHelp = false;  // `COMMAND --help`
-  const FilterRow* filter = nullptr;
-  Settings settings;
-  std::string input = "-";
-  std::string output = "-";
-  std::string demoDir;
-};
-
-// Parses argv; false with the message of a usage error (it names what was wrong).
-bool ParseCommandLine(int argc, const char* const* argv, Invocation* inv, std::string* error);
+// The key named `name` exactly, or -1.
+int32_t FindKey(const std::string& name);
+// Checks `text` against the key's rule and sets it; false when the value is outside it.
+bool ParseValue(KeyId key, const char* text, Settings* settings);
 
 }  // namespace pdfcodecs_tool
 

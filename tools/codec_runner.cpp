@@ -1,10 +1,16 @@
 #include "codec_runner.h"
 
+#include <memory>
+#include <vector>
+
 #include "command_files.h"
+#include "command_line.h"
+#include "filter_chain.h"
 #include "image_output.h"
 #include "pdfcodecs/results.h"
 #include "predictor_rows.h"
 #include "result_text.h"
+#include "stage_buffer.h"
 
 namespace pdfcodecs_tool {
 namespace {
@@ -98,10 +104,6 @@ Outcome EncodeWithPredictor(const Job& job, DSIO* out, DSIO* in, int32_t length,
   return {job.filter->encode(out, &predicted, static_cast<int32_t>(size), 0, job.settings), {}};
 }
 
-const char* DirectionName(Command c) {
-  return c == Command::kDecode ? "decode" : "encode";
-}
-
 }  // namespace
 
 bool CheckJob(const Job& job, std::string* why) {
@@ -120,8 +122,7 @@ bool CheckJob(const Job& job, std::string* why) {
 bool JobSupported(const Job& job, std::string* why) {
   const bool decode = job.direction == Command::kDecode;
   if (!(decode ? job.filter->decode : job.filter->encode)) {
-    *why = std::string(DirectionName(job.direction)) + " " + job.filter->name +
-           " is not supported yet";
+    *why = std::string(job.filter->name) + " is not supported yet";
     return false;
   }
   return true;
@@ -165,55 +166,157 @@ Outcome RunJob(const Job& job, DSIO* out, DSIO* in, int32_t length, int64_t star
   return {entry(out, in, length, start, job.settings), {}};
 }
 
-int RunFilterCommand(const Invocation& inv) {
-  const Job job{inv.filter, inv.command, inv.settings};
+const char kDecodeUsage[] =
+    "pdfcodecs decode FILTER[,FILTER...] [--[N.]Key=value ...] [INPUT [OUTPUT]]";
+const char kEncodeUsage[] =
+    "pdfcodecs encode FILTER[,FILTER...] [--[N.]Key=value ...] [INPUT [OUTPUT]]";
+
+namespace {
+
+// How a run of the chain ended: its first failure, else its first warning, with the
+// filter (its place in the chain) that gave it.
+struct ChainEnd {
+  Outcome failure{pdfcodecs::kOk, {}};
+  size_t failed = 0;
+  Outcome warning{pdfcodecs::kOk, {}};
+  size_t warned = 0;
+
+  void Note(const Outcome& o, size_t stage) {
+    if (Failed(o.code)) {
+      if (!Failed(failure.code)) failure = o, failed = stage;
+    } else if (ExitStatusFor(o.code) == kExitWarning && warning.code == pdfcodecs::kOk) {
+      warning = o, warned = stage;
+    }
+  }
+};
+
+// The chain in the order it runs: decoding as written, encoding the other way round.
+std::vector<size_t> RunOrder(const FilterChain& chain) {
+  std::vector<size_t> order;
+  for (size_t k = 0; k < chain.stages.size(); ++k)
+    order.push_back(chain.direction == Command::kDecode ? k : chain.stages.size() - 1 - k);
+  return order;
+}
+
+Job JobOf(const FilterChain& chain, size_t stage) {
+  return {chain.stages[stage].filter, chain.direction, chain.stages[stage].settings};
+}
+
+// Runs every filter in turn, each over what the one before wrote; the last writes to
+// `out`. A filter that fails hands on what it wrote before the failure, as a pipe of
+// single runs would; the chain ends where a failure left nothing to hand on.
+ChainEnd RunChain(const FilterChain& chain, OutputFile* out, InputFile* in, int64_t length) {
+  ChainEnd end;
+  const std::vector<size_t> order = RunOrder(chain);
+  std::unique_ptr<StageBuffer> held;  // what the filter before wrote
+  DSIO* source = in;
+  int64_t start = in->Start();
+  for (size_t k = 0; k < order.size(); ++k) {
+    const Job job = JobOf(chain, order[k]);
+    const bool last = k + 1 == order.size();
+    std::unique_ptr<StageBuffer> next;
+    if (!last) next = std::make_unique<StageBuffer>(kMaxFilterInput);
+    std::string why;
+    Outcome o{k == 0 ? pdfcodecs::kOk : CheckInputSize(job, source, length, start, &why), why};
+    if (!Failed(o.code))
+      o = RunJob(job, last ? static_cast<DSIO*>(out) : next.get(), source,
+                 static_cast<int32_t>(length), start);
+    if (!last) {
+      const int32_t ended = next->EndWriting();
+      if (Failed(ended) && !Failed(o.code)) o.code = ended;
+      if (Failed(o.code) && !next->Problem().empty()) o.note = next->Problem();
+    }
+    end.Note(o, order[k]);
+    if (last) break;
+    length = next->GetSize();
+    if (Failed(o.code) && length <= 0) break;
+    held = std::move(next);
+    source = held.get();
+    start = 0;
+  }
+  return end;
+}
+
+int RunFilterCommand(Command direction, int argc, const char* const* argv) {
+  const std::string command = direction == Command::kDecode ? "decode" : "encode";
+  Arguments args;
+  FilterChain chain;
   std::string why;
-  if (!CheckJob(job, &why)) return UsageError(why);
-  if (!JobSupported(job, &why)) {
-    PrintResultLine(why, pdfcodecs::kErrUnsupported);
+  if (!SplitArguments(argc, argv, 1, &args, &why)) return UsageError(command, why);
+  if (args.operands.empty()) return UsageError(command, "missing FILTER");
+  if (!ParseFilterChain(args.operands[0], direction, &chain, &why)) return UsageError(command, why);
+  for (const Option& option : args.options)
+    if (!ApplyChainOption(option, &chain, &why)) return UsageError(command, why);
+  if (args.operands.size() > 3)
+    return UsageError(command,
+                      "unexpected argument '" + args.operands[3] + "' after INPUT and OUTPUT");
+  const std::string input = args.operands.size() > 1 ? args.operands[1] : "-";
+  const std::string output = args.operands.size() > 2 ? args.operands[2] : "-";
+  const std::vector<size_t> order = RunOrder(chain);
+  for (size_t stage : order) {
+    if (CheckJob(JobOf(chain, stage), &why)) continue;
+    return UsageError(command, chain.stages.size() > 1 ? chain.Label(stage) + ": " + why : why);
+  }
+  for (size_t stage : order) {
+    if (JobSupported(JobOf(chain, stage), &why)) continue;
+    PrintResultLine(command, why, pdfcodecs::kErrUnsupported);
     return kExitFailure;
   }
 
   InputFile in;
-  int32_t r = in.Open(inv.input, kMaxFilterInput, &why);
+  int32_t r = in.Open(input, kMaxFilterInput, &why);
   if (Failed(r)) {
-    PrintResultLine(why, r);
+    PrintResultLine(command, why, r);
     return kExitFailure;
   }
-  if (SameFile(in, inv.output)) return UsageError("INPUT and OUTPUT are the same file");
+  if (SameFile(in, output)) return UsageError(command, "INPUT and OUTPUT are the same file");
   int64_t length = 0;
   r = in.Measure(&length, &why);
-  if (!Failed(r)) r = CheckInputSize(job, &in, length, in.Start(), &why);
+  if (!Failed(r)) r = CheckInputSize(JobOf(chain, order[0]), &in, length, in.Start(), &why);
   if (Failed(r)) {
-    PrintResultLine(why, r);
+    PrintResultLine(command, why, r);
     return kExitFailure;
   }
 
   OutputFile out;
-  r = out.Open(inv.output, &why);
+  r = out.Open(output, &why);
   if (Failed(r)) {
-    PrintResultLine(why, r);
+    PrintResultLine(command, why, r);
     return kExitFailure;
   }
-  const Outcome o = RunJob(job, &out, &in, static_cast<int32_t>(length), in.Start());
-  const std::string what = std::string(DirectionName(job.direction)) + " " + job.filter->name;
-  if (Failed(o.code)) {
+  const ChainEnd end = RunChain(chain, &out, &in, length);
+  if (Failed(end.failure.code)) {
     out.Abandon();
+    const std::string& note = end.failure.note;
     if (!out.WriteProblem().empty())
-      PrintResultLine(out.WriteProblem(), o.code);
+      PrintResultLine(command, out.WriteProblem(), end.failure.code);
     else
-      PrintResultLine(what + " failed" + (o.note.empty() ? "" : ": " + o.note), o.code);
+      PrintResultLine(command,
+                      chain.Label(end.failed) + " failed" + (note.empty() ? "" : ": " + note),
+                      end.failure.code);
     return kExitFailure;
   }
   r = out.Finish(&why);
   if (Failed(r)) {
-    PrintResultLine(why, r);
+    PrintResultLine(command, why, r);
     return kExitFailure;
   }
-  const int status = ExitStatusFor(o.code);
-  if (status == kExitWarning)
-    PrintResultLine("warning: " + what + (o.note.empty() ? "" : ": " + o.note), o.code);
-  return status;
+  if (end.warning.code == pdfcodecs::kOk) return kExitOk;
+  const std::string& note = end.warning.note;
+  PrintResultLine(command,
+                  "warning: " + chain.Label(end.warned) + (note.empty() ? "" : ": " + note),
+                  end.warning.code);
+  return kExitWarning;
+}
+
+}  // namespace
+
+int RunDecodeCommand(int argc, const char* const* argv) {
+  return RunFilterCommand(Command::kDecode, argc, argv);
+}
+
+int RunEncodeCommand(int argc, const char* const* argv) {
+  return RunFilterCommand(Command::kEncode, argc, argv);
 }
 
 }  // namespace pdfcodecs_tool

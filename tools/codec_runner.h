@@ -1,5 +1,5 @@
-// Running one filter in one direction: option checks, predictors, pictures, and the
-// decode/encode commands over files and standard streams.
+// Running one filter in one direction (option checks, predictors, pictures), and the
+// decode/encode commands: a chain of filters over files and standard streams.
 #ifndef PDFC_TOOLS_CODEC_RUNNER_H
 #define PDFC_TOOLS_CODEC_RUNNER_H
 
@@ -40,8 +40,11 @@ int32_t CheckInputSize(const Job& job, pdfcodecs::DSIO* in, int64_t length, int6
 Outcome RunJob(const Job& job, pdfcodecs::DSIO* out, pdfcodecs::DSIO* in, int32_t length,
                int64_t start);
 
-// `decode` and `encode`: returns the exit status.
-int RunFilterCommand(const Invocation& inv);
+extern const char kDecodeUsage[];
+extern const char kEncodeUsage[];
+// `decode` and `encode` (argv[0] is the command's name): returns the exit status.
+int RunDecodeCommand(int argc, const char* const* argv);
+int RunEncodeCommand(int argc, const char* const* argv);
 
 }  // namespace pdfcodecs_tool
 

@@ -23,16 +23,6 @@ std::string Reason() {
   return std::string(" (") + std::strerror(errno) + ")";
 }
 
-// An unlinked temporary file in $TMPDIR, else /tmp; -1 with *dir naming where it failed.
-int MakeSpool(std::string* dir) {
-  const char* tmp = std::getenv("TMPDIR");
-  *dir = tmp && *tmp ? tmp : "/tmp";
-  std::string name = *dir + "/pdfcodecs-XXXXXX";
-  const int fd = ::mkostemp(&name[0], O_CLOEXEC);
-  if (fd >= 0) ::unlink(name.c_str());
-  return fd;
-}
-
 bool WriteAt(int fd, const uint8_t* data, size_t len, int64_t at) {
   while (len > 0) {
     const ssize_t n = ::pwrite(fd, data, len, at);
@@ -47,13 +37,22 @@ bool WriteAt(int fd, const uint8_t* data, size_t len, int64_t at) {
 
 }  // namespace
 
+int MakeTemporaryFile(std::string* dir) {
+  const char* tmp = std::getenv("TMPDIR");
+  *dir = tmp && *tmp ? tmp : "/tmp";
+  std::string name = *dir + "/pdfcodecs-XXXXXX";
+  const int fd = ::mkostemp(&name[0], O_CLOEXEC);
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
+}
+
 // --- InputFile ---------------------------------------------------------------------------
 
 InputFile::~InputFile() {
   if (ownsSource_) ::close(source_);
 }
 
-int32_t InputFile::Open(const std::string& path, int64_t limit, std::string* what) {
+int32_t InputFile::Open(const std::string& path, int64_t limit, std::string* what, Access access) {
   const bool isStdin = path == "-";
   name_ = isStdin ? "standard input" : "INPUT '" + path + "'";
   *what = "cannot read " + name_;
@@ -63,7 +62,7 @@ int32_t InputFile::Open(const std::string& path, int64_t limit, std::string* wha
     if (fd >= 0 && S_ISDIR(st_.st_mode)) errno = EISDIR;
     *what += Reason();
     if (!isStdin && fd >= 0) ::close(fd);
-    return pdfcodecs::kErrArgument;
+    return pdfcodecs::kErrStreamIO;
   }
   if (S_ISREG(st_.st_mode)) {
     const int32_t r = file_.Attach(fd, DFileStream::kRead, !isStdin);
@@ -73,8 +72,9 @@ int32_t InputFile::Open(const std::string& path, int64_t limit, std::string* wha
   }
   source_ = fd;
   ownsSource_ = !isStdin;
+  if (access == Access::kFrontToBack) return pdfcodecs::kOk;
   std::string dir;
-  spool_ = MakeSpool(&dir);
+  spool_ = MakeTemporaryFile(&dir);
   if (spool_ < 0) {
     *what = "cannot make a temporary file in '" + dir + "' to hold " + name_ + Reason();
     return pdfcodecs::kErrStreamIO;
@@ -148,6 +148,28 @@ int64_t InputFile::Read(void* buf, int32_t len) {
   return file_.Read(buf, len);
 }
 
+int64_t InputFile::ReadSome(void* buf, int32_t len) {
+  if (Direct()) {
+    for (;;) {
+      const ssize_t n = ::read(source_, buf, static_cast<size_t>(len));
+      if (n >= 0) return n;
+      if (errno != EINTR) return StreamFailure(pdfcodecs::kErrStreamIO);
+    }
+  }
+  const int64_t at = GetPosition();
+  if (at < 0) return at;
+  if (Spooled()) {
+    const int32_t r = SpoolTo(at + len);
+    if (Failed(r)) return StreamFailure(r);
+  }
+  const int64_t end = Spooled() ? spooled_ : file_.GetSize();
+  if (end < 0) return end;
+  const int32_t n = static_cast<int32_t>(std::min<int64_t>(len, std::max<int64_t>(end - at, 0)));
+  if (n == 0) return 0;
+  const int64_t r = file_.Read(buf, n);
+  return r < 0 ? r : n;
+}
+
 int64_t InputFile::Write(const void*, int32_t) {
   return StreamFailure(pdfcodecs::kErrUnsupported);
 }
@@ -173,7 +195,7 @@ int32_t OutputFile::Open(const std::string& path, std::string* what) {
     if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
       *what += Reason();
-      return pdfcodecs::kErrArgument;
+      return pdfcodecs::kErrStreamIO;
     }
   }
   if (::fstat(fd, &st_) != 0) st_ = {};

@@ -3,7 +3,8 @@
 // INPUT: a regular file is read in place. Standard input, pipes and devices have no size
 // to ask for: what is read of them goes to an unlinked temporary file (in $TMPDIR, else
 // /tmp), never to memory, and only as far as the command reads, so a header can be checked
-// before the rest arrives. A command sets the most it takes from such a stream.
+// before the rest arrives. A command sets the most it takes from such a stream. A command
+// that reads once front to back (a digest) reads such a stream as it comes instead.
 //
 // OUTPUT: opened (and created when absent) before the work starts, so a path that cannot
 // be written fails early; an existing file keeps its bytes until the first write. A run
@@ -22,16 +23,30 @@
 
 namespace pdfcodecs_tool {
 
+// An unlinked temporary file in $TMPDIR, else /tmp: its descriptor, or -1 with errno set
+// and *dir naming where it was to be.
+int MakeTemporaryFile(std::string* dir);
+
 class InputFile : public pdfcodecs::DSIO {
  public:
+  enum class Access {
+    kRandom,      // any order: a stream is held in a temporary file
+    kFrontToBack  // ReadSome only, front to back: a stream is read as it comes
+  };
+
   InputFile() = default;
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile() override;
 
   // Opens `path` ("-": standard input) and reads nothing yet; `limit` is the most taken
-  // from a stream. 0, or a result code with *what saying what failed.
-  int32_t Open(const std::string& path, int64_t limit, std::string* what);
+  // from a stream. 0, or a result code with *what saying what failed (a path that cannot
+  // be opened is kErrStreamIO, with the system's reason).
+  int32_t Open(const std::string& path, int64_t limit, std::string* what,
+               Access access = Access::kRandom);
+  // Reads up to `len` bytes from the position on: the count (0 at the end) or a negative
+  // stream result.
+  int64_t ReadSome(void* buf, int32_t len);
   // The bytes from Start() to the end; a stream is read to its end for it. 0, or a result
   // code with *what (kErrLimits for a stream longer than the limit).
   int32_t Measure(int64_t* length, std::string* what);
@@ -50,7 +65,8 @@ class InputFile : public pdfcodecs::DSIO {
   int64_t Write(const void* buf, int32_t len) override;
 
  private:
-  bool Spooled() const { return source_ >= 0; }
+  bool Spooled() const { return source_ >= 0 && spool_ >= 0; }
+  bool Direct() const { return source_ >= 0 && spool_ < 0; }
   // Copies the stream to the spool until it holds `end` bytes, or the stream or the limit
   // ends; 0 or a result code.
   int32_t SpoolTo(int64_t end);

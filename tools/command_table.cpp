@@ -4,23 +4,33 @@
 
 #include "bmp_command.h"
 #include "cipher_command.h"
+#include "codec_runner.h"
+#include "demo.h"
 #include "digest_command.h"
+#include "help.h"
 #include "password_command.h"
+#include "result_text.h"
 
 namespace pdfcodecs_tool {
 namespace {
 
 // Rows go above the terminator.
 constexpr ToolCommand kCommands[] = {
+    {"decode", kDecodeUsage, "decode data with a PDF filter or a chain of them", RunDecodeCommand,
+     PrintDecodeHelp, kExitFailure},
+    {"encode", kEncodeUsage, "encode data with a PDF filter or a chain of them", RunEncodeCommand,
+     PrintEncodeHelp, kExitFailure},
+    {"demo", kDemoUsage, "round-trip every filter over built-in samples and print a table",
+     RunDemoCommand, PrintDemoHelp, kExitFailure},
     {"password", kPasswordUsage, "check a password against an encryption dictionary, or make one",
-     RunPasswordCommand, PrintPasswordHelp},
+     RunPasswordCommand, PrintPasswordHelp, kExitPasswordFailure},
     {"bmp", kBmpUsage, "decode a bitmap file's pixels into a PPM or PNG picture", RunBmpCommand,
-     PrintBmpHelp},
+     PrintBmpHelp, kExitFailure},
     {"digest", kDigestUsage, "print a message digest (md5, sha1, sha256, ...) of a file",
-     RunDigestCommand, PrintDigestHelp},
+     RunDigestCommand, PrintDigestHelp, kExitFailure},
     {"cipher", kCipherUsage, "encrypt or decrypt with AES (ECB, CBC) or RC4, no padding",
-     RunCipherCommand, PrintCipherHelp},
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
+     RunCipherCommand, PrintCipherHelp, kExitFailure},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The commands beside decode, encode and demo: one row each, each parsing its own
-// arguments. A command the tool gains is a new row and a file of its own.
+// The tool's commands: one row each, each parsing its own arguments by the rules of
+// command_line.h. A command the tool gains is a new row and a file of its own.
 #ifndef PDFC_TOOLS_COMMAND_TABLE_H
 #define PDFC_TOOLS_COMMAND_TABLE_H
 
@@ -14,7 +14,8 @@ struct ToolCommand {
   const char* summary;  // one line for the tool's help
   // argv[0] is the command's name. Returns the tool's exit status (result_text.h).
   int (*run)(int argc, const char* const* argv);
-  void (*help)(std::FILE* to);
+  void (*help)(std::FILE* to);  // ends with the command's exit statuses
+  int failureStatus;            // the exit status of a failure (result_text.h)
 };
 
 const ToolCommand* ToolCommands();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec_runner.h"
+#include "command_line.h"
 #include "filter_table.h"
 #include "image_output.h"
 #include "pdfcodecs/results.h"
@@ -185,8 +186,8 @@ class DemoRun {
   bool PrepareDir() {
     if (dir_.empty()) return true;
     if (::mkdir(dir_.c_str(), 0777) == 0 || errno == EEXIST) return true;
-    PrintResultLine("cannot create DIR '" + dir_ + "' (" + std::strerror(errno) + ")",
-                    pdfcodecs::kErrArgument);
+    PrintResultLine("demo", "cannot create DIR '" + dir_ + "' (" + std::strerror(errno) + ")",
+                    pdfcodecs::kErrStreamIO);
     return false;
   }
 
@@ -197,7 +198,7 @@ class DemoRun {
     std::string what;
     const int32_t r = WritePngFile(p, path, &what);
     if (pdfcodecs::Failed(r)) {
-      PrintResultLine("demo: " + what, r);
+      PrintResultLine("demo", what, r);
       allOk_ = false;
     }
   }
@@ -250,7 +251,7 @@ class DemoRun {
  private:
   static void ReportFailure(const std::string& label, const Sample& s, int32_t enc, int32_t dec) {
     const int32_t code = !Clean(enc) ? enc : !Clean(dec) ? dec : pdfcodecs::kErrDamaged;
-    PrintResultLine("demo: " + label + " on " + s.name + ": round trip failed", code);
+    PrintResultLine("demo", label + " on " + s.name + ": round trip failed", code);
   }
 
   std::string dir_;
@@ -258,6 +259,8 @@ class DemoRun {
 };
 
 }  // namespace
+
+const char kDemoUsage[] = "pdfcodecs demo [DIR]";
 
 int RunDemo(const std::string& dir) {
   DemoRun run(dir);
@@ -280,6 +283,34 @@ int RunDemo(const std::string& dir) {
       if (s.image) run.Row(filter, s, true);
   }
   return run.allOk() ? kExitOk : kExitFailure;
+}
+
+int RunDemoCommand(int argc, const char* const* argv) {
+  Arguments args;
+  std::string error;
+  if (!SplitArguments(argc, argv, 1, &args, &error)) return UsageError("demo", error);
+  if (!args.options.empty()) return UsageError("demo", UnknownKey(args.options[0].key, {}));
+  if (args.operands.size() > 1)
+    return UsageError("demo", "unexpected argument '" + args.operands[1] + "' after DIR");
+  return RunDemo(args.operands.empty() ? std::string() : args.operands[0]);
+}
+
+void PrintDemoHelp(std::FILE* to) {
+  std::fprintf(to,
+               "usage: %s\n\n"
+               "Encodes and decodes built-in samples (a text-like bilevel page, a photo-like\n"
+               "RGB image, random bytes, repetitive bytes) with every filter the library\n"
+               "has (LZW and Flate with Predictor 15 on the images too, CCITT fax with\n"
+               "K -1, 0 and 4 on the bilevel page only), checks each round trip and\n"
+               "prints filter, sample, bytes in, bytes out, ratio (in/out), MB/s of encoding\n"
+               "and decoding, and whether the round trip is ok. With DIR (created when\n"
+               "missing) the sample and decoded images are also written there as PNG files.\n\n"
+               "Exit status:\n"
+               "  0  every round trip is ok\n"
+               "  1  a round trip failed, or DIR or a picture in it cannot be written (one\n"
+               "     line on stderr for each, naming the result code in hex and its meaning)\n"
+               "  2  usage error: an option or more than one DIR\n",
+               kDemoUsage);
 }
 
 }  // namespace pdfcodecs_tool

@@ -1,11 +1,16 @@
 #include "digest_command.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "crypto_files.h"
+#include "command_files.h"
+#include "command_line.h"
+#include "hex_text.h"
 #include "pdfcodecs/crypto.h"
+#include "pdfcodecs/results.h"
 #include "result_text.h"
 
 namespace pdfcodecs_tool {
@@ -15,6 +20,8 @@ const char kDigestUsage[] = "pdfcodecs digest ALG [INPUT]";
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+
+constexpr int32_t kChunk = 65536;
 
 // The two ways the classes hand out a digest.
 template <class D>
@@ -29,20 +36,24 @@ Bytes Result(D& d) {
   return out;
 }
 
+// Reads `in` front to back into the digest; 0 or a result code.
 template <class D>
-int32_t DigestInput(const std::string& path, Bytes* digest, std::string* what) {
+int32_t DigestInput(InputFile* in, Bytes* digest) {
   D d;
-  const int32_t r = ReadInputChunks(
-      path,
-      [&d](const unsigned char* data, size_t len) { d.Update(data, static_cast<uint32_t>(len)); },
-      what);
-  if (r == 0) *digest = Result(d);
-  return r;
+  Bytes chunk(kChunk);
+  for (;;) {
+    const int64_t n = in->ReadSome(chunk.data(), kChunk);
+    if (n < 0) return pdfcodecs::CodeOf(n);
+    if (n == 0) break;
+    d.Update(chunk.data(), static_cast<uint32_t>(n));
+  }
+  *digest = Result(d);
+  return pdfcodecs::kOk;
 }
 
 struct DigestRow {
   const char* name;
-  int32_t (*run)(const std::string& path, Bytes* digest, std::string* what);
+  int32_t (*run)(InputFile* in, Bytes* digest);
 };
 
 constexpr DigestRow kDigests[] = {
@@ -60,21 +71,29 @@ const DigestRow* FindDigest(const char* name) {
 }  // namespace
 
 int RunDigestCommand(int argc, const char* const* argv) {
-  if (argc < 2)
-    return UsageError("digest: ALG missing (md5, sha1, sha256, sha384, sha512, ripemd160)");
-  if (argc > 3) return UsageError(std::string("digest: unexpected argument '") + argv[3] + "'");
-  const DigestRow* row = FindDigest(argv[1]);
-  if (!row) return UsageError(std::string("digest: unknown algorithm '") + argv[1] + "'");
-  const std::string input = argc == 3 ? argv[2] : "-";
-  if (input.size() > 2 && input.compare(0, 2, "--") == 0)
-    return UsageError("digest: unknown option '" + input + "'");
+  Arguments args;
+  std::string error;
+  if (!SplitArguments(argc, argv, 1, &args, &error)) return UsageError("digest", error);
+  if (!args.options.empty()) return UsageError("digest", UnknownKey(args.options[0].key, {}));
+  if (args.operands.empty())
+    return UsageError("digest", "ALG missing (md5, sha1, sha256, sha384, sha512, ripemd160)");
+  if (args.operands.size() > 2)
+    return UsageError("digest", "unexpected argument '" + args.operands[2] + "'");
+  const DigestRow* row = FindDigest(args.operands[0].c_str());
+  if (!row) return UsageError("digest", "unknown algorithm '" + args.operands[0] + "'");
+  const std::string input = args.operands.size() == 2 ? args.operands[1] : "-";
 
-  Bytes digest;
+  InputFile in;
   std::string what;
-  const int32_t r = row->run(input, &digest, &what);
-  if (r != 0) {
-    PrintResultLine(what, r);
-    return ExitStatusFor(r);
+  int32_t r = in.Open(input, INT64_MAX, &what, InputFile::Access::kFrontToBack);
+  Bytes digest;
+  if (!pdfcodecs::Failed(r)) {
+    r = row->run(&in, &digest);
+    what = "cannot read " + in.Name() + " (" + std::strerror(errno) + ")";
+  }
+  if (pdfcodecs::Failed(r)) {
+    PrintResultLine("digest", what, r);
+    return kExitFailure;
   }
   std::printf("%s  %s\n", HexOf(digest.data(), digest.size()).c_str(), input.c_str());
   return kExitOk;  // the tool's end checks that standard output took it
@@ -88,6 +107,7 @@ void PrintDigestHelp(std::FILE* to) {
                "sha256sum does: \"<hex>  <name>\".\n"
                "ALG: md5, sha1, sha256, sha384, sha512, ripemd160.\n",
                kDigestUsage);
+  PrintExitStatus(to, false);
 }
 
 }  // namespace pdfcodecs_tool

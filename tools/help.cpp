@@ -13,22 +13,19 @@ namespace {
 
 constexpr int kKeyColumn = 26;
 
-constexpr const char kUsage[] =
-    "usage: pdfcodecs decode FILTER [--Key=value ...] [INPUT [OUTPUT]]\n"
-    "       pdfcodecs encode FILTER [--Key=value ...] [INPUT [OUTPUT]]\n"
-    "       pdfcodecs demo [DIR]\n"
-    "       pdfcodecs --help | --version\n"
-    "       pdfcodecs COMMAND --help\n";
-
-constexpr const char kExitCodes[] =
-    "Exit status:\n"
-    "  0  done\n"
-    "  3  done with a warning: output written, but the data is damaged\n"
-    "  1  failure (one line on stderr names the result code in hex and its meaning);\n"
-    "     what was written stays, and a failure that wrote nothing leaves no OUTPUT it\n"
-    "     created and an OUTPUT that was there as it was\n"
-    "  2  usage error: unknown command, filter or option key, or a value outside what the\n"
-    "     key allows; nothing is written to OUTPUT\n";
+constexpr const char kDecodeChain[] =
+    "A chain of filters is FILTER as a PDF /Filter array holds it: 'A85,Fl' (or\n"
+    "'[/ASCII85Decode /FlateDecode]'); decoding runs them in that order, as a PDF\n"
+    "reader does. Each --Key=value goes to the filter of the chain that takes the key\n"
+    "(its /DecodeParms entry); where several do, --N.Key=value gives it to filter N\n"
+    "(from 1, as written). --format applies to the last filter, which writes the\n"
+    "picture.\n";
+constexpr const char kEncodeChain[] =
+    "A chain of filters is FILTER as a PDF /Filter array holds it: 'A85,Fl' (or\n"
+    "'[/ASCII85Decode /FlateDecode]'); encoding runs them in the reverse order, so\n"
+    "'encode A85,Fl' writes what 'decode A85,Fl' reads back. Each --Key=value goes\n"
+    "to the filter of the chain that takes the key; where several do, --N.Key=value\n"
+    "gives it to filter N (from 1, as written).\n";
 
 void PrintFilters(std::FILE* to) {
   std::fprintf(to, "Filters (name or abbreviation, with or without a slash: /FlateDecode):\n");
@@ -74,14 +71,20 @@ void PrintKeys(std::FILE* to, uint8_t direction) {
 
 void PrintFilterCommandHelp(Command command, std::FILE* to) {
   const bool decode = command == Command::kDecode;
-  std::fprintf(to, "usage: pdfcodecs %s FILTER [--Key=value ...] [INPUT [OUTPUT]]\n\n",
-               decode ? "decode" : "encode");
+  std::fprintf(to, "usage: %s\n\n", decode ? kDecodeUsage : kEncodeUsage);
   std::fprintf(to,
                "%s INPUT (standard input when absent or '-') with FILTER and writes the\n"
                "result to OUTPUT (standard output when absent or '-'). Standard input and\n"
                "pipes are held in a temporary file ($TMPDIR, else /tmp), at most\n"
                "%" PRId64 " bytes.\n\n",
                decode ? "Decodes" : "Encodes", static_cast<int64_t>(kMaxFilterInput));
+  std::fprintf(to, "%s", decode ? kDecodeChain : kEncodeChain);
+  std::fprintf(to,
+               "What one filter hands to the next is held in memory, or in a temporary file\n"
+               "when large, at most %" PRId64
+               " bytes. A filter that fails hands on what it\n"
+               "wrote before the failure, as a pipe of single runs would.\n\n",
+               static_cast<int64_t>(kMaxFilterInput));
   PrintFilters(to);
   std::fprintf(to, "\n");
   PrintKeys(to, decode ? kDecode : kEncode);
@@ -118,53 +121,33 @@ void PrintFilterCommandHelp(Command command, std::FILE* to) {
                  "holds (it must then hold whole rows). A PBM file (P4) is recognised by its\n"
                  "header, which gives the geometry: Columns and Rows are not needed.\n");
   }
-  std::fprintf(to, "\n%s", kExitCodes);
+  PrintExitStatus(to, decode);
 }
 
 }  // namespace
 
 void PrintToolHelp(std::FILE* to) {
-  std::fprintf(to, "pdfcodecs: the stream filters of PDF, decode and encode.\n\n%s", kUsage);
+  std::fprintf(to, "pdfcodecs: the stream filters of PDF, decode and encode.\n\nusage:");
   for (size_t i = 0; i < ToolCommandCount(); ++i)
-    std::fprintf(to, "       %s\n", ToolCommands()[i].usage);
-  std::fprintf(to,
-               "\nCommands:\n"
-               "  decode    decode data with a PDF filter\n"
-               "  encode    encode data with a PDF filter\n"
-               "  demo      round-trip every filter over built-in samples and print a table\n");
+    std::fprintf(to, "%s%s\n", i ? "       " : " ", ToolCommands()[i].usage);
+  std::fprintf(to, "       pdfcodecs --help | --version\n\nCommands:\n");
   for (size_t i = 0; i < ToolCommandCount(); ++i)
     std::fprintf(to, "  %-9s %s\n", ToolCommands()[i].name, ToolCommands()[i].summary);
-  std::fprintf(to, "\n");
-  PrintFilters(to);
-  std::fprintf(to, "\n");
-  PrintKeys(to, kEither);
-  std::fprintf(to, "\nFormats of decoded pictures: --format=raw|pnm|png (see 'decode --help').\n");
-  std::fprintf(to, "\n%s", kExitCodes);
+  std::fprintf(to,
+               "\n'pdfcodecs COMMAND --help' tells a command's options and exit statuses: the\n"
+               "filters, their option keys and picture formats under 'pdfcodecs decode --help'\n"
+               "and 'pdfcodecs encode --help'. README.md shows how to decode a stream of a PDF\n"
+               "file.\n\n"
+               "Exit status: 0 done; 3 done with a warning (output written, data damaged);\n"
+               "1 failure; 2 usage error; 'password check' answers as grep does (see its help).\n");
 }
 
-void PrintCommandHelp(Command command, std::FILE* to) {
-  switch (command) {
-    case Command::kDecode:
-    case Command::kEncode:
-      PrintFilterCommandHelp(command, to);
-      return;
-    case Command::kDemo:
-      std::fprintf(to,
-                   "usage: pdfcodecs demo [DIR]\n\n"
-                   "Encodes and decodes built-in samples (a text-like bilevel page, a photo-like\n"
-                   "RGB image, random bytes, repetitive bytes) with every filter the library\n"
-                   "has (LZW and Flate with Predictor 15 on the images too, CCITT fax with\n"
-                   "K -1, 0 and 4 on the bilevel page only), checks each round trip and\n"
-                   "prints filter, sample, bytes in, bytes out, ratio (in/out), MB/s of encoding\n"
-                   "and decoding, and whether the round trip is ok. With DIR (created when\n"
-                   "missing) the sample and decoded images are also written there as PNG files.\n\n"
-                   "Exit status: 0 when every round trip is ok, 1 otherwise.\n");
-      return;
-    case Command::kHelp:
-    case Command::kVersion:
-      PrintToolHelp(to);
-      return;
-  }
+void PrintDecodeHelp(std::FILE* to) {
+  PrintFilterCommandHelp(Command::kDecode, to);
+}
+
+void PrintEncodeHelp(std::FILE* to) {
+  PrintFilterCommandHelp(Command::kEncode, to);
 }
 
 }  // namespace pdfcodecs_tool

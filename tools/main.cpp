@@ -1,11 +1,10 @@
-// pdfcodecs: the command-line tool. Parses the command line and hands each command on.
+// pdfcodecs: the command-line tool. Finds the command and hands the arguments on.
 #include <cstdio>
 #include <string>
+#include <vector>
 
-#include "cli_options.h"
-#include "codec_runner.h"
+#include "command_line.h"
 #include "command_table.h"
-#include "demo.h"
 #include "help.h"
 #include "pdfcodecs/pdfcodecs.h"
 #include "result_text.h"
@@ -14,41 +13,48 @@ using namespace pdfcodecs_tool;
 
 namespace {
 
-int Run(int argc, char** argv) {
-  if (argc >= 2) {
-    if (const ToolCommand* command = FindToolCommand(argv[1])) {
-      if (argc >= 3 && (std::string(argv[2]) == "--help" || std::string(argv[2]) == "-h")) {
-        command->help(stdout);
-        return kExitOk;
-      }
-      return command->run(argc - 1, argv + 1);
-    }
+// Whether `COMMAND ... --help` (or -h) asks for the command's help.
+bool AsksForHelp(int argc, const char* const* argv) {
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") return false;
+    if (arg == "--help" || arg == "-h") return true;
   }
-  Invocation inv;
-  std::string error;
-  if (!ParseCommandLine(argc, argv, &inv, &error)) return UsageError(error);
-  if (inv.commandHelp) {
-    PrintCommandHelp(inv.command, stdout);
-    return kExitOk;
+  return false;
+}
+
+std::string UnknownCommand(const std::string& name) {
+  std::vector<const char*> names;
+  for (size_t i = 0; i < ToolCommandCount(); ++i) names.push_back(ToolCommands()[i].name);
+  std::string text = "unknown command '" + name + "'";
+  if (const char* near = NearestName(name, names))
+    text += std::string(" (did you mean ") + near + "?)";
+  return text;
+}
+
+int Run(int argc, const char* const* argv) {
+  if (argc < 2) return UsageError("", "missing COMMAND");
+  const std::string first = argv[1];
+  if (first == "--help" || first == "-h") {
+    PrintToolHelp(stdout);
+    return FinishStandardOutput("", kExitOk, kExitFailure);
   }
-  switch (inv.command) {
-    case Command::kHelp:
-      PrintToolHelp(stdout);
-      return kExitOk;
-    case Command::kVersion:
-      std::printf("pdfcodecs %s\n", pdfcodecs::PdfcodecsVersion());
-      return kExitOk;
-    case Command::kDecode:
-    case Command::kEncode:
-      return RunFilterCommand(inv);
-    case Command::kDemo:
-      return RunDemo(inv.demoDir);
+  if (first == "--version") {
+    std::printf("pdfcodecs %s\n", pdfcodecs::PdfcodecsVersion());
+    return FinishStandardOutput("", kExitOk, kExitFailure);
   }
-  return kExitFailure;
+  const ToolCommand* command = FindToolCommand(argv[1]);
+  if (!command) return UsageError("", UnknownCommand(first));
+  if (AsksForHelp(argc, argv)) {
+    command->help(stdout);
+    return FinishStandardOutput(command->name, kExitOk, command->failureStatus);
+  }
+  const int status = command->run(argc - 1, argv + 1);
+  return FinishStandardOutput(command->name, status, command->failureStatus);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return FinishStandardOutput(Run(argc, argv));
+  return Run(argc, argv);
 }

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "crypto_files.h"
+#include "command_line.h"
+#include "hex_text.h"
 #include "pdfcodecs/security.h"
 #include "result_text.h"
 
@@ -21,7 +22,7 @@ const char kPasswordUsage[] =
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-using Options = std::map<std::string, std::string>;
+using Options = OptionValues;
 
 constexpr uint32_t kFirstRevision = 2;
 constexpr uint32_t kFirstAesRevision = 5;
@@ -29,12 +30,21 @@ constexpr uint32_t kLastRevision = 6;
 constexpr uint32_t kV5LengthBits = 256;
 constexpr int32_t kDefaultP = -4;  // every permission
 
-const char* const kCheckKeys[] = {
-    "R",     "O",        "U",        "OE",           "UE",
-    "Perms", "P",        "ID",       "Length",       "EncryptMetadata",
-    "mode",  "password", "show-key", "show-password"};
-const char* const kMakeKeys[] = {"R",     "P",    "ID",      "Length", "EncryptMetadata",
-                                 "owner", "user", "show-key"};
+constexpr OptionSpec kCheckKeys[] = {{"R", true},         {"O", true},
+                                     {"U", true},         {"OE", true},
+                                     {"UE", true},        {"Perms", true},
+                                     {"P", true},         {"ID", true},
+                                     {"Length", true},    {"EncryptMetadata", true},
+                                     {"mode", true},      {"password", true},
+                                     {"show-key", false}, {"show-password", false}};
+constexpr OptionSpec kMakeKeys[] = {{"R", true},
+                                    {"P", true},
+                                    {"ID", true},
+                                    {"Length", true},
+                                    {"EncryptMetadata", true},
+                                    {"owner", true},
+                                    {"user", true},
+                                    {"show-key", false}};
 
 // What one run was asked: the dictionary's values, parsed and checked.
 struct Request {
@@ -65,24 +75,14 @@ bool ParseBool(const std::string& text, bool* value) {
   return false;
 }
 
-bool Known(const std::string& key, const char* const* keys, size_t count) {
-  for (size_t i = 0; i < count; ++i)
-    if (key == keys[i]) return true;
-  return false;
-}
-
-// --Key=value pairs (flags without a value); false with the message of a usage error.
-bool ParseOptions(int argc, const char* const* argv, const char* const* keys, size_t count,
+// The options after `check` or `make`; false with the message of a usage error.
+bool ParseOptions(int argc, const char* const* argv, const OptionSpec* keys, size_t count,
                   Options* options, std::string* error) {
-  for (int i = 2; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg.compare(0, 2, "--") != 0) return *error = "unexpected argument '" + arg + "'", false;
-    const size_t eq = arg.find('=');
-    const std::string key = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-    if (!Known(key, keys, count)) return *error = "unknown option --" + key, false;
-    (*options)[key] = eq == std::string::npos ? "" : arg.substr(eq + 1);
-  }
-  return true;
+  Arguments args;
+  if (!SplitArguments(argc, argv, 2, &args, error)) return false;
+  if (!args.operands.empty())
+    return *error = "unexpected argument '" + args.operands[0] + "'", false;
+  return ReadOptions(args, keys, count, options, error);
 }
 
 std::string InvalidValue(const std::string& key, const std::string& allowed) {
@@ -203,23 +203,13 @@ bool PasswordOption(const Options& o, const std::string& key, bool stdinIfAbsent
   return true;
 }
 
-std::string Hex(const unsigned char* data, size_t len) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < len; ++i) {
-    s += kDigits[data[i] >> 4];
-    s += kDigits[data[i] & 15];
-  }
-  return s;
-}
-
 const char* MatchName(bool owner, bool user) {
   if (owner && user) return "owner and user";
   if (owner) return "owner";
   return user ? "user" : "none";
 }
 
-// Prints the answer; a password that matches neither is a failure.
+// Prints the answer; a password that matches neither is told apart from a failure.
 int ReportMatch(bool owner, bool user, const unsigned char* key, uint32_t keyLen,
                 const Request& r) {
   std::printf("matched: %s\n", MatchName(owner, user));
@@ -227,9 +217,9 @@ int ReportMatch(bool owner, bool user, const unsigned char* key, uint32_t keyLen
     std::fprintf(stderr,
                  "pdfcodecs: password check: the password matches neither the owner nor the "
                  "user password\n");
-    return kExitFailure;
+    return kExitNoPasswordMatched;
   }
-  if (r.showKey) std::printf("file key: %s\n", Hex(key, keyLen).c_str());
+  if (r.showKey) std::printf("file key: %s\n", HexOf(key, keyLen).c_str());
   return kExitOk;
 }
 
@@ -271,12 +261,12 @@ int RunCheck(const Options& o) {
   std::string error;
   std::string password;
   if (!CheckValues(o, &r, &error) || !PasswordOption(o, "password", true, &password, &error))
-    return UsageError("password check: " + error);
+    return UsageError("password check", error);
   return r.R < kFirstAesRevision ? CheckRc4(r, password) : CheckAes256(r, password);
 }
 
 void PrintEntry(const char* name, const unsigned char* data, size_t len) {
-  std::printf("%s %s\n", name, Hex(data, len).c_str());
+  std::printf("%s %s\n", name, HexOf(data, len).c_str());
 }
 
 void PrintDictionaryHead(const Request& r) {
@@ -328,7 +318,7 @@ int RunMake(const Options& o) {
   std::string user, owner;
   if (!CommonValues(o, false, &r, &error) || !PasswordOption(o, "user", false, &user, &error) ||
       !PasswordOption(o, "owner", false, &owner, &error))
-    return UsageError("password make: " + error);
+    return UsageError("password make", error);
   return r.R < kFirstAesRevision ? MakeRc4(r, owner, user) : MakeAes256(r, owner, user);
 }
 
@@ -341,17 +331,17 @@ int RunPasswordCommand(int argc, const char* const* argv) {
   if (sub == "check") {
     if (!ParseOptions(argc, argv, kCheckKeys, sizeof kCheckKeys / sizeof *kCheckKeys, &options,
                       &error))
-      return UsageError("password check: " + error);
+      return UsageError("password check", error);
     return RunCheck(options);
   }
   if (sub == "make") {
     if (!ParseOptions(argc, argv, kMakeKeys, sizeof kMakeKeys / sizeof *kMakeKeys, &options,
                       &error))
-      return UsageError("password make: " + error);
+      return UsageError("password make", error);
     return RunMake(options);
   }
-  return UsageError(sub.empty() ? "password: check or make is required"
-                                : "password: unknown subcommand '" + sub + "' (check or make)");
+  return UsageError("password", sub.empty() ? "check or make is required"
+                                            : "unknown subcommand '" + sub + "' (check or make)");
 }
 
 void PrintPasswordHelp(std::FILE* to) {
@@ -386,7 +376,11 @@ void PrintPasswordHelp(std::FILE* to) {
       "password's place\n"
       "  (R 2 to 4). --P defaults to -4. R 5 and 6 make a fresh random file key each time.\n"
       "  --show-key              also print the file key\n\n"
-      "Exit status: 0 done; 1 no password matched; 2 usage error.\n");
+      "Exit status (as grep's: 1 is an answer, not a failure):\n"
+      "  0  done (check: a password matched)\n"
+      "  1  check: no password matched ('matched: none')\n"
+      "  2  usage error: an unknown option key or a value it does not allow, named on stderr\n"
+      "  4  failure: one line on stderr says what failed (output that cannot be written)\n");
 }
 
 }  // namespace pdfcodecs_tool

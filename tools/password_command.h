@@ -8,6 +8,10 @@
 namespace pdfcodecs_tool {
 
 extern const char kPasswordUsage[];
+// `check` answers with its status as grep does: 0 a password matched, 1 none did, 2 a usage
+// error; a failure of either subcommand is 4, so that 1 always means "no match".
+constexpr int kExitNoPasswordMatched = 1;
+constexpr int kExitPasswordFailure = 4;
 // argv[0] is "password".
 int RunPasswordCommand(int argc, const char* const* argv);
 void PrintPasswordHelp(std::FILE* to);

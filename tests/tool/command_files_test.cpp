@@ -51,7 +51,7 @@ TEST_F(CommandFiles, FailureThatWroteNothingLeavesNoFile) {
   } cases[] = {
       {"decode CCF --K=-1 --Columns=1048576 --format=png big.ccf out.bin",
        {"1073741824", "--format=raw", "0x820503ea"}},
-      {"decode Fl text.txt out.bin", {"decode FlateDecode failed", "0x82050017"}},
+      {"decode Fl text.txt out.bin", {"decode: FlateDecode failed", "0x82050017"}},
       {"encode Fl empty.bin out.bin", {"the input is empty", "0x82050001"}},
       {"encode RL empty.bin out.bin", {"the input is empty", "0x82050001"}},
       {"encode Fl --Predictor=12 empty.bin out.bin", {"the input is empty"}},
@@ -98,13 +98,9 @@ TEST_F(CommandFiles, StandardInputGoesToATemporaryFileNotToMemory) {
   const ToolRun run = Shell(
       "head -c 268435456 /dev/zero | /usr/bin/time -f %M -o rss.txt TOOL decode Fl - out.bin");
   EXPECT_EQ(1, run.status) << run.err;
-  EXPECT_NE(std::string::npos, run.err.find("decode FlateDecode failed")) << run.err;
-  // time's last line is the peak; a line before it tells the exit status.
-  std::ifstream rss(Path("rss.txt"));
-  std::string line, last;
-  while (std::getline(rss, line)) last = line;
-  const long kilobytes = std::atol(last.c_str());
-  ASSERT_GT(kilobytes, 0) << last;
+  EXPECT_NE(std::string::npos, run.err.find("decode: FlateDecode failed")) << run.err;
+  const long kilobytes = PeakKilobytes("rss.txt");
+  ASSERT_GT(kilobytes, 0);
   EXPECT_LT(kilobytes, 64 * 1024) << "peak resident kilobytes";
 }
 
@@ -187,7 +183,9 @@ TEST_F(CommandFiles, FullOutputFailsEveryCommand) {
   };
   for (const std::string& args : cases) {
     const ToolRun run = Shell("TOOL " + args + " > /dev/full");
-    ExpectFailureLine(run, args, {"cannot write standard output", "0x820203eb"});
+    // password keeps 1 for "no password matched"; its failures are 4.
+    const int status = args.compare(0, 9, "password ") == 0 ? 4 : 1;
+    ExpectFailureLine(run, args, {"cannot write standard output", "0x820203eb"}, status);
   }
   for (const std::string& args : {std::string("decode AHx big.hex /dev/full"),
                                   rc4 + "big.bin /dev/full", std::string("bmp good.bmp /dev/full")})

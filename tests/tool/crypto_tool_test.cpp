@@ -106,7 +106,11 @@ TEST_F(CryptoToolTest, UsageErrorsNameTheProblemAndWriteNothing) {
        "--iv"},
       {cbc + " --iv=" + kIv + " data.bin out.bin", "--encrypt"},
       {cbc + " --iv=" + kIv + " --encrypt --decrypt data.bin out.bin", "--decrypt"},
-      {cbc + " --iv=" + kIv + " --encrypt --mode=x data.bin out.bin", "--mode"},
+      {cbc + " --iv=" + kIv + " --encrypt --mode=x data.bin out.bin", "unknown option key 'mode'"},
+      {cbc + " --iv=" + kIv + " --encrypt --Key=00 data.bin out.bin", "did you mean --key?"},
+      {cbc + " --iv=" + kIv + " --encrypt=yes data.bin out.bin", "--encrypt takes no value"},
+      {cbc + " --iv=" + kIv + " --iv=" + kIv + " --encrypt data.bin out.bin", "given twice"},
+      {"digest --sha1 data.bin", "unknown option key 'sha1'"},
       {cbc + " --iv=" + kIv + " --encrypt data.bin out.bin more", "more"},
   };
   for (const auto& row : rows) {
@@ -121,20 +125,26 @@ TEST_F(CryptoToolTest, UsageErrorsNameTheProblemAndWriteNothing) {
 
 TEST_F(CryptoToolTest, FailuresPrintOneLineWithTheCodeAndLeaveNoOutput) {
   Write("odd.bin", Bytes(33, 7));
+  // A file that cannot be read is an I/O failure naming the path and the system's reason.
+  const char kMissing[] = "cannot read INPUT 'missing.bin' (No such file or directory)";
   const struct {
     std::string args;
     const char* named;
+    const char* code;
   } rows[] = {
-      {std::string("cipher aes-128-ecb --key=") + kKey16 + " --decrypt odd.bin out.bin", "33"},
-      {std::string("cipher rc4 --key=") + kKey16 + " --encrypt missing.bin out.bin", "missing"},
-      {"digest sha256 missing.bin", "missing"},
+      {std::string("cipher aes-128-ecb --key=") + kKey16 + " --decrypt odd.bin out.bin",
+       "cipher: INPUT holds 33", "0x82050001"},
+      {std::string("cipher rc4 --key=") + kKey16 + " --encrypt missing.bin out.bin", kMissing,
+       "0x820203eb"},
+      {"digest sha256 missing.bin", kMissing, "0x820203eb"},
+      {"digest sha256 .", "cannot read INPUT '.' (Is a directory)", "0x820203eb"},
   };
   for (const auto& row : rows) {
     const ToolRun run = Tool(row.args);
     EXPECT_EQ(1, run.status) << row.args;
     EXPECT_EQ(1u, LineCount(run.err)) << row.args;
     EXPECT_NE(std::string::npos, run.err.find(row.named)) << row.args << ": " << run.err;
-    EXPECT_NE(std::string::npos, run.err.find("0x8205")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find(row.code)) << run.err;
     EXPECT_FALSE(Exists("out.bin")) << row.args;
   }
 }

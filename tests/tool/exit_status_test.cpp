@@ -14,6 +14,11 @@ struct StatusCase {
   const char* code;      // the result code in hex
 };
 
+struct UsageCase {
+  const char* args;      // "out.bin" is the OUTPUT where one is named
+  const char* mentions;  // a part of the stderr line naming what was wrong
+};
+
 class ExitStatus : public ToolTest {
  protected:
   void SetUp() override {
@@ -35,48 +40,63 @@ class ExitStatus : public ToolTest {
     EXPECT_EQ(1u, LineCount(run.err)) << c.args << "\n" << run.err;
     return run;
   }
+
+  // A usage error: "pdfcodecs: COMMAND: usage error: ...; see 'pdfcodecs COMMAND --help'",
+  // with no result code, which it is not.
+  ToolRun RunUsageCase(const UsageCase& c) const {
+    const ToolRun run = Tool(c.args);
+    const std::string command = std::string(c.args).substr(0, std::string(c.args).find(' '));
+    const bool known = command == "decode" || command == "encode";
+    const std::string prefix = known ? "pdfcodecs: " + command + ": " : "pdfcodecs: ";
+    const std::string help = known ? "pdfcodecs " + command + " --help" : "pdfcodecs --help";
+    EXPECT_EQ(2, run.status) << c.args << "\n" << run.err;
+    EXPECT_EQ(0u, run.err.find(prefix + "usage error: ")) << c.args << "\n" << run.err;
+    EXPECT_NE(std::string::npos, run.err.find(c.mentions)) << c.args << "\n" << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("; see '" + help + "'\n")) << c.args << run.err;
+    EXPECT_FALSE(std::regex_search(run.err, std::regex("0x[0-9a-f]{8}"))) << run.err;
+    EXPECT_EQ(1u, LineCount(run.err)) << c.args << "\n" << run.err;
+    return run;
+  }
 };
 
 TEST_F(ExitStatus, UsageErrorsNameWhatWasWrongAndWriteNothing) {
-  const StatusCase cases[] = {
-      {"bogus data.bin out.bin", 2, "unknown command 'bogus'", "0x82050001"},
-      {"decode", 2, "missing FILTER", "0x82050001"},
-      {"decode Flate data.bin out.bin", 2, "unknown filter 'Flate'", "0x82050001"},
-      {"decode flatedecode data.bin out.bin", 2, "did you mean FlateDecode", "0x82050001"},
-      {"decode /flatedecode data.bin out.bin", 2, "did you mean FlateDecode", "0x82050001"},
-      {"decode //Fl data.bin out.bin", 2, "unknown filter '//Fl'", "0x82050001"},
-      {"decode Fl --Nope=1 data.bin out.bin", 2, "unknown option key 'Nope'", "0x82050001"},
-      {"decode Fl --predictor=12 data.bin out.bin", 2, "did you mean --Predictor", "0x82050001"},
-      {"decode Fl --Predictor=3 data.bin out.bin", 2, "'3' of option key 'Predictor'",
-       "0x82050001"},
-      {"decode Fl --Predictor data.bin out.bin", 2, "'Predictor' needs a value", "0x82050001"},
-      {"decode Fl --Predictor=12 --Predictor=12 data.bin out.bin", 2, "given twice", "0x82050001"},
-      {"decode Fl --Columns=0 data.bin out.bin", 2, "'0' of option key 'Columns'", "0x82050001"},
-      {"decode Fl --Columns=+5 data.bin out.bin", 2, "'+5' of option key 'Columns'", "0x82050001"},
-      {"decode Fl --Colors=x data.bin out.bin", 2, "'x' of option key 'Colors'", "0x82050001"},
-      {"decode Fl --BitsPerComponent=3 data.bin out.bin", 2, "'BitsPerComponent'", "0x82050001"},
-      {"encode Fl --level=10 data.bin out.bin", 2, "'10' of option key 'level'", "0x82050001"},
-      {"decode Fl --level=5 data.bin out.bin", 2, "'level' does not apply to decode", "0x82050001"},
-      {"encode Fl --format=pnm data.bin out.bin", 2, "'format' does not apply to encode",
-       "0x82050001"},
-      {"decode Fl --format=gif data.bin out.bin", 2, "'gif' of option key 'format'", "0x82050001"},
-      {"decode AHx --Predictor=12 data.bin out.bin", 2, "'Predictor' does not apply to ASCIIHex",
-       "0x82050001"},
-      {"decode LZW --EarlyChange=2 data.bin out.bin", 2, "'2' of option key 'EarlyChange'",
-       "0x82050001"},
-      {"decode CCF --K=x data.bin out.bin", 2, "'x' of option key 'K'", "0x82050001"},
-      {"decode CCF --BlackIs1=yes data.bin out.bin", 2, "'BlackIs1'", "0x82050001"},
-      {"decode Fl --format=png data.bin out.bin", 2, "needs --Predictor", "0x82050001"},
-      {"decode Fl --Predictor=12 --Colors=2 --format=png data.bin out.bin", 2, "Colors 2",
-       "0x82050001"},
-      {"decode Fl --Predictor=12 --Colors=32 --BitsPerComponent=16 data.bin out.bin", 2,
-       "512 bits per pixel", "0x82050001"},
-      {"decode Fl data.bin out.bin extra", 2, "unexpected argument 'extra'", "0x82050001"},
-      {"decode Fl -x data.bin out.bin", 2, "unknown option '-x'", "0x82050001"},
-      {"encode Fl data.bin data.bin", 2, "same file", "0x82050001"},
+  const UsageCase cases[] = {
+      {"bogus data.bin out.bin", "unknown command 'bogus'"},
+      {"decode", "missing FILTER"},
+      {"decode Flate data.bin out.bin", "unknown filter 'Flate'"},
+      {"decode flatedecode data.bin out.bin", "did you mean FlateDecode"},
+      {"decode /flatedecode data.bin out.bin", "did you mean FlateDecode"},
+      {"decode //Fl data.bin out.bin", "unknown filter '//Fl'"},
+      {"decode Fl --Nope=1 data.bin out.bin", "unknown option key 'Nope'"},
+      {"decode Fl --predictor=12 data.bin out.bin", "did you mean --Predictor"},
+      {"decode Fl --Predicter=12 data.bin out.bin", "did you mean --Predictor"},
+      {"decode LZW --EarlyChanges=0 data.bin out.bin", "did you mean --EarlyChange"},
+      {"decod Fl data.bin out.bin", "unknown command 'decod' (did you mean decode?)"},
+      {"decode Fl --Predictor=3 data.bin out.bin", "'3' of option key 'Predictor'"},
+      {"decode Fl --Predictor data.bin out.bin", "'Predictor' needs a value"},
+      {"decode Fl --Predictor=12 --Predictor=12 data.bin out.bin", "given twice"},
+      {"decode Fl --Columns=0 data.bin out.bin", "'0' of option key 'Columns'"},
+      {"decode Fl --Columns=+5 data.bin out.bin", "'+5' of option key 'Columns'"},
+      {"decode Fl --Colors=x data.bin out.bin", "'x' of option key 'Colors'"},
+      {"decode Fl --BitsPerComponent=3 data.bin out.bin", "'BitsPerComponent'"},
+      {"encode Fl --level=10 data.bin out.bin", "'10' of option key 'level'"},
+      {"decode Fl --level=5 data.bin out.bin", "'level' does not apply to decode"},
+      {"encode Fl --format=pnm data.bin out.bin", "'format' does not apply to encode"},
+      {"decode Fl --format=gif data.bin out.bin", "'gif' of option key 'format'"},
+      {"decode AHx --Predictor=12 data.bin out.bin", "'Predictor' does not apply to ASCIIHex"},
+      {"decode LZW --EarlyChange=2 data.bin out.bin", "'2' of option key 'EarlyChange'"},
+      {"decode CCF --K=x data.bin out.bin", "'x' of option key 'K'"},
+      {"decode CCF --BlackIs1=yes data.bin out.bin", "'BlackIs1'"},
+      {"decode Fl --format=png data.bin out.bin", "needs --Predictor"},
+      {"decode Fl --Predictor=12 --Colors=2 --format=png data.bin out.bin", "Colors 2"},
+      {"decode Fl --Predictor=12 --Colors=32 --BitsPerComponent=16 data.bin out.bin",
+       "512 bits per pixel"},
+      {"decode Fl data.bin out.bin extra", "unexpected argument 'extra'"},
+      {"decode Fl -x data.bin out.bin", "unknown option '-x'"},
+      {"encode Fl data.bin data.bin", "same file"},
   };
-  for (const StatusCase& c : cases) {
-    const ToolRun run = RunCase(c);
+  for (const UsageCase& c : cases) {
+    const ToolRun run = RunUsageCase(c);
     EXPECT_TRUE(run.out.empty()) << c.args;
     EXPECT_FALSE(Exists("out.bin")) << c.args;
   }
@@ -92,17 +112,20 @@ TEST_F(ExitStatus, UsageErrorLeavesAnExistingOutputUntouched) {
 
 TEST_F(ExitStatus, FailuresNameTheResultCode) {
   const StatusCase cases[] = {
-      {"decode JPXDecode data.bin out.bin", 1, "decode JPXDecode is not supported yet",
+      {"decode JPXDecode data.bin out.bin", 1, "decode: JPXDecode is not supported yet",
        "0x820504b0"},
       {"encode JBIG2Decode data.bin out.bin", 1, "not supported yet", "0x820504b0"},
       {"encode CCF --Columns=3000 data.bin out.bin", 1, "not a whole number of rows", "0x82050001"},
-      {"decode Fl missing.bin out.bin", 1, "cannot read INPUT 'missing.bin'", "0x82050001"},
-      {"decode Fl text.txt out.bin", 1, "decode FlateDecode failed", "0x82050017"},
+      {"decode Fl missing.bin out.bin", 1,
+       "decode: cannot read INPUT 'missing.bin' (No such file or directory)", "0x820203eb"},
+      {"decode Fl . out.bin", 1, "cannot read INPUT '.' (Is a directory)", "0x820203eb"},
+      {"decode Fl text.txt out.bin", 1, "decode: FlateDecode failed", "0x82050017"},
       {"encode Fl empty.bin out.bin", 1, "the input is empty", "0x82050001"},
       {"encode RL empty.bin out.bin", 1, "the input is empty", "0x82050001"},
       {"encode Fl --Predictor=12 --Colors=3 --Columns=7 data.bin out.bin", 1,
        "not a whole number of rows of 21 bytes", "0x82050001"},
-      {"decode Fl data.bin nodir/out.bin", 1, "cannot write OUTPUT 'nodir/out.bin'", "0x8205"},
+      {"decode Fl data.bin nodir/out.bin", 1,
+       "cannot write OUTPUT 'nodir/out.bin' (No such file or directory)", "0x820203eb"},
   };
   for (const StatusCase& c : cases) {
     RunCase(c);
@@ -137,26 +160,52 @@ TEST_F(ExitStatus, DamagedFlateWritesTheGoodPrefixAndWarns) {
 }
 
 TEST_F(ExitStatus, HelpAndVersion) {
+  // The tool's own help is short: the commands, and where to read more.
   ToolRun run = Tool("--help");
   EXPECT_EQ(0, run.status);
-  for (const char* part :
-       {"decode", "encode", "demo", "FlateDecode", "Fl", "ASCII85Decode", "RunLengthDecode",
-        "CCITTFaxDecode", "Predictor=1, 2, 10..15", "--format", "Exit status", "usage error"})
+  for (const char* part : {"decode", "encode", "demo", "digest", "cipher", "password", "bmp",
+                           "pdfcodecs decode --help", "README", "Exit status"})
     EXPECT_NE(std::string::npos, run.out.find(part)) << part;
+  EXPECT_LT(LineCount(run.out), 30u) << run.out;
   run = Tool("decode --help");
   EXPECT_EQ(0, run.status);
   for (const char* part :
-       {"short last row", "raw", "pnm", "png", "BitsPerComponent=1, 2, 4, 8, 16"})
+       {"FlateDecode", "Fl", "ASCII85Decode", "RunLengthDecode", "CCITTFaxDecode",
+        "Predictor=1, 2, 10..15", "--format", "short last row", "raw", "pnm", "png",
+        "BitsPerComponent=1, 2, 4, 8, 16", "A85,Fl", "--N.Key=value"})
     EXPECT_NE(std::string::npos, run.out.find(part)) << part;
   run = Tool("encode Fl --help");
   EXPECT_EQ(0, run.status);
   EXPECT_NE(std::string::npos, run.out.find("level=-1..9"));
+  EXPECT_NE(std::string::npos, run.out.find("reverse order"));
   run = Tool("demo --help");
   EXPECT_EQ(0, run.status);
   EXPECT_NE(std::string::npos, run.out.find("round trip"));
   run = Tool("--version");
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(0u, run.out.find(std::string("pdfcodecs ") + PDFC_PROJECT_VERSION));
+}
+
+// Every command's help ends with its exit statuses: the last paragraph, after which
+// nothing but status lines follows.
+TEST_F(ExitStatus, EveryCommandsHelpEndsWithItsExitStatuses) {
+  const struct {
+    const char* command;
+    const char* statuses;  // the statuses its help names
+  } cases[] = {
+      {"decode", "0321"}, {"encode", "021"},    {"demo", "012"}, {"digest", "012"},
+      {"cipher", "012"},  {"password", "0124"}, {"bmp", "0312"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Tool(std::string(c.command) + " --help");
+    EXPECT_EQ(0, run.status) << c.command;
+    const size_t at = run.out.rfind("Exit status");
+    ASSERT_NE(std::string::npos, at) << c.command;
+    const std::string tail = run.out.substr(at);
+    EXPECT_EQ(std::string::npos, tail.find("\n\n")) << c.command << ":\n" << tail;
+    for (const char* s = c.statuses; *s; ++s)
+      EXPECT_NE(std::string::npos, tail.find(std::string("  ") + *s + "  ")) << c.command << *s;
+  }
 }
 
 }  // namespace

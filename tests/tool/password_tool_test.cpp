@@ -123,24 +123,39 @@ TEST_F(PasswordTool, RealFileValues) {
 
 TEST_F(PasswordTool, UsageErrorsNameWhatIsWrong) {
   const std::string O(64, 'a'), U(64, 'b');
-  const std::string base = "password check --password=x --R=3 --P=-4 --O=" + O + " --U=" + U;
+  // A check whose one value `key` is `value` (absent when empty); the others are sound.
+  const auto with = [&](const std::string& key, const std::string& value) {
+    std::string args = "password check";
+    for (const auto& kv : std::map<std::string, std::string>{
+             {"password", "x"}, {"R", "3"}, {"P", "-4"}, {"O", O}, {"U", U}}) {
+      const std::string& v = kv.first == key ? value : kv.second;
+      if (!v.empty()) args += " --" + kv.first + "=" + v;
+    }
+    if (key != "R" && key != "P" && key != "O" && key != "U" && key != "password")
+      args += " --" + key + "=" + value;
+    return args;
+  };
   struct Row {
     std::string args, named;
   } rows[] = {
       {"password", "check or make"},
       {"password frob", "frob"},
-      {"password check --password=x --R=7 --P=0 --O=" + O + " --U=" + U, "--R"},
-      {"password check --password=x --R=3 --P=0 --U=" + U, "--O"},
+      {with("R", "7"), "--R"},
+      {with("O", ""), "--O"},
       {"password check --password=x --R=6 --P=0 --O=" + O + O + " --U=" + U + U, "--OE"},
-      {base + " --O=abc", "--O"},
-      {base + " --U=zz", "--U"},
-      {base + " --Length=41", "--Length"},
-      {base + " --P=4294967296", "--P"},
-      {base + " --mode=admin", "--mode"},
-      {base + " --EncryptMetadata=maybe", "--EncryptMetadata"},
-      {base + " --Colors=3", "--Colors"},
+      {with("O", "abc"), "--O"},
+      {with("U", "zz"), "--U"},
+      {with("Length", "41"), "--Length"},
+      {with("P", "4294967296"), "--P"},
+      {with("mode", "admin"), "--mode"},
+      {with("EncryptMetadata", "maybe"), "--EncryptMetadata"},
+      {with("Colors", "3"), "unknown option key 'Colors'"},
+      {with("r", "3"), "did you mean --R?"},
+      {with("U", U) + " --U=" + U, "'U' is given twice"},
+      {with("show-key", "1"), "--show-key takes no value"},
+      {with("U", U) + " stray", "unexpected argument 'stray'"},
       {"password make --R=5 --Length=128", "--Length"},
-      {"password make --R=4 --password=x", "--password"},
+      {"password make --R=4 --password=x", "unknown option key 'password'"},
   };
   for (const Row& row : rows) {
     const ToolRun run = Tool(row.args);
@@ -148,6 +163,7 @@ TEST_F(PasswordTool, UsageErrorsNameWhatIsWrong) {
     EXPECT_EQ("", run.out) << row.args;
     EXPECT_EQ(1u, LineCount(run.err)) << row.args;
     EXPECT_NE(std::string::npos, run.err.find(row.named)) << row.args << ": " << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("see 'pdfcodecs password")) << run.err;
   }
 }
 

@@ -64,6 +64,15 @@ class ToolTest : public ::testing::Test {
   // The tool with `args`.
   ToolRun Tool(const std::string& args) const { return Shell("TOOL " + args); }
 
+  // The peak resident kilobytes `/usr/bin/time -f %M -o NAME` wrote: its last line (a line
+  // before it may tell the exit status); 0 when there is none.
+  long PeakKilobytes(const std::string& name) const {
+    std::ifstream f(Path(name));
+    std::string line, last;
+    while (std::getline(f, line)) last = line;
+    return std::atol(last.c_str());
+  }
+
   std::string dir_;
 };
 

@@ -1,17 +1,7 @@
-#include "crypto_files.h"
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include "pdfcodecs/results.h"
+#include "hex_text.h"
 
 namespace pdfcodecs_tool {
 namespace {
-
-constexpr size_t kChunk = 65536;
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -20,36 +10,7 @@ int HexValue(char c) {
   return -1;
 }
 
-std::string Reason() {
-  return std::string(" (") + std::strerror(errno) + ")";
-}
-
 }  // namespace
-
-int32_t ReadInputChunks(const std::string& path, const ByteSink& sink, std::string* what) {
-  const bool isStdin = path == "-";
-  *what = isStdin ? "cannot read standard input" : "cannot read INPUT '" + path + "'";
-  const int fd = isStdin ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *what += Reason();
-    return pdfcodecs::kErrArgument;
-  }
-  std::vector<unsigned char> chunk(kChunk);
-  int32_t result = pdfcodecs::kOk;
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *what += Reason();
-      result = pdfcodecs::kErrStreamIO;
-      break;
-    }
-    if (n == 0) break;
-    sink(chunk.data(), static_cast<size_t>(n));
-  }
-  if (!isStdin) ::close(fd);
-  return result;
-}
 
 bool ParseHexBytes(std::string text, std::vector<unsigned char>* out) {
   if (text.size() >= 2 && text.front() == '<' && text.back() == '>')
