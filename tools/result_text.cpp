@@ -9,7 +9,6 @@
 namespace pdfcodecs_tool {
 namespace {
 
-constexpr uint32_t kWarningClass = 0x42;
 
 struct ResultText {
   uint32_t value;
@@ -55,7 +54,7 @@ void PrintExitStatus(std::FILE* to, bool warnings) {
 
 int ExitStatusFor(int32_t code) {
   if (pdfcodecs::Failed(code)) return kExitFailure;
-  return (static_cast<uint32_t>(code) >> 24) == kWarningClass ? kExitWarning : kExitOk;
+  return pdfcodecs::IsWarning(code) ? kExitWarning : kExitOk;
 }
 
 void PrintResultLine(const std::string& command, const std::string& what, int32_t code) {
