@@ -9,7 +9,6 @@
 namespace pdfcodecs_tool {
 namespace {
 
-
 struct ResultText {
   uint32_t value;
   const char* meaning;
