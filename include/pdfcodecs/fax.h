@@ -151,9 +151,55 @@ enum StateEncCCITT : uint32_t {
   kEncNoMemory = 12,   // a run vector could not grow: encoding has stopped
 };
 
+// Every setting and every piece of resumable state of DSCCITTCodec, the interface's fields
+// first in their order. One struct, so that a copy takes all of it at once and a fresh
+// one is the start state.
+struct DSCCITTCodecState {
+  uint32_t flags = 0;
+  uint32_t rowStep = 0;
+  uint32_t state = 0;
+  uint32_t width = 0;
+  uint32_t rows = 0;
+  uint32_t rowCounter = 0;
+  uint32_t pendingCommand = kCommNone;
+  uint32_t pendingCount = 0;
+  uint32_t pendingValue = 0;
+  uint32_t rowStride = 0;
+  DRunVector* currentRuns = nullptr;  // one of the codec's two vectors
+  uint32_t flushIndex = 0;
+  uint32_t rowPosition = 0;
+  DRunVector* referenceRuns = nullptr;
+  uint32_t referenceIndex = 0;
+  uint32_t referencePosition = 0;
+  uint32_t horizontalRunsDue = 0;
+  uint32_t oneDimensionalRow = 0;
+  uint32_t noRowWritten = 0;
+  uint32_t zeroCount = 0;
+  uint32_t bytesConsumed = 0;
+  uint32_t colour = 0;
+  uint32_t eolCount = 0;
+  uint32_t runSoFar = 0;
+  const CCITTTree* currentTable = nullptr;
+  uint32_t currentNode = 0;
+  DSBitStream source;
+  DSBitStream destination;
+  // Encoder fields.
+  uint32_t encoderState = kEncStartRow;
+  uint32_t a0 = 0;
+  uint32_t a2 = 0;
+  uint32_t bBefore = 0;
+  uint32_t b2 = 0;
+  int32_t codeDue = -1;
+  int32_t secondRunDue = -1;
+
+ protected:
+  uint32_t bytesProduced_ = 0;  // encoder: destination bytes before the current buffer
+  uint32_t rowStart_ = 0;       // encoder: a0 is still before the row's first pixel
+};
+
 // The CCITT fax codec (T.4 one- and two-dimensional, T.6) between memory buffers. Every
 // state survives between calls, so input and output may be cut at any bit.
-class PDFC_API DSCCITTCodec : public MKAllocated {
+class PDFC_API DSCCITTCodec : public MKAllocated, public DSCCITTCodecState {
  public:
   // Option bits of SetFlags.
   static constexpr uint32_t kCodedAlign8 = 0x01;   // coded rows start on a byte boundary
@@ -183,8 +229,9 @@ class PDFC_API DSCCITTCodec : public MKAllocated {
   static constexpr uint32_t kMaxWidth = 0x7FFF0000;
 
   DSCCITTCodec();
-  DSCCITTCodec(const DSCCITTCodec&) = delete;
-  // Copies every setting and all state; run vectors are copied, buffers shared.
+  // Copy every setting and all state; run vectors are copied, buffers shared. A copy whose
+  // run vectors cannot be allocated stops (OutOfMemory).
+  DSCCITTCodec(const DSCCITTCodec& other);
   DSCCITTCodec& operator=(const DSCCITTCodec& other);
   ~DSCCITTCodec();
 
@@ -223,43 +270,6 @@ class PDFC_API DSCCITTCodec : public MKAllocated {
   uint32_t GetEncoderState() const { return encoderState; }
   // True once a run vector failed to grow (decoding or encoding stopped).
   bool OutOfMemory() const { return state == kDecNoMemory || encoderState == kEncNoMemory; }
-
-  uint32_t flags = 0;
-  uint32_t rowStep = 0;
-  uint32_t state = 0;
-  uint32_t width = 0;
-  uint32_t rows = 0;
-  uint32_t rowCounter = 0;
-  uint32_t pendingCommand = kCommNone;
-  uint32_t pendingCount = 0;
-  uint32_t pendingValue = 0;
-  uint32_t rowStride = 0;
-  DRunVector* currentRuns;
-  uint32_t flushIndex = 0;
-  uint32_t rowPosition = 0;
-  DRunVector* referenceRuns;
-  uint32_t referenceIndex = 0;
-  uint32_t referencePosition = 0;
-  uint32_t horizontalRunsDue = 0;
-  uint32_t oneDimensionalRow = 0;
-  uint32_t noRowWritten = 0;
-  uint32_t zeroCount = 0;
-  uint32_t bytesConsumed = 0;
-  uint32_t colour = 0;
-  uint32_t eolCount = 0;
-  uint32_t runSoFar = 0;
-  const CCITTTree* currentTable = nullptr;
-  uint32_t currentNode = 0;
-  DSBitStream source;
-  DSBitStream destination;
-  // Encoder fields.
-  uint32_t encoderState = kEncStartRow;
-  uint32_t a0 = 0;
-  uint32_t a2 = 0;
-  uint32_t bBefore = 0;
-  uint32_t b2 = 0;
-  int32_t codeDue = -1;
-  int32_t secondRunDue = -1;
 
  protected:
   // Decoder.
@@ -330,10 +340,11 @@ class PDFC_API DSCCITTCodec : public MKAllocated {
   uint32_t EncodeHorizRuns();
   int64_t EncoderA0() const { return rowStart_ ? -1 : static_cast<int64_t>(a0); }
 
+  // A fresh state for a new image: settings, buffers and run vectors kept.
+  void ResetState();
+
   DRunVector runsA_;
   DRunVector runsB_;
-  uint32_t bytesProduced_ = 0;  // destination bytes before the current buffer
-  uint32_t rowStart_ = 0;       // encoder: a0 is still before the row's first pixel
 };
 
 // CCITTFaxDecode: `length` bytes of `in` from byte `start`, rows padded to whole bytes,

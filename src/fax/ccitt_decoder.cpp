@@ -33,24 +33,11 @@ inline const CCITTTree* RunTreeFor(uint32_t colour) {
 }  // namespace
 
 int32_t DSCCITTCodec::PreDecode() {
+  ResetState();
   state = kDecEolSearch;
-  rowStep = 0;
-  eolCount = 0;
-  zeroCount = 0;
-  bytesConsumed = 0;
-  rowPosition = 0;
-  horizontalRunsDue = 0;
-  oneDimensionalRow = 1;
+  oneDimensionalRow = (flags & kKNotZero) && !(flags & kKNotNegative) ? 0 : 1;
   noRowWritten = 1;
-  pendingCommand = kCommNone;
-  runSoFar = 0;
-  flushIndex = 0;
-  referenceIndex = 0;
-  referencePosition = 0;
   colour = kWhite;
-  currentTable = &kWhiteTree;
-  currentNode = 0;
-  if ((flags & kKNotZero) && !(flags & kKNotNegative)) oneDimensionalRow = 0;
   if (ResetRunVectors()) return kDone;
   state = kDecNoMemory;
   return kErrNoMemory;
