@@ -26,6 +26,16 @@ inline uint32_t LoadBigEndian32(const unsigned char* p) {
   return __builtin_bswap32(w);
 }
 
+// a1 of a vertical code inside the row.
+inline uint32_t VerticalA1(int64_t target, uint32_t width) {
+  return target < 0 ? 0 : target > width ? width : static_cast<uint32_t>(target);
+}
+
+// A row of `width` pixels holds at most this many runs unless vertical codes moved back.
+inline uint32_t RunLimit(uint32_t width) {
+  return width + 2;
+}
+
 inline const CCITTTree* RunTreeFor(uint32_t colour) {
   return colour == kWhite ? &kWhiteTree : &kBlackTree;
 }
@@ -392,6 +402,7 @@ void DSCCITTCodec::DecodeCodes2DFast() {
   const uint32_t* const ref = referenceRuns->data;
   const uint32_t refCount = referenceRuns->Size();
   const uint32_t end = width;
+  const uint32_t runLimit = RunLimit(width);
   RunCursor cursor{referenceIndex, referencePosition};
   uint32_t position = rowPosition, pending = runSoFar, white = colour;
   uint32_t due = horizontalRunsDue, step = rowStep;
@@ -472,19 +483,10 @@ void DSCCITTCodec::DecodeCodes2DFast() {
       } else {
         const int64_t target = static_cast<int64_t>(b1) + (value - kModeV0);
         pending = 0;
-        if (b1 >= end && target < a0pos) {
-          // Left of a0 at the row end: the row is complete, the rest takes the next colour.
-          append(a0pos - position);
-          position = a0pos;
-          step = 3;
-        } else {
-          // A code that would move a1 left of a0 gives an empty run.
-          uint32_t a1 = target < a0pos ? a0pos : static_cast<uint32_t>(target);
-          if (a1 > end) a1 = end;
-          append(a1 - position);
-          position = a1;
-          if (a1 >= end) step = 3;
-        }
+        const uint32_t a1 = VerticalA1(target, end);
+        append(a1 > position ? a1 - position : 0);
+        if (a1 >= end || (b1 >= end && target < position) || count > runLimit) step = 3;
+        position = a1;
       }
     }
     if (step == 3) break;
@@ -555,24 +557,19 @@ inline uint32_t DSCCITTCodec::PassCode() {
   return kGoOn;
 }
 
+// a1 = b1 + offset, kept inside the row. An a1 left of a0 moves the position back there and
+// its run is written as 0 pixels, so the runs after it are measured from a1; where b1 is
+// the row's end and a1 lies left of the position, the row is complete. A row that has
+// gathered more runs than its pixels allow is ended, which bounds the run vector.
 inline uint32_t DSCCITTCodec::VerticalCode(int32_t offset) {
   const uint32_t b1 = FindB1(DecoderA0(), colour);
-  const uint32_t a0pos = rowPosition + runSoFar;
   const int64_t target = static_cast<int64_t>(b1) + offset;
   runSoFar = 0;
-  if (b1 >= width && target < a0pos) {
-    // Left of a0 at the row end: the row is complete, the rest takes the next colour.
-    if (!AppendRun(a0pos - rowPosition)) return kDecNoMemory;
-    rowPosition = a0pos;
-    rowStep = 3;
-    return kGoOn;
-  }
-  // A code that would move a1 left of a0 gives an empty run.
-  uint32_t a1 = target < a0pos ? a0pos : static_cast<uint32_t>(target);
-  if (a1 > width) a1 = width;
-  if (!AppendRun(a1 - rowPosition)) return kDecNoMemory;
+  const bool endsLeft = b1 >= width && target < rowPosition;
+  const uint32_t a1 = VerticalA1(target, width);
+  if (!AppendRun(a1 > rowPosition ? a1 - rowPosition : 0)) return kDecNoMemory;
   rowPosition = a1;
-  rowStep = a1 >= width ? 3 : 0;
+  rowStep = a1 >= width || endsLeft || currentRuns->Size() > RunLimit(width) ? 3 : 0;
   return kGoOn;
 }
 

@@ -2,6 +2,8 @@
 // the edge cases of the code forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 
 #include "fax/fax_pages.h"
@@ -184,6 +186,77 @@ TEST(CcittCodec, OneDimensionalCodesAndDamage) {
     const Bytes coded = BitsOf(cases[i].bits);
     const Bytes out = DecodeSplit(coded, g3, kFilterDecodeFlags, cases[i].width, 1 << 20, 1 << 20);
     EXPECT_EQ(PixelsOnly(out, cases[i].width), cases[i].rows) << "case " << i;
+  }
+}
+
+// Packed rows (1 white) from runs that alternate white, black, ... and fill each row.
+Bytes RowsOfRuns(uint32_t width, std::initializer_list<std::initializer_list<uint32_t>> rows) {
+  Bytes out;
+  for (const auto& runs : rows) {
+    Bytes row((width + 7) / 8, 0);
+    uint32_t x = 0, white = 1;
+    for (uint32_t run : runs) {
+      for (uint32_t i = 0; i < run; ++i, ++x)
+        if (white) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      white ^= 1;
+    }
+    out.insert(out.end(), row.begin(), row.end());
+  }
+  return out;
+}
+
+// Vertical codes that land left of a0 move the position back there; the run is written as
+// 0 pixels and the runs after it count from the new position.
+TEST(CcittCodec, VerticalCodesLeftOfA0MoveThePositionBack) {
+  const FaxForm g4{-1, false, false, true};
+  // Reference row W8 B10 W3 B1 W10 in horizontal codes. Then V0 (W8), VR2 (B12 to 20),
+  // VL3 (b1 21: a1 18, left of a0 20), VL2 (b1 22: a1 20, a black run of 2 from 18),
+  // horizontal W12 B0: 8 + 12 + 2 + 12 pixels, the last run cut at the width.
+  const Bytes coded = BitsOf(
+      "001 10011 0000100  001 1000 010  001 00111 0000110111 "
+      "1 000011 0000010 000010 001 001000 0000110111 "
+      "000000000001 000000000001");
+  const Bytes rows = DecodeSplit(coded, g4, kFilterDecodeFlags, 32, 1 << 20, 1 << 20);
+  EXPECT_EQ(rows, RowsOfRuns(32, {{8, 10, 3, 1, 10}, {8, 14, 10}}));
+  for (size_t in : {1, 2})
+    EXPECT_EQ(DecodeSplit(coded, g4, kFilterDecodeFlags, 32, in, 1), rows) << in;
+}
+
+// Vertical codes that go back and forth gather runs without reaching the row's end; the row
+// is ended once it holds more runs than a row of its width can, so memory stays bounded.
+TEST(CcittCodec, RowsThatMoveBackAndForthEndBounded) {
+  // Reference row: 16 alternating pixels. Then V0 and, over and over, VL2 V0 V0 VL2, which
+  // comes back to position 1 with two runs more each time.
+  std::string bits;
+  for (int i = 0; i < 8; ++i) bits += "001 000111 010 ";
+  bits += "1 ";
+  for (int i = 0; i < 200; ++i) bits += "000010 1 1 000010 ";
+  Bytes coded = BitsOf(bits);
+  for (size_t chunk : {size_t{1}, coded.size()}) {
+    DSCCITTCodec codec;
+    codec.SetFlags(kFilterDecodeFlags | DSCCITTCodec::kRowMode, 0);
+    codec.SetPDFnK(-1);
+    codec.SetSize(16, 0);
+    codec.PreDecode();
+    Bytes out(1024);
+    codec.SetDstBuffer(out.data(), static_cast<uint32_t>(out.size()));
+    uint32_t most = 0, rows = 0;
+    for (size_t at = 0;;) {
+      const uint32_t r = codec.Decode();
+      most = std::max(most, codec.currentRuns->Size());
+      if (r == DSCCITTCodec::kRowDone) {
+        ++rows;
+      } else if (r == DSCCITTCodec::kSourceUsed && at < coded.size()) {
+        codec.SetSrcBuffer(coded.data() + at, static_cast<uint32_t>(chunk));
+        at += chunk;
+      } else {
+        break;
+      }
+    }
+    EXPECT_LE(most, 16u + 5) << chunk;
+    // The first row, then rows ended by the bound.
+    EXPECT_GT(rows, 2u) << chunk;
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 2), (Bytes{0xAA, 0xAA})) << chunk;
   }
 }
 
