@@ -126,6 +126,7 @@ enum StateDecCCITT : uint32_t {
   kDecTagBit = 10,      // reading the tag bit of mixed data
   kDecNewRow = 11,      // starting a row
   kDecNoMemory = 12,    // a run vector could not grow: decoding has stopped
+  kDecRowsDone = 13,    // rows rows decoded without EndOfBlock: decoding has ended
 };
 
 // Pending output or skip of a coder that ran out of room or input.
@@ -250,7 +251,9 @@ class PDFC_API DSCCITTCodec : public MKAllocated, public DSCCITTCodecState {
 
   // Decoding.
   int32_t PreDecode();
-  // kRowDone (row mode), kSourceUsed, kDestinationFull or kEndOfData.
+  // kRowDone (row mode), kSourceUsed, kDestinationFull or kEndOfData. Decoding ends at RTC
+  // or EOFB; without kEndOfBlock and with rows above 0 it also ends after rows rows, as
+  // PDF's Rows says.
   uint32_t Decode();
   // Decodes until a result other than kRowDone; after the end code, moves the source to a
   // byte boundary when `align` is set.
@@ -348,7 +351,8 @@ class PDFC_API DSCCITTCodec : public MKAllocated, public DSCCITTCodecState {
 };
 
 // CCITTFaxDecode: `length` bytes of `in` from byte `start`, rows padded to whole bytes,
-// 1 bits white unless blackIs1. Damaged or unterminated data is not an error.
+// 1 bits white unless blackIs1. Without endOfBlock, rows above 0 end the image after that
+// many rows. Damaged or unterminated data is not an error.
 PDFC_API int32_t Decompress_CCITT_2(DSIO* out, DSIO* in, int64_t start, int64_t length, int32_t k,
                                     int32_t endOfLine, int32_t encodedByteAlign, int32_t columns,
                                     int32_t rows, int32_t endOfBlock, int32_t blackIs1);

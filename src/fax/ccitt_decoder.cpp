@@ -109,6 +109,7 @@ uint32_t DSCCITTCodec::RunDecoder(bool twoDimensional) {
         break;
       case kDecWriteRow:
         if (FlushRowRun() == kDestinationFull) return kDestinationFull;
+        ++rowCounter;
         state = kDecAlignOutput;
         break;
       // The row is padded before the source is aligned, so a source that ends with the
@@ -119,6 +120,11 @@ uint32_t DSCCITTCodec::RunDecoder(bool twoDimensional) {
         if (AlignDecodedStreamDecoding() == kDestinationFull) return kDestinationFull;
         break;
       case kDecAlignSource:
+        // Without EndOfBlock, Rows says where the image ends.
+        if (!(flags & kEndOfBlock) && rows > 0 && rowCounter >= rows) {
+          state = kDecRowsDone;
+          return kEndOfData;
+        }
         state = kDecEolSearch;
         if (AlignEncodedStreamDecoding() == kSourceUsed) return SourceUsedUp();
         break;
@@ -143,7 +149,7 @@ uint32_t DSCCITTCodec::RunDecoder(bool twoDimensional) {
           NewRow1D();
         state = kDecDecode;
         break;
-      default:  // kDecEnd1D, kDecNoMemory, or a state nobody set
+      default:  // kDecEnd1D, kDecNoMemory, kDecRowsDone, or a state nobody set
         return kEndOfData;
     }
   }

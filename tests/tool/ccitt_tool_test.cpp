@@ -98,6 +98,27 @@ TEST_F(CcittTool, ColumnsDefaultTo1728AndRowsComeFromTheInput) {
   EXPECT_EQ(Bytes(page.rows.begin(), page.rows.begin() + 10 * 216), Read("ten.raw"));
 }
 
+// Rows ends the image when EndOfBlock is false (PDF's meaning of the key); with EndOfBlock
+// true the data's end code or its end does.
+TEST_F(CcittTool, RowsEndTheImageWithoutEndOfBlock) {
+  const FaxPage page = TextPage(1728, 60, 200);
+  Write("fax.raw", page.rows);
+  for (const char* k : {"-1", "0"}) {
+    const std::string form = std::string("--K=") + k + " --EndOfBlock=false ";
+    ASSERT_EQ(0, Tool("encode CCF " + form + "fax.raw fax.ccf").status) << k;
+    ToolRun run = Tool("decode CCF " + form + "--Rows=10 fax.ccf ten.raw");
+    ASSERT_EQ(0, run.status) << k << run.err;
+    EXPECT_EQ(Bytes(page.rows.begin(), page.rows.begin() + 10 * 216), Read("ten.raw")) << k;
+    run = Tool(std::string("decode CCF --K=") + k + " --Rows=10 fax.ccf all.raw");
+    ASSERT_EQ(0, run.status) << k << run.err;
+    EXPECT_EQ(page.rows, Read("all.raw")) << k;
+    // A picture of Rows rows.
+    run = Tool("decode CCF --format=pnm " + form + "--Rows=10 fax.ccf ten.pbm");
+    ASSERT_EQ(0, run.status) << k << run.err;
+    EXPECT_EQ(std::string("P4\n1728 10\n").size() + 10 * 216, Read("ten.pbm").size()) << k;
+  }
+}
+
 TEST_F(CcittTool, PicturesShowBlackAsBlackWhateverBlackIs1Says) {
   const std::string keys = "--K=-1 " + Geometry(page_);
   ASSERT_EQ(0, Tool("encode CCF " + keys + "page.raw page.ccf").status);
