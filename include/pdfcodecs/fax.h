@@ -152,6 +152,16 @@ enum StateEncCCITT : uint32_t {
   kEncNoMemory = 12,   // a run vector could not grow: encoding has stopped
 };
 
+// Damage the CCITT decoder repaired: codes that matched no code word (their bits dropped),
+// and rows written with a repair (an invalid code, a run past the row's end, a vertical
+// code left of a0 or past the end, a row cut short by an EOL). Only what went into rows
+// written counts, and bits the EOL search skips do not: writers put the end code where the
+// alignment of rows does not expect it, which leaves stray bits after the last row.
+struct CCITTDamage {
+  uint32_t invalidCodes = 0;
+  uint32_t damagedRows = 0;
+};
+
 // Every setting and every piece of resumable state of DSCCITTCodec, the interface's fields
 // first in their order. One struct, so that a copy takes all of it at once and a fresh
 // one is the start state.
@@ -194,8 +204,11 @@ struct DSCCITTCodecState {
   int32_t secondRunDue = -1;
 
  protected:
-  uint32_t bytesProduced_ = 0;  // encoder: destination bytes before the current buffer
-  uint32_t rowStart_ = 0;       // encoder: a0 is still before the row's first pixel
+  uint32_t bytesProduced_ = 0;    // encoder: destination bytes before the current buffer
+  uint32_t rowStart_ = 0;         // encoder: a0 is still before the row's first pixel
+  CCITTDamage damage_;            // decoder: repairs in the rows written since PreDecode
+  uint32_t rowInvalidCodes_ = 0;  // decoder: invalid codes in the row being decoded
+  uint32_t rowDamaged_ = 0;       // decoder: the row being decoded has been repaired
 };
 
 // The CCITT fax codec (T.4 one- and two-dimensional, T.6) between memory buffers. Every
@@ -261,6 +274,8 @@ class PDFC_API DSCCITTCodec : public MKAllocated, public DSCCITTCodecState {
   uint32_t GetState() const { return state; }
   uint32_t GetDecPosWritten() const { return rowPosition; }
   uint32_t GetDecPosReaded() const { return source.bytePosition * 8 + source.bitPosition; }
+  // What decoding has repaired since PreDecode (damage never stops it).
+  CCITTDamage GetDamage() const { return damage_; }
 
   // Encoding.
   int32_t PreEncode();
@@ -316,6 +331,7 @@ class PDFC_API DSCCITTCodec : public MKAllocated, public DSCCITTCodecState {
   uint32_t DecodeCodesFast(bool twoDimensional);
   void DecodeCodes2DFast();
   uint32_t CompleteRow();
+  void RowRepaired() { rowDamaged_ = 1; }
   uint32_t EolSearch();
   int64_t DecoderA0() const;
   uint32_t EolMet(bool twoDimensional);
@@ -356,6 +372,11 @@ class PDFC_API DSCCITTCodec : public MKAllocated, public DSCCITTCodecState {
 PDFC_API int32_t Decompress_CCITT_2(DSIO* out, DSIO* in, int64_t start, int64_t length, int32_t k,
                                     int32_t endOfLine, int32_t encodedByteAlign, int32_t columns,
                                     int32_t rows, int32_t endOfBlock, int32_t blackIs1);
+// The same, telling in `damage` (when not null) what the decoder repaired.
+PDFC_API int32_t Decompress_CCITT_2(DSIO* out, DSIO* in, int64_t start, int64_t length, int32_t k,
+                                    int32_t endOfLine, int32_t encodedByteAlign, int32_t columns,
+                                    int32_t rows, int32_t endOfBlock, int32_t blackIs1,
+                                    CCITTDamage* damage);
 // The whole input stream.
 PDFC_API int32_t Decompress_CCITT(DSIO* out, DSIO* in, int32_t k, int32_t endOfLine,
                                   int32_t encodedByteAlign, int32_t columns, int32_t rows,

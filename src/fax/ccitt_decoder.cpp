@@ -110,6 +110,10 @@ uint32_t DSCCITTCodec::RunDecoder(bool twoDimensional) {
       case kDecWriteRow:
         if (FlushRowRun() == kDestinationFull) return kDestinationFull;
         ++rowCounter;
+        damage_.damagedRows += rowDamaged_;
+        damage_.invalidCodes += rowInvalidCodes_;
+        rowDamaged_ = 0;
+        rowInvalidCodes_ = 0;
         state = kDecAlignOutput;
         break;
       // The row is padded before the source is aligned, so a source that ends with the
@@ -166,6 +170,9 @@ uint32_t DSCCITTCodec::EolMet(bool twoDimensional) {
   ++eolCount;
   const uint32_t endCount = twoDimensional && !mixed ? kEndEolsEofb : kEndEols1D;
   if (eolCount >= endCount) {
+    // Bits before the end code belong to no row.
+    rowDamaged_ = 0;
+    rowInvalidCodes_ = 0;
     state = kDecDecode;
     return kEndOfData;
   }
@@ -270,6 +277,7 @@ uint32_t DSCCITTCodec::EolInRow() {
     rowPosition = 0;
     return kDecEolMet;
   }
+  if (rowPosition < width) RowRepaired();
   if (!AppendRun(width - rowPosition) || !AppendEnd()) return kDecNoMemory;
   rowPosition = width;
   return kDecEolMet;
@@ -282,6 +290,7 @@ inline uint32_t DSCCITTCodec::RunCode(int32_t value, bool horizontal) {
   currentNode = 0;
   const uint32_t room = width - rowPosition;
   const uint64_t sum = static_cast<uint64_t>(runSoFar) + static_cast<uint32_t>(value);
+  if (sum > room) RowRepaired();  // cut at the row's end
   runSoFar = sum > room ? room : static_cast<uint32_t>(sum);
   if (value >= static_cast<int32_t>(kFirstMakeUp)) {
     rowStep = 1;
@@ -348,6 +357,8 @@ uint32_t DSCCITTCodec::DecodeRow(bool twoDimensional) {
         break;
       }
       default:  // 4: an invalid code; the half-built run is dropped, same colour and tree
+        ++rowInvalidCodes_;
+        RowRepaired();
         rowStep = 0;
         currentNode = 0;
         runSoFar = 0;
@@ -411,7 +422,7 @@ void DSCCITTCodec::DecodeCodes2DFast() {
   const uint32_t runLimit = RunLimit(width);
   RunCursor cursor{referenceIndex, referencePosition};
   uint32_t position = rowPosition, pending = runSoFar, white = colour;
-  uint32_t due = horizontalRunsDue, step = rowStep;
+  uint32_t due = horizontalRunsDue, step = rowStep, damaged = rowDamaged_;
   const CCITTTree* table = currentTable;
   // The tables' fields in locals, so a change of tree needs no load before the next code.
   const CCITTShortCode* const whiteCodes = kWhiteTree.shortCodes;
@@ -450,6 +461,7 @@ void DSCCITTCodec::DecodeCodes2DFast() {
     if (due) {
       const uint64_t sum = static_cast<uint64_t>(pending) + static_cast<uint32_t>(value);
       const uint32_t room = end - position;
+      damaged |= sum > room;
       pending = sum > room ? room : static_cast<uint32_t>(sum);
       if (value >= static_cast<int32_t>(kFirstMakeUp)) {
         step = 1;
@@ -473,9 +485,8 @@ void DSCCITTCodec::DecodeCodes2DFast() {
       useRunTree();
     } else {
       const bool start = count == 0 && pending == 0;
-      const uint32_t a0pos = position + pending;
-      const uint32_t b1 =
-          WalkToB1(ref, refCount, end, cursor, start ? -1 : static_cast<int64_t>(a0pos), white);
+      const int64_t a0pos = start ? -1 : static_cast<int64_t>(position) + pending;
+      const uint32_t b1 = WalkToB1(ref, refCount, end, cursor, a0pos, white);
       if (value == kModePass) {
         const uint32_t b2 = ChangeAfterCursor(ref, refCount, end, cursor);
         if (b2 >= end) {
@@ -488,6 +499,7 @@ void DSCCITTCodec::DecodeCodes2DFast() {
         }
       } else {
         const int64_t target = static_cast<int64_t>(b1) + (value - kModeV0);
+        damaged |= target < a0pos || target > end;
         pending = 0;
         const uint32_t a1 = VerticalA1(target, end);
         append(a1 > position ? a1 - position : 0);
@@ -505,6 +517,7 @@ void DSCCITTCodec::DecodeCodes2DFast() {
   colour = white;
   horizontalRunsDue = due;
   rowStep = step;
+  rowDamaged_ = damaged;
   currentTable = table;
   if (decoded) eolCount = 0;
   source.bytePosition = static_cast<uint32_t>(pos >> 3);
@@ -568,8 +581,10 @@ inline uint32_t DSCCITTCodec::PassCode() {
 // the row's end and a1 lies left of the position, the row is complete. A row that has
 // gathered more runs than its pixels allow is ended, which bounds the run vector.
 inline uint32_t DSCCITTCodec::VerticalCode(int32_t offset) {
-  const uint32_t b1 = FindB1(DecoderA0(), colour);
+  const int64_t a0pos = DecoderA0();
+  const uint32_t b1 = FindB1(a0pos, colour);
   const int64_t target = static_cast<int64_t>(b1) + offset;
+  if (target < a0pos || target > width) RowRepaired();
   runSoFar = 0;
   const bool endsLeft = b1 >= width && target < rowPosition;
   const uint32_t a1 = VerticalA1(target, width);

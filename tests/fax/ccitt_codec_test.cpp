@@ -26,7 +26,8 @@ uint32_t FormFlags(const FaxForm& f) {
 
 // Decodes `coded` feeding `inChunk` source bytes and `outChunk` destination bytes a call.
 Bytes DecodeSplit(const Bytes& coded, const FaxForm& f, uint32_t flags, uint32_t width,
-                  size_t inChunk, size_t outChunk, uint32_t* last = nullptr) {
+                  size_t inChunk, size_t outChunk, uint32_t* last = nullptr,
+                  pdfcodecs::CCITTDamage* damage = nullptr) {
   DSCCITTCodec codec;
   codec.SetFlags(flags | FormFlags(f), 0);
   codec.SetPDFnK(f.k);
@@ -56,6 +57,7 @@ Bytes DecodeSplit(const Bytes& coded, const FaxForm& f, uint32_t flags, uint32_t
     break;
   }
   out.insert(out.end(), area.begin(), area.begin() + codec.GetEncPosWritten());
+  if (damage) *damage = codec.GetDamage();
   return out;
 }
 
@@ -170,22 +172,33 @@ TEST(CcittCodec, OneDimensionalCodesAndDamage) {
     const char* bits;
     uint32_t width;
     Bytes rows;
+    uint32_t invalidCodes, damagedRows;  // what the decoder says it repaired
   } cases[] = {
       // 1728 white: make-up 1728, terminating white 0.
-      {"010011011 00110101", 1728, Bytes(216, 0xFF)},
+      {"010011011 00110101", 1728, Bytes(216, 0xFF), 0, 0},
       // White 0 first: the row starts black (3 black, 5 white).
-      {"00110101 10 1100", 8, {0x1F}},
+      {"00110101 10 1100", 8, {0x1F}, 0, 0},
       // 2560 + 64 + 3 white = 2627, cut at a width of 16.
-      {"000000011111 11011 1000", 16, {0xFF, 0xFF}},
+      {"000000011111 11011 1000", 16, {0xFF, 0xFF}, 0, 1},
       // An invalid 8-zeros-then-1 inside a white run is dropped: 4 white, 4 black.
-      {"000000001 1011 011", 8, {0xF0}},
+      {"000000001 1011 011", 8, {0xF0}, 1, 1},
+      // Two of them, then a clean row.
+      {"000000001 0000000001 1011 011 10011", 8, {0xF0, 0xFF}, 2, 1},
       // An EOL cuts a row short: the rest is black (the next colour), the next row decodes.
-      {"0111 000000000001 1000 010 1110", 10, {0xC0, 0x00, 0xEF, 0xC0}},
+      {"0111 000000000001 1000 010 1110", 10, {0xC0, 0x00, 0xEF, 0xC0}, 0, 1},
+      // An EOL between rows is no damage.
+      {"10011 000000000001 10011", 8, {0xFF, 0xFF}, 0, 0},
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     const Bytes coded = BitsOf(cases[i].bits);
-    const Bytes out = DecodeSplit(coded, g3, kFilterDecodeFlags, cases[i].width, 1 << 20, 1 << 20);
-    EXPECT_EQ(PixelsOnly(out, cases[i].width), cases[i].rows) << "case " << i;
+    for (size_t in : {size_t{1}, size_t{1} << 20}) {
+      pdfcodecs::CCITTDamage damage;
+      const Bytes out =
+          DecodeSplit(coded, g3, kFilterDecodeFlags, cases[i].width, in, 1 << 20, nullptr, &damage);
+      EXPECT_EQ(PixelsOnly(out, cases[i].width), cases[i].rows) << "case " << i;
+      EXPECT_EQ(damage.invalidCodes, cases[i].invalidCodes) << "case " << i << " chunk " << in;
+      EXPECT_EQ(damage.damagedRows, cases[i].damagedRows) << "case " << i << " chunk " << in;
+    }
   }
 }
 
@@ -216,10 +229,17 @@ TEST(CcittCodec, VerticalCodesLeftOfA0MoveThePositionBack) {
       "001 10011 0000100  001 1000 010  001 00111 0000110111 "
       "1 000011 0000010 000010 001 001000 0000110111 "
       "000000000001 000000000001");
-  const Bytes rows = DecodeSplit(coded, g4, kFilterDecodeFlags, 32, 1 << 20, 1 << 20);
+  pdfcodecs::CCITTDamage damage;
+  const Bytes rows =
+      DecodeSplit(coded, g4, kFilterDecodeFlags, 32, 1 << 20, 1 << 20, nullptr, &damage);
   EXPECT_EQ(rows, RowsOfRuns(32, {{8, 10, 3, 1, 10}, {8, 14, 10}}));
-  for (size_t in : {1, 2})
-    EXPECT_EQ(DecodeSplit(coded, g4, kFilterDecodeFlags, 32, in, 1), rows) << in;
+  // The second row is damaged: no coder moves a1 left of a0.
+  EXPECT_EQ(damage.damagedRows, 1u);
+  EXPECT_EQ(damage.invalidCodes, 0u);
+  for (size_t in : {1, 2}) {
+    EXPECT_EQ(DecodeSplit(coded, g4, kFilterDecodeFlags, 32, in, 1, nullptr, &damage), rows) << in;
+    EXPECT_EQ(damage.damagedRows, 1u) << in;
+  }
 }
 
 // Vertical codes that go back and forth gather runs without reaching the row's end; the row
