@@ -444,7 +444,10 @@ void DSCCITTCodec::DecodeCodes2DFast() {
     else
       runs[count++] = run;
   };
-  while (count < capacity) {
+  // A row that holds as many runs as its pixels allow goes on in the general path, which
+  // ends it when vertical codes have moved back.
+  const uint32_t stop = capacity < runLimit ? capacity : runLimit;
+  while (count < stop) {
     if (valid < kWidestShortCode) {
       if ((pos >> 3) + 8 > size) break;
       ahead = LoadBigEndian64(bytes + (pos >> 3)) << (pos & 7);
@@ -461,8 +464,12 @@ void DSCCITTCodec::DecodeCodes2DFast() {
     if (due) {
       const uint64_t sum = static_cast<uint64_t>(pending) + static_cast<uint32_t>(value);
       const uint32_t room = end - position;
-      damaged |= sum > room;
-      pending = sum > room ? room : static_cast<uint32_t>(sum);
+      if (__builtin_expect(sum > room, 0)) {
+        damaged = 1;
+        pending = room;
+      } else {
+        pending = static_cast<uint32_t>(sum);
+      }
       if (value >= static_cast<int32_t>(kFirstMakeUp)) {
         step = 1;
         continue;
@@ -499,12 +506,17 @@ void DSCCITTCodec::DecodeCodes2DFast() {
         }
       } else {
         const int64_t target = static_cast<int64_t>(b1) + (value - kModeV0);
-        damaged |= target < a0pos || target > end;
         pending = 0;
-        const uint32_t a1 = VerticalA1(target, end);
-        append(a1 > position ? a1 - position : 0);
-        if (a1 >= end || (b1 >= end && target < position) || count > runLimit) step = 3;
-        position = a1;
+        if (__builtin_expect(target >= a0pos && target < end, 1)) {
+          append(static_cast<uint32_t>(target) - position);
+          position = static_cast<uint32_t>(target);
+        } else {
+          damaged |= target < a0pos || target > end;
+          const uint32_t a1 = VerticalA1(target, end);
+          append(a1 > position ? a1 - position : 0);
+          if (a1 >= end || (b1 >= end && target < position)) step = 3;
+          position = a1;
+        }
       }
     }
     if (step == 3) break;
