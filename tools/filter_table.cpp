@@ -31,7 +31,8 @@ int32_t FlateEncode(DSIO* out, DSIO* in, int32_t length, int64_t start, const Se
 }
 
 constexpr KeyDefault kFaxDefaults[] = {{kKeyColumns, kFaxColumns}};
-constexpr FilterExtras kFaxExtras = {kFaxDefaults, 1, CcittPicture, CcittCheckInput};
+constexpr FilterExtras kFaxExtras = {kFaxDefaults, 1, CcittPicture, CcittCheckInput,
+                                     CcittDecodeNoting};
 
 constexpr FilterRow kFilters[] = {
     {"ASCIIHexDecode", "AHx", 0, Plain<pdfcodecs::ASCIIHEXDecode>,

@@ -119,6 +119,38 @@ TEST_F(CcittTool, RowsEndTheImageWithoutEndOfBlock) {
   }
 }
 
+// A stream libtiff wrote, with one byte flipped: the rows come out repaired, with one
+// warning line that says how many were damaged, and exit status 3.
+TEST_F(CcittTool, DamageIsRepairedWithAWarning) {
+  const FaxPage page = TextPage(1728, 300, 200);
+  const Form& g4 = kForms[0];
+  Bytes coded;
+  ASSERT_TRUE(TiffEncode(page.rows, page.width, page.height, g4.form, &coded));
+  Write("clean.ccf", coded);
+  coded[coded.size() / 2] ^= 0xFF;
+  Write("flipped.ccf", coded);
+  ToolRun run = Tool("decode CCF " + g4.keys + "clean.ccf clean.raw");
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ(page.rows, Read("clean.raw"));
+  for (const char* format : {"raw", "png"}) {
+    const std::string args = "decode CCF --format=" + std::string(format) + " " + g4.keys;
+    run = Tool(args + "flipped.ccf out." + format);
+    EXPECT_EQ(3, run.status) << format << run.err;
+    EXPECT_EQ(1u, LineCount(run.err)) << format << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("damaged row")) << format << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("0x42050017")) << format << run.err;
+    EXPECT_FALSE(Read(std::string("out.") + format).empty()) << format;
+  }
+  // The rows before the damage are intact; EOFB may be lost, so more rows may follow.
+  const Bytes out = Read("out.raw");
+  ASSERT_GE(out.size(), 100u * 216);
+  EXPECT_EQ(0u, out.size() % 216);
+  EXPECT_EQ(Bytes(page.rows.begin(), page.rows.begin() + 100 * 216),
+            Bytes(out.begin(), out.begin() + 100 * 216));
+  EXPECT_NE(page.rows, out);
+}
+
 TEST_F(CcittTool, PicturesShowBlackAsBlackWhateverBlackIs1Says) {
   const std::string keys = "--K=-1 " + Geometry(page_);
   ASSERT_EQ(0, Tool("encode CCF " + keys + "page.raw page.ccf").status);
