@@ -99,6 +99,7 @@ int32_t CcittDecodeEntry(DSIO* out, DSIO* in, int32_t length, int64_t start, con
   return CcittDecodeNoting(out, in, length, start, s, &note);
 }
 
+// DamagedRowsBeforeError is taken and has no effect: the decoder repairs every row.
 int32_t CcittDecodeNoting(DSIO* out, DSIO* in, int32_t length, int64_t start, const Settings& s,
                           std::string* note) {
   pdfcodecs::CCITTDamage damage;

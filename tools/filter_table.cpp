@@ -18,7 +18,7 @@ constexpr KeySet kPredictorKeys =
 constexpr KeySet kImageKeys = KeyBit(kKeyFormat);
 constexpr KeySet kFaxKeys = KeyBit(kKeyK) | KeyBit(kKeyEndOfLine) | KeyBit(kKeyEncodedByteAlign) |
                             KeyBit(kKeyColumns) | KeyBit(kKeyRows) | KeyBit(kKeyEndOfBlock) |
-                            KeyBit(kKeyBlackIs1);
+                            KeyBit(kKeyBlackIs1) | KeyBit(kKeyDamagedRowsBeforeError);
 
 // A filter function that takes no settings.
 template <int32_t (*Filter)(DSIO*, DSIO*, int32_t, int64_t)>

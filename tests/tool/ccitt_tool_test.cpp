@@ -151,6 +151,23 @@ TEST_F(CcittTool, DamageIsRepairedWithAWarning) {
   EXPECT_NE(page.rows, out);
 }
 
+// DamagedRowsBeforeError is taken from a PDF dictionary as it is and changes nothing.
+TEST_F(CcittTool, DamagedRowsBeforeErrorIsAcceptedAndHasNoEffect) {
+  ASSERT_EQ(0, Tool("encode CCF --K=-1 " + Geometry(page_) + "page.raw page.ccf").status);
+  for (const char* n : {"0", "5"}) {
+    const ToolRun run = Tool("decode CCF --K=-1 --DamagedRowsBeforeError=" + std::string(n) + " " +
+                             Geometry(page_) + "page.ccf back.raw");
+    EXPECT_EQ(0, run.status) << n << run.err;
+    EXPECT_EQ(page_.rows, PixelsOnly(Read("back.raw"), page_.width)) << n;
+  }
+  EXPECT_EQ(2, Tool("decode CCF --DamagedRowsBeforeError=-1 page.ccf x.raw").status);
+  EXPECT_EQ(2, Tool("encode CCF --DamagedRowsBeforeError=1 page.raw x.ccf").status);
+  const ToolRun help = Tool("decode --help");
+  const size_t at = help.out.find("--DamagedRowsBeforeError");
+  ASSERT_NE(std::string::npos, at) << help.out;
+  EXPECT_NE(std::string::npos, help.out.find("no effect", at)) << help.out;
+}
+
 TEST_F(CcittTool, PicturesShowBlackAsBlackWhateverBlackIs1Says) {
   const std::string keys = "--K=-1 " + Geometry(page_);
   ASSERT_EQ(0, Tool("encode CCF " + keys + "page.raw page.ccf").status);
