@@ -507,11 +507,12 @@ void DSCCITTCodec::DecodeCodes2DFast() {
       } else {
         const int64_t target = static_cast<int64_t>(b1) + (value - kModeV0);
         pending = 0;
-        if (__builtin_expect(target >= a0pos && target < end, 1)) {
+        // Right of a0 and inside the row (a0 is -1 at the row's start).
+        if (__builtin_expect(target >= a0pos && static_cast<uint64_t>(target) < end, 1)) {
           append(static_cast<uint32_t>(target) - position);
           position = static_cast<uint32_t>(target);
         } else {
-          damaged |= target < a0pos || target > end;
+          damaged |= target < a0pos || target < 0 || target > end;
           const uint32_t a1 = VerticalA1(target, end);
           append(a1 > position ? a1 - position : 0);
           if (a1 >= end || (b1 >= end && target < position)) step = 3;
@@ -596,7 +597,7 @@ inline uint32_t DSCCITTCodec::VerticalCode(int32_t offset) {
   const int64_t a0pos = DecoderA0();
   const uint32_t b1 = FindB1(a0pos, colour);
   const int64_t target = static_cast<int64_t>(b1) + offset;
-  if (target < a0pos || target > width) RowRepaired();
+  if (target < a0pos || target < 0 || target > width) RowRepaired();
   runSoFar = 0;
   const bool endsLeft = b1 >= width && target < rowPosition;
   const uint32_t a1 = VerticalA1(target, width);

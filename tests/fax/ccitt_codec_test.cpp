@@ -240,6 +240,16 @@ TEST(CcittCodec, VerticalCodesLeftOfA0MoveThePositionBack) {
     EXPECT_EQ(DecodeSplit(coded, g4, kFilterDecodeFlags, 32, in, 1, nullptr, &damage), rows) << in;
     EXPECT_EQ(damage.damagedRows, 1u) << in;
   }
+  // Left of the row's start: the reference row B8 W24 (horizontal W0 B8, V0), then VL1 on
+  // b1 = 0 puts a1 at 0, not before it (found by fuzzing); V0, V0 end the row as above.
+  // Bytes after EOFB give the whole-code path room to run.
+  Bytes start = BitsOf("001 00110101 000101 1  010 1 1  000000000001 000000000001 0000");
+  start.insert(start.end(), 8, 0x00);
+  const Bytes same = RowsOfRuns(32, {{0, 8, 24}, {0, 8, 24}});
+  for (size_t in : {size_t{1}, start.size()}) {
+    EXPECT_EQ(DecodeSplit(start, g4, kFilterDecodeFlags, 32, in, 64, nullptr, &damage), same) << in;
+    EXPECT_EQ(damage.damagedRows, 1u) << in;
+  }
 }
 
 // Vertical codes that go back and forth gather runs without reaching the row's end; the row
