@@ -95,9 +95,23 @@ int32_t ReadRange(DSIO* in, int64_t start, int32_t length, std::vector<uint8_t>*
 }  // namespace
 
 int32_t CcittDecodeEntry(DSIO* out, DSIO* in, int32_t length, int64_t start, const Settings& s) {
-  return pdfcodecs::Decompress_CCITT_2(out, in, start, length, s.Get(kKeyK), s.Get(kKeyEndOfLine),
-                                       s.Get(kKeyEncodedByteAlign), s.Get(kKeyColumns),
-                                       s.Get(kKeyRows), s.Get(kKeyEndOfBlock), s.Get(kKeyBlackIs1));
+  std::string note;
+  return CcittDecodeNoting(out, in, length, start, s, &note);
+}
+
+// DamagedRowsBeforeError is taken and has no effect: the decoder repairs every row.
+int32_t CcittDecodeNoting(DSIO* out, DSIO* in, int32_t length, int64_t start, const Settings& s,
+                          std::string* note) {
+  pdfcodecs::CCITTDamage damage;
+  const int32_t r = pdfcodecs::Decompress_CCITT_2(
+      out, in, start, length, s.Get(kKeyK), s.Get(kKeyEndOfLine), s.Get(kKeyEncodedByteAlign),
+      s.Get(kKeyColumns), s.Get(kKeyRows), s.Get(kKeyEndOfBlock), s.Get(kKeyBlackIs1), &damage);
+  if (Failed(r) || (damage.damagedRows == 0 && damage.invalidCodes == 0)) return r;
+  *note = Count(damage.damagedRows == 1 ? "damaged row" : "damaged rows", damage.damagedRows) +
+          " repaired (" +
+          Count(damage.invalidCodes == 1 ? "invalid code" : "invalid codes", damage.invalidCodes) +
+          " dropped)";
+  return pdfcodecs::kWarnDamaged;
 }
 
 int32_t CcittEncodeEntry(DSIO* out, DSIO* in, int32_t length, int64_t start, const Settings& s) {

@@ -17,6 +17,9 @@ constexpr int32_t kFaxColumns = 1728;
 
 int32_t CcittDecodeEntry(pdfcodecs::DSIO* out, pdfcodecs::DSIO* in, int32_t length, int64_t start,
                          const Settings& s);
+// The same; when the decoder repaired damage, kWarnDamaged with `note` saying how much.
+int32_t CcittDecodeNoting(pdfcodecs::DSIO* out, pdfcodecs::DSIO* in, int32_t length, int64_t start,
+                          const Settings& s, std::string* note);
 // Raw rows of Columns pixels (1 white, or 1 black with BlackIs1), each padded to a byte,
 // Rows of them (0: as many as the input holds); or a PBM file, recognised by its P4 header.
 int32_t CcittEncodeEntry(pdfcodecs::DSIO* out, pdfcodecs::DSIO* in, int32_t length, int64_t start,

@@ -41,6 +41,8 @@ constexpr KeyRow kKeys[kKeyCount] = {
     {"EndOfBlock", ValueRule::kBool, 0, 1, nullptr, nullptr, 0, 1, kEither,
      "end-of-block code expected"},
     {"BlackIs1", ValueRule::kBool, 0, 1, nullptr, nullptr, 0, 0, kEither, "1 bits are black"},
+    {"DamagedRowsBeforeError", ValueRule::kRange, 0, INT32_MAX, nullptr, nullptr, 0, 0, kDecode,
+     "no effect: damaged rows are always repaired, with a warning"},
     {"JBIG2Globals", ValueRule::kPath, 0, 0, nullptr, nullptr, 0, 0, kDecode,
      "FILE holding the global segments"},
     {"level", ValueRule::kRange, -1, 9, nullptr, nullptr, 0, -1, kEncode,

@@ -22,6 +22,7 @@ enum KeyId : int32_t {
   kKeyRows,
   kKeyEndOfBlock,
   kKeyBlackIs1,
+  kKeyDamagedRowsBeforeError,
   kKeyJBIG2Globals,
   kKeyLevel,
   kKeyFormat,

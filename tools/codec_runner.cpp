@@ -52,6 +52,16 @@ void AddNote(Outcome* o, int32_t code, const std::string& note) {
   if (o->code == pdfcodecs::kOk || o->code == pdfcodecs::kDone) o->code = code;
 }
 
+// The filter's decode entry, or the one that also says what it repaired.
+Outcome RunDecodeEntry(const Job& job, DSIO* out, DSIO* in, int32_t length, int64_t start) {
+  const FilterExtras* extras = job.filter->extras;
+  Outcome o;
+  o.code = extras && extras->decodeNoting
+               ? extras->decodeNoting(out, in, length, start, job.settings, &o.note)
+               : job.filter->decode(out, in, length, start, job.settings);
+  return o;
+}
+
 Outcome DecodeWithPredictor(const Job& job, DSIO* out, DSIO* in, int32_t length, int64_t start) {
   RowGeometry geometry;
   std::string why;
@@ -80,7 +90,7 @@ Outcome DecodeWithPredictor(const Job& job, DSIO* out, DSIO* in, int32_t length,
 Outcome DecodeToPicture(const Job& job, DSIO* out, DSIO* in, int32_t length, int64_t start) {
   const PictureShape shape = job.filter->extras->picture(job.settings);
   PictureBuffer picture;
-  const Outcome o{job.filter->decode(&picture, in, length, start, job.settings), {}};
+  const Outcome o = RunDecodeEntry(job, &picture, in, length, start);
   if (Failed(o.code)) return picture.Failure(o.code);
   uint8_t* data = picture.GetDataPtr();
   const size_t size = data ? static_cast<size_t>(picture.GetSize()) : 0;
@@ -162,8 +172,8 @@ Outcome RunJob(const Job& job, DSIO* out, DSIO* in, int32_t length, int64_t star
   if (UsesRowPredictor(job.settings))
     return decode ? DecodeWithPredictor(job, out, in, length, start)
                   : EncodeWithPredictor(job, out, in, length, start);
-  const FilterEntry entry = decode ? job.filter->decode : job.filter->encode;
-  return {entry(out, in, length, start, job.settings), {}};
+  if (decode) return RunDecodeEntry(job, out, in, length, start);
+  return {job.filter->encode(out, in, length, start, job.settings), {}};
 }
 
 const char kDecodeUsage[] =

@@ -19,7 +19,7 @@ constexpr KeySet kPredictorKeys =
 constexpr KeySet kImageKeys = KeyBit(kKeyFormat);
 constexpr KeySet kFaxKeys = KeyBit(kKeyK) | KeyBit(kKeyEndOfLine) | KeyBit(kKeyEncodedByteAlign) |
                             KeyBit(kKeyColumns) | KeyBit(kKeyRows) | KeyBit(kKeyEndOfBlock) |
-                            KeyBit(kKeyBlackIs1);
+                            KeyBit(kKeyBlackIs1) | KeyBit(kKeyDamagedRowsBeforeError);
 
 // A filter function that takes no settings.
 template <int32_t (*Filter)(DSIO*, DSIO*, int32_t, int64_t)>
@@ -41,7 +41,8 @@ int32_t RefuseEmptyEncode(Command direction, const Settings&, DSIO*, int64_t len
 
 constexpr FilterExtras kNonEmptyExtras = {nullptr, 0, nullptr, RefuseEmptyEncode};
 constexpr KeyDefault kFaxDefaults[] = {{kKeyColumns, kFaxColumns}};
-constexpr FilterExtras kFaxExtras = {kFaxDefaults, 1, CcittPicture, CcittCheckInput};
+constexpr FilterExtras kFaxExtras = {kFaxDefaults, 1, CcittPicture, CcittCheckInput,
+                                     CcittDecodeNoting};
 
 constexpr FilterRow kFilters[] = {
     {"ASCIIHexDecode", "AHx", 0, Plain<pdfcodecs::ASCIIHEXDecode>,

@@ -33,12 +33,17 @@ struct PictureShape {
 using InputCheck = int32_t (*)(Command direction, const Settings& settings, pdfcodecs::DSIO* in,
                                int64_t length, int64_t start, std::string* why);
 
+// A decode entry that also says what it repaired, for the warning it then returns.
+using NotingEntry = int32_t (*)(pdfcodecs::DSIO* out, pdfcodecs::DSIO* in, int32_t length,
+                                int64_t start, const Settings& settings, std::string* note);
+
 // What a filter adds to its row; every member may be empty.
 struct FilterExtras {
   const KeyDefault* defaults;
   size_t defaultCount;
   PictureShape (*picture)(const Settings& settings);  // null: pictures need a predictor
   InputCheck checkInput;
+  NotingEntry decodeNoting = nullptr;  // used in place of the row's decode when set
 };
 
 struct FilterRow {

@@ -126,6 +126,7 @@ enum StateDecCCITT : uint32_t {
   kDecTagBit = 10,      // reading the tag bit of mixed data
   kDecNewRow = 11,      // starting a row
   kDecNoMemory = 12,    // a run vector could not grow: decoding has stopped
+  kDecRowsDone = 13,    // rows rows decoded without EndOfBlock: decoding has ended
 };
 
 // Pending output or skip of a coder that ran out of room or input.
@@ -151,9 +152,68 @@ enum StateEncCCITT : uint32_t {
   kEncNoMemory = 12,   // a run vector could not grow: encoding has stopped
 };
 
+// Damage the CCITT decoder repaired: codes that matched no code word (their bits dropped),
+// and rows written with a repair (an invalid code, a run past the row's end, a vertical
+// code left of a0 or past the end, a row cut short by an EOL). Only what went into rows
+// written counts, and bits the EOL search skips do not: writers put the end code where the
+// alignment of rows does not expect it, which leaves stray bits after the last row.
+struct CCITTDamage {
+  uint32_t invalidCodes = 0;
+  uint32_t damagedRows = 0;
+};
+
+// Every setting and every piece of resumable state of DSCCITTCodec, the interface's fields
+// first in their order. One struct, so that a copy takes all of it at once and a fresh
+// one is the start state.
+struct DSCCITTCodecState {
+  uint32_t flags = 0;
+  uint32_t rowStep = 0;
+  uint32_t state = 0;
+  uint32_t width = 0;
+  uint32_t rows = 0;
+  uint32_t rowCounter = 0;
+  uint32_t pendingCommand = kCommNone;
+  uint32_t pendingCount = 0;
+  uint32_t pendingValue = 0;
+  uint32_t rowStride = 0;
+  DRunVector* currentRuns = nullptr;  // one of the codec's two vectors
+  uint32_t flushIndex = 0;
+  uint32_t rowPosition = 0;
+  DRunVector* referenceRuns = nullptr;
+  uint32_t referenceIndex = 0;
+  uint32_t referencePosition = 0;
+  uint32_t horizontalRunsDue = 0;
+  uint32_t oneDimensionalRow = 0;
+  uint32_t noRowWritten = 0;
+  uint32_t zeroCount = 0;
+  uint32_t bytesConsumed = 0;
+  uint32_t colour = 0;
+  uint32_t eolCount = 0;
+  uint32_t runSoFar = 0;
+  const CCITTTree* currentTable = nullptr;
+  uint32_t currentNode = 0;
+  DSBitStream source;
+  DSBitStream destination;
+  // Encoder fields.
+  uint32_t encoderState = kEncStartRow;
+  uint32_t a0 = 0;
+  uint32_t a2 = 0;
+  uint32_t bBefore = 0;
+  uint32_t b2 = 0;
+  int32_t codeDue = -1;
+  int32_t secondRunDue = -1;
+
+ protected:
+  uint32_t bytesProduced_ = 0;    // encoder: destination bytes before the current buffer
+  uint32_t rowStart_ = 0;         // encoder: a0 is still before the row's first pixel
+  CCITTDamage damage_;            // decoder: repairs in the rows written since PreDecode
+  uint32_t rowInvalidCodes_ = 0;  // decoder: invalid codes in the row being decoded
+  uint32_t rowDamaged_ = 0;       // decoder: the row being decoded has been repaired
+};
+
 // The CCITT fax codec (T.4 one- and two-dimensional, T.6) between memory buffers. Every
 // state survives between calls, so input and output may be cut at any bit.
-class PDFC_API DSCCITTCodec : public MKAllocated {
+class PDFC_API DSCCITTCodec : public MKAllocated, public DSCCITTCodecState {
  public:
   // Option bits of SetFlags.
   static constexpr uint32_t kCodedAlign8 = 0x01;   // coded rows start on a byte boundary
@@ -183,8 +243,9 @@ class PDFC_API DSCCITTCodec : public MKAllocated {
   static constexpr uint32_t kMaxWidth = 0x7FFF0000;
 
   DSCCITTCodec();
-  DSCCITTCodec(const DSCCITTCodec&) = delete;
-  // Copies every setting and all state; run vectors are copied, buffers shared.
+  // Copy every setting and all state; run vectors are copied, buffers shared. A copy whose
+  // run vectors cannot be allocated stops (OutOfMemory).
+  DSCCITTCodec(const DSCCITTCodec& other);
   DSCCITTCodec& operator=(const DSCCITTCodec& other);
   ~DSCCITTCodec();
 
@@ -203,7 +264,9 @@ class PDFC_API DSCCITTCodec : public MKAllocated {
 
   // Decoding.
   int32_t PreDecode();
-  // kRowDone (row mode), kSourceUsed, kDestinationFull or kEndOfData.
+  // kRowDone (row mode), kSourceUsed, kDestinationFull or kEndOfData. Decoding ends at RTC
+  // or EOFB; without kEndOfBlock and with rows above 0 it also ends after rows rows, as
+  // PDF's Rows says.
   uint32_t Decode();
   // Decodes until a result other than kRowDone; after the end code, moves the source to a
   // byte boundary when `align` is set.
@@ -211,6 +274,8 @@ class PDFC_API DSCCITTCodec : public MKAllocated {
   uint32_t GetState() const { return state; }
   uint32_t GetDecPosWritten() const { return rowPosition; }
   uint32_t GetDecPosReaded() const { return source.bytePosition * 8 + source.bitPosition; }
+  // What decoding has repaired since PreDecode (damage never stops it).
+  CCITTDamage GetDamage() const { return damage_; }
 
   // Encoding.
   int32_t PreEncode();
@@ -223,43 +288,6 @@ class PDFC_API DSCCITTCodec : public MKAllocated {
   uint32_t GetEncoderState() const { return encoderState; }
   // True once a run vector failed to grow (decoding or encoding stopped).
   bool OutOfMemory() const { return state == kDecNoMemory || encoderState == kEncNoMemory; }
-
-  uint32_t flags = 0;
-  uint32_t rowStep = 0;
-  uint32_t state = 0;
-  uint32_t width = 0;
-  uint32_t rows = 0;
-  uint32_t rowCounter = 0;
-  uint32_t pendingCommand = kCommNone;
-  uint32_t pendingCount = 0;
-  uint32_t pendingValue = 0;
-  uint32_t rowStride = 0;
-  DRunVector* currentRuns;
-  uint32_t flushIndex = 0;
-  uint32_t rowPosition = 0;
-  DRunVector* referenceRuns;
-  uint32_t referenceIndex = 0;
-  uint32_t referencePosition = 0;
-  uint32_t horizontalRunsDue = 0;
-  uint32_t oneDimensionalRow = 0;
-  uint32_t noRowWritten = 0;
-  uint32_t zeroCount = 0;
-  uint32_t bytesConsumed = 0;
-  uint32_t colour = 0;
-  uint32_t eolCount = 0;
-  uint32_t runSoFar = 0;
-  const CCITTTree* currentTable = nullptr;
-  uint32_t currentNode = 0;
-  DSBitStream source;
-  DSBitStream destination;
-  // Encoder fields.
-  uint32_t encoderState = kEncStartRow;
-  uint32_t a0 = 0;
-  uint32_t a2 = 0;
-  uint32_t bBefore = 0;
-  uint32_t b2 = 0;
-  int32_t codeDue = -1;
-  int32_t secondRunDue = -1;
 
  protected:
   // Decoder.
@@ -303,6 +331,7 @@ class PDFC_API DSCCITTCodec : public MKAllocated {
   uint32_t DecodeCodesFast(bool twoDimensional);
   void DecodeCodes2DFast();
   uint32_t CompleteRow();
+  void RowRepaired() { rowDamaged_ = 1; }
   uint32_t EolSearch();
   int64_t DecoderA0() const;
   uint32_t EolMet(bool twoDimensional);
@@ -330,17 +359,24 @@ class PDFC_API DSCCITTCodec : public MKAllocated {
   uint32_t EncodeHorizRuns();
   int64_t EncoderA0() const { return rowStart_ ? -1 : static_cast<int64_t>(a0); }
 
+  // A fresh state for a new image: settings, buffers and run vectors kept.
+  void ResetState();
+
   DRunVector runsA_;
   DRunVector runsB_;
-  uint32_t bytesProduced_ = 0;  // destination bytes before the current buffer
-  uint32_t rowStart_ = 0;       // encoder: a0 is still before the row's first pixel
 };
 
 // CCITTFaxDecode: `length` bytes of `in` from byte `start`, rows padded to whole bytes,
-// 1 bits white unless blackIs1. Damaged or unterminated data is not an error.
+// 1 bits white unless blackIs1. Without endOfBlock, rows above 0 end the image after that
+// many rows. Damaged or unterminated data is not an error.
 PDFC_API int32_t Decompress_CCITT_2(DSIO* out, DSIO* in, int64_t start, int64_t length, int32_t k,
                                     int32_t endOfLine, int32_t encodedByteAlign, int32_t columns,
                                     int32_t rows, int32_t endOfBlock, int32_t blackIs1);
+// The same, telling in `damage` (when not null) what the decoder repaired.
+PDFC_API int32_t Decompress_CCITT_2(DSIO* out, DSIO* in, int64_t start, int64_t length, int32_t k,
+                                    int32_t endOfLine, int32_t encodedByteAlign, int32_t columns,
+                                    int32_t rows, int32_t endOfBlock, int32_t blackIs1,
+                                    CCITTDamage* damage);
 // The whole input stream.
 PDFC_API int32_t Decompress_CCITT(DSIO* out, DSIO* in, int32_t k, int32_t endOfLine,
                                   int32_t encodedByteAlign, int32_t columns, int32_t rows,

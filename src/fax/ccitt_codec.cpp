@@ -11,58 +11,46 @@ constexpr uint32_t kInitialRuns = 128;
 
 }  // namespace
 
-DSCCITTCodec::DSCCITTCodec() : currentRuns(&runsA_), referenceRuns(&runsB_) {
+DSCCITTCodec::DSCCITTCodec() {
+  currentRuns = &runsA_;
+  referenceRuns = &runsB_;
   // A failed reservation shows when a run cannot be stored.
   runsA_.Reserve(kInitialRuns);
   currentTable = &kWhiteTree;
+}
+
+DSCCITTCodec::DSCCITTCodec(const DSCCITTCodec& other) : DSCCITTCodec() {
+  *this = other;
 }
 
 DSCCITTCodec::~DSCCITTCodec() = default;
 
 DSCCITTCodec& DSCCITTCodec::operator=(const DSCCITTCodec& other) {
   if (this == &other) return *this;
-  const bool currentIsA = other.currentRuns == &other.runsA_;
   if (!runsA_.CopyFrom(other.runsA_) || !runsB_.CopyFrom(other.runsB_)) {
     state = kDecNoMemory;
     encoderState = kEncNoMemory;
     return *this;
   }
-  flags = other.flags;
-  rowStep = other.rowStep;
-  state = other.state;
-  width = other.width;
-  rows = other.rows;
-  rowCounter = other.rowCounter;
-  pendingCommand = other.pendingCommand;
-  pendingCount = other.pendingCount;
-  pendingValue = other.pendingValue;
-  rowStride = other.rowStride;
+  const bool currentIsA = other.currentRuns == &other.runsA_;
+  static_cast<DSCCITTCodecState&>(*this) = other;
   currentRuns = currentIsA ? &runsA_ : &runsB_;
   referenceRuns = currentIsA ? &runsB_ : &runsA_;
-  flushIndex = other.flushIndex;
-  rowPosition = other.rowPosition;
-  referenceIndex = other.referenceIndex;
-  referencePosition = other.referencePosition;
-  horizontalRunsDue = other.horizontalRunsDue;
-  oneDimensionalRow = other.oneDimensionalRow;
-  noRowWritten = other.noRowWritten;
-  zeroCount = other.zeroCount;
-  bytesConsumed = other.bytesConsumed;
-  colour = other.colour;
-  eolCount = other.eolCount;
-  runSoFar = other.runSoFar;
-  currentTable = other.currentTable;
-  currentNode = other.currentNode;
-  source = other.source;
-  destination = other.destination;
-  encoderState = other.encoderState;
-  a0 = other.a0;
-  a2 = other.a2;
-  bBefore = other.bBefore;
-  b2 = other.b2;
-  codeDue = other.codeDue;
-  secondRunDue = other.secondRunDue;
   return *this;
+}
+
+void DSCCITTCodec::ResetState() {
+  DSCCITTCodecState fresh;
+  fresh.flags = flags;
+  fresh.width = width;
+  fresh.rows = rows;
+  fresh.rowStride = rowStride;
+  fresh.currentRuns = currentRuns;
+  fresh.referenceRuns = referenceRuns;
+  fresh.currentTable = &kWhiteTree;
+  fresh.source = source;
+  fresh.destination = destination;
+  static_cast<DSCCITTCodecState&>(*this) = fresh;
 }
 
 void DSCCITTCodec::SetPDFnK(int32_t k) {

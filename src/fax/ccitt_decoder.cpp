@@ -26,6 +26,16 @@ inline uint32_t LoadBigEndian32(const unsigned char* p) {
   return __builtin_bswap32(w);
 }
 
+// a1 of a vertical code inside the row.
+inline uint32_t VerticalA1(int64_t target, uint32_t width) {
+  return target < 0 ? 0 : target > width ? width : static_cast<uint32_t>(target);
+}
+
+// A row of `width` pixels holds at most this many runs unless vertical codes moved back.
+inline uint32_t RunLimit(uint32_t width) {
+  return width + 2;
+}
+
 inline const CCITTTree* RunTreeFor(uint32_t colour) {
   return colour == kWhite ? &kWhiteTree : &kBlackTree;
 }
@@ -33,24 +43,11 @@ inline const CCITTTree* RunTreeFor(uint32_t colour) {
 }  // namespace
 
 int32_t DSCCITTCodec::PreDecode() {
+  ResetState();
   state = kDecEolSearch;
-  rowStep = 0;
-  eolCount = 0;
-  zeroCount = 0;
-  bytesConsumed = 0;
-  rowPosition = 0;
-  horizontalRunsDue = 0;
-  oneDimensionalRow = 1;
+  oneDimensionalRow = (flags & kKNotZero) && !(flags & kKNotNegative) ? 0 : 1;
   noRowWritten = 1;
-  pendingCommand = kCommNone;
-  runSoFar = 0;
-  flushIndex = 0;
-  referenceIndex = 0;
-  referencePosition = 0;
   colour = kWhite;
-  currentTable = &kWhiteTree;
-  currentNode = 0;
-  if ((flags & kKNotZero) && !(flags & kKNotNegative)) oneDimensionalRow = 0;
   if (ResetRunVectors()) return kDone;
   state = kDecNoMemory;
   return kErrNoMemory;
@@ -112,6 +109,11 @@ uint32_t DSCCITTCodec::RunDecoder(bool twoDimensional) {
         break;
       case kDecWriteRow:
         if (FlushRowRun() == kDestinationFull) return kDestinationFull;
+        ++rowCounter;
+        damage_.damagedRows += rowDamaged_;
+        damage_.invalidCodes += rowInvalidCodes_;
+        rowDamaged_ = 0;
+        rowInvalidCodes_ = 0;
         state = kDecAlignOutput;
         break;
       // The row is padded before the source is aligned, so a source that ends with the
@@ -122,6 +124,11 @@ uint32_t DSCCITTCodec::RunDecoder(bool twoDimensional) {
         if (AlignDecodedStreamDecoding() == kDestinationFull) return kDestinationFull;
         break;
       case kDecAlignSource:
+        // Without EndOfBlock, Rows says where the image ends.
+        if (!(flags & kEndOfBlock) && rows > 0 && rowCounter >= rows) {
+          state = kDecRowsDone;
+          return kEndOfData;
+        }
         state = kDecEolSearch;
         if (AlignEncodedStreamDecoding() == kSourceUsed) return SourceUsedUp();
         break;
@@ -146,7 +153,7 @@ uint32_t DSCCITTCodec::RunDecoder(bool twoDimensional) {
           NewRow1D();
         state = kDecDecode;
         break;
-      default:  // kDecEnd1D, kDecNoMemory, or a state nobody set
+      default:  // kDecEnd1D, kDecNoMemory, kDecRowsDone, or a state nobody set
         return kEndOfData;
     }
   }
@@ -163,6 +170,9 @@ uint32_t DSCCITTCodec::EolMet(bool twoDimensional) {
   ++eolCount;
   const uint32_t endCount = twoDimensional && !mixed ? kEndEolsEofb : kEndEols1D;
   if (eolCount >= endCount) {
+    // Bits before the end code belong to no row.
+    rowDamaged_ = 0;
+    rowInvalidCodes_ = 0;
     state = kDecDecode;
     return kEndOfData;
   }
@@ -267,6 +277,7 @@ uint32_t DSCCITTCodec::EolInRow() {
     rowPosition = 0;
     return kDecEolMet;
   }
+  if (rowPosition < width) RowRepaired();
   if (!AppendRun(width - rowPosition) || !AppendEnd()) return kDecNoMemory;
   rowPosition = width;
   return kDecEolMet;
@@ -279,6 +290,7 @@ inline uint32_t DSCCITTCodec::RunCode(int32_t value, bool horizontal) {
   currentNode = 0;
   const uint32_t room = width - rowPosition;
   const uint64_t sum = static_cast<uint64_t>(runSoFar) + static_cast<uint32_t>(value);
+  if (sum > room) RowRepaired();  // cut at the row's end
   runSoFar = sum > room ? room : static_cast<uint32_t>(sum);
   if (value >= static_cast<int32_t>(kFirstMakeUp)) {
     rowStep = 1;
@@ -345,6 +357,8 @@ uint32_t DSCCITTCodec::DecodeRow(bool twoDimensional) {
         break;
       }
       default:  // 4: an invalid code; the half-built run is dropped, same colour and tree
+        ++rowInvalidCodes_;
+        RowRepaired();
         rowStep = 0;
         currentNode = 0;
         runSoFar = 0;
@@ -405,9 +419,10 @@ void DSCCITTCodec::DecodeCodes2DFast() {
   const uint32_t* const ref = referenceRuns->data;
   const uint32_t refCount = referenceRuns->Size();
   const uint32_t end = width;
+  const uint32_t runLimit = RunLimit(width);
   RunCursor cursor{referenceIndex, referencePosition};
   uint32_t position = rowPosition, pending = runSoFar, white = colour;
-  uint32_t due = horizontalRunsDue, step = rowStep;
+  uint32_t due = horizontalRunsDue, step = rowStep, damaged = rowDamaged_;
   const CCITTTree* table = currentTable;
   // The tables' fields in locals, so a change of tree needs no load before the next code.
   const CCITTShortCode* const whiteCodes = kWhiteTree.shortCodes;
@@ -429,7 +444,10 @@ void DSCCITTCodec::DecodeCodes2DFast() {
     else
       runs[count++] = run;
   };
-  while (count < capacity) {
+  // A row that holds as many runs as its pixels allow goes on in the general path, which
+  // ends it when vertical codes have moved back.
+  const uint32_t stop = capacity < runLimit ? capacity : runLimit;
+  while (count < stop) {
     if (valid < kWidestShortCode) {
       if ((pos >> 3) + 8 > size) break;
       ahead = LoadBigEndian64(bytes + (pos >> 3)) << (pos & 7);
@@ -446,7 +464,12 @@ void DSCCITTCodec::DecodeCodes2DFast() {
     if (due) {
       const uint64_t sum = static_cast<uint64_t>(pending) + static_cast<uint32_t>(value);
       const uint32_t room = end - position;
-      pending = sum > room ? room : static_cast<uint32_t>(sum);
+      if (__builtin_expect(sum > room, 0)) {
+        damaged = 1;
+        pending = room;
+      } else {
+        pending = static_cast<uint32_t>(sum);
+      }
       if (value >= static_cast<int32_t>(kFirstMakeUp)) {
         step = 1;
         continue;
@@ -469,9 +492,8 @@ void DSCCITTCodec::DecodeCodes2DFast() {
       useRunTree();
     } else {
       const bool start = count == 0 && pending == 0;
-      const uint32_t a0pos = position + pending;
-      const uint32_t b1 =
-          WalkToB1(ref, refCount, end, cursor, start ? -1 : static_cast<int64_t>(a0pos), white);
+      const int64_t a0pos = start ? -1 : static_cast<int64_t>(position) + pending;
+      const uint32_t b1 = WalkToB1(ref, refCount, end, cursor, a0pos, white);
       if (value == kModePass) {
         const uint32_t b2 = ChangeAfterCursor(ref, refCount, end, cursor);
         if (b2 >= end) {
@@ -485,18 +507,16 @@ void DSCCITTCodec::DecodeCodes2DFast() {
       } else {
         const int64_t target = static_cast<int64_t>(b1) + (value - kModeV0);
         pending = 0;
-        if (b1 >= end && target < a0pos) {
-          // Left of a0 at the row end: the row is complete, the rest takes the next colour.
-          append(a0pos - position);
-          position = a0pos;
-          step = 3;
+        // Right of a0 and inside the row (a0 is -1 at the row's start).
+        if (__builtin_expect(target >= a0pos && static_cast<uint64_t>(target) < end, 1)) {
+          append(static_cast<uint32_t>(target) - position);
+          position = static_cast<uint32_t>(target);
         } else {
-          // A code that would move a1 left of a0 gives an empty run.
-          uint32_t a1 = target < a0pos ? a0pos : static_cast<uint32_t>(target);
-          if (a1 > end) a1 = end;
-          append(a1 - position);
+          damaged |= target < a0pos || target < 0 || target > end;
+          const uint32_t a1 = VerticalA1(target, end);
+          append(a1 > position ? a1 - position : 0);
+          if (a1 >= end || (b1 >= end && target < position)) step = 3;
           position = a1;
-          if (a1 >= end) step = 3;
         }
       }
     }
@@ -510,6 +530,7 @@ void DSCCITTCodec::DecodeCodes2DFast() {
   colour = white;
   horizontalRunsDue = due;
   rowStep = step;
+  rowDamaged_ = damaged;
   currentTable = table;
   if (decoded) eolCount = 0;
   source.bytePosition = static_cast<uint32_t>(pos >> 3);
@@ -568,24 +589,21 @@ inline uint32_t DSCCITTCodec::PassCode() {
   return kGoOn;
 }
 
+// a1 = b1 + offset, kept inside the row. An a1 left of a0 moves the position back there and
+// its run is written as 0 pixels, so the runs after it are measured from a1; where b1 is
+// the row's end and a1 lies left of the position, the row is complete. A row that has
+// gathered more runs than its pixels allow is ended, which bounds the run vector.
 inline uint32_t DSCCITTCodec::VerticalCode(int32_t offset) {
-  const uint32_t b1 = FindB1(DecoderA0(), colour);
-  const uint32_t a0pos = rowPosition + runSoFar;
+  const int64_t a0pos = DecoderA0();
+  const uint32_t b1 = FindB1(a0pos, colour);
   const int64_t target = static_cast<int64_t>(b1) + offset;
+  if (target < a0pos || target < 0 || target > width) RowRepaired();
   runSoFar = 0;
-  if (b1 >= width && target < a0pos) {
-    // Left of a0 at the row end: the row is complete, the rest takes the next colour.
-    if (!AppendRun(a0pos - rowPosition)) return kDecNoMemory;
-    rowPosition = a0pos;
-    rowStep = 3;
-    return kGoOn;
-  }
-  // A code that would move a1 left of a0 gives an empty run.
-  uint32_t a1 = target < a0pos ? a0pos : static_cast<uint32_t>(target);
-  if (a1 > width) a1 = width;
-  if (!AppendRun(a1 - rowPosition)) return kDecNoMemory;
+  const bool endsLeft = b1 >= width && target < rowPosition;
+  const uint32_t a1 = VerticalA1(target, width);
+  if (!AppendRun(a1 > rowPosition ? a1 - rowPosition : 0)) return kDecNoMemory;
   rowPosition = a1;
-  rowStep = a1 >= width ? 3 : 0;
+  rowStep = a1 >= width || endsLeft || currentRuns->Size() > RunLimit(width) ? 3 : 0;
   return kGoOn;
 }
 

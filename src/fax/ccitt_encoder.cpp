@@ -119,18 +119,9 @@ void CodeVerticalRun(RowCoder& row) {
 }  // namespace
 
 int32_t DSCCITTCodec::PreEncode() {
-  encoderState = kEncStartRow;
-  eolCount = 0;
-  zeroCount = 0;
-  bytesConsumed = 0;
-  bytesProduced_ = 0;
+  ResetState();
   const bool group4 = (flags & kKNotZero) && !(flags & kKNotNegative);
   oneDimensionalRow = group4 ? 0 : 1;
-  rowPosition = 0;
-  horizontalRunsDue = 0;
-  pendingCommand = kCommNone;
-  codeDue = -1;
-  secondRunDue = -1;
   if (ResetRunVectors()) return kDone;
   encoderState = kEncNoMemory;
   return kErrNoMemory;

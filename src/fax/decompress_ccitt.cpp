@@ -6,6 +6,15 @@ namespace pdfcodecs {
 int32_t Decompress_CCITT_2(DSIO* out, DSIO* in, int64_t start, int64_t length, int32_t k,
                            int32_t endOfLine, int32_t encodedByteAlign, int32_t columns,
                            int32_t rows, int32_t endOfBlock, int32_t blackIs1) {
+  return Decompress_CCITT_2(out, in, start, length, k, endOfLine, encodedByteAlign, columns, rows,
+                            endOfBlock, blackIs1, nullptr);
+}
+
+int32_t Decompress_CCITT_2(DSIO* out, DSIO* in, int64_t start, int64_t length, int32_t k,
+                           int32_t endOfLine, int32_t encodedByteAlign, int32_t columns,
+                           int32_t rows, int32_t endOfBlock, int32_t blackIs1,
+                           CCITTDamage* damage) {
+  if (damage) *damage = CCITTDamage{};
   DSCCITTCodec codec;
   codec.SetFlags(DSCCITTCodec::kRowAlign8 | DSCCITTCodec::kNoEolSearch |
                      (endOfLine ? DSCCITTCodec::kEndOfLine : 0) |
@@ -18,7 +27,9 @@ int32_t Decompress_CCITT_2(DSIO* out, DSIO* in, int64_t start, int64_t length, i
   if (Failed(r)) return r;
   if (Failed(codec.PreDecode())) return kErrNoMemoryF4;
   CCITTDecodePump pump(codec);
-  return RunChunkPump(pump, out, in, length, start, CCITTPumpConfig());
+  r = RunChunkPump(pump, out, in, length, start, CCITTPumpConfig());
+  if (damage) *damage = codec.GetDamage();
+  return r;
 }
 
 int32_t Decompress_CCITT(DSIO* out, DSIO* in, int32_t k, int32_t endOfLine,

@@ -2,6 +2,8 @@
 // the edge cases of the code forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 
 #include "fax/fax_pages.h"
@@ -24,7 +26,8 @@ uint32_t FormFlags(const FaxForm& f) {
 
 // Decodes `coded` feeding `inChunk` source bytes and `outChunk` destination bytes a call.
 Bytes DecodeSplit(const Bytes& coded, const FaxForm& f, uint32_t flags, uint32_t width,
-                  size_t inChunk, size_t outChunk, uint32_t* last = nullptr) {
+                  size_t inChunk, size_t outChunk, uint32_t* last = nullptr,
+                  pdfcodecs::CCITTDamage* damage = nullptr) {
   DSCCITTCodec codec;
   codec.SetFlags(flags | FormFlags(f), 0);
   codec.SetPDFnK(f.k);
@@ -54,6 +57,7 @@ Bytes DecodeSplit(const Bytes& coded, const FaxForm& f, uint32_t flags, uint32_t
     break;
   }
   out.insert(out.end(), area.begin(), area.begin() + codec.GetEncPosWritten());
+  if (damage) *damage = codec.GetDamage();
   return out;
 }
 
@@ -168,22 +172,121 @@ TEST(CcittCodec, OneDimensionalCodesAndDamage) {
     const char* bits;
     uint32_t width;
     Bytes rows;
+    uint32_t invalidCodes, damagedRows;  // what the decoder says it repaired
   } cases[] = {
       // 1728 white: make-up 1728, terminating white 0.
-      {"010011011 00110101", 1728, Bytes(216, 0xFF)},
+      {"010011011 00110101", 1728, Bytes(216, 0xFF), 0, 0},
       // White 0 first: the row starts black (3 black, 5 white).
-      {"00110101 10 1100", 8, {0x1F}},
+      {"00110101 10 1100", 8, {0x1F}, 0, 0},
       // 2560 + 64 + 3 white = 2627, cut at a width of 16.
-      {"000000011111 11011 1000", 16, {0xFF, 0xFF}},
+      {"000000011111 11011 1000", 16, {0xFF, 0xFF}, 0, 1},
       // An invalid 8-zeros-then-1 inside a white run is dropped: 4 white, 4 black.
-      {"000000001 1011 011", 8, {0xF0}},
+      {"000000001 1011 011", 8, {0xF0}, 1, 1},
+      // Two of them, then a clean row.
+      {"000000001 0000000001 1011 011 10011", 8, {0xF0, 0xFF}, 2, 1},
       // An EOL cuts a row short: the rest is black (the next colour), the next row decodes.
-      {"0111 000000000001 1000 010 1110", 10, {0xC0, 0x00, 0xEF, 0xC0}},
+      {"0111 000000000001 1000 010 1110", 10, {0xC0, 0x00, 0xEF, 0xC0}, 0, 1},
+      // An EOL between rows is no damage.
+      {"10011 000000000001 10011", 8, {0xFF, 0xFF}, 0, 0},
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     const Bytes coded = BitsOf(cases[i].bits);
-    const Bytes out = DecodeSplit(coded, g3, kFilterDecodeFlags, cases[i].width, 1 << 20, 1 << 20);
-    EXPECT_EQ(PixelsOnly(out, cases[i].width), cases[i].rows) << "case " << i;
+    for (size_t in : {size_t{1}, size_t{1} << 20}) {
+      pdfcodecs::CCITTDamage damage;
+      const Bytes out =
+          DecodeSplit(coded, g3, kFilterDecodeFlags, cases[i].width, in, 1 << 20, nullptr, &damage);
+      EXPECT_EQ(PixelsOnly(out, cases[i].width), cases[i].rows) << "case " << i;
+      EXPECT_EQ(damage.invalidCodes, cases[i].invalidCodes) << "case " << i << " chunk " << in;
+      EXPECT_EQ(damage.damagedRows, cases[i].damagedRows) << "case " << i << " chunk " << in;
+    }
+  }
+}
+
+// Packed rows (1 white) from runs that alternate white, black, ... and fill each row.
+Bytes RowsOfRuns(uint32_t width, std::initializer_list<std::initializer_list<uint32_t>> rows) {
+  Bytes out;
+  for (const auto& runs : rows) {
+    Bytes row((width + 7) / 8, 0);
+    uint32_t x = 0, white = 1;
+    for (uint32_t run : runs) {
+      for (uint32_t i = 0; i < run; ++i, ++x)
+        if (white) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      white ^= 1;
+    }
+    out.insert(out.end(), row.begin(), row.end());
+  }
+  return out;
+}
+
+// Vertical codes that land left of a0 move the position back there; the run is written as
+// 0 pixels and the runs after it count from the new position.
+TEST(CcittCodec, VerticalCodesLeftOfA0MoveThePositionBack) {
+  const FaxForm g4{-1, false, false, true};
+  // Reference row W8 B10 W3 B1 W10 in horizontal codes. Then V0 (W8), VR2 (B12 to 20),
+  // VL3 (b1 21: a1 18, left of a0 20), VL2 (b1 22: a1 20, a black run of 2 from 18),
+  // horizontal W12 B0: 8 + 12 + 2 + 12 pixels, the last run cut at the width.
+  const Bytes coded = BitsOf(
+      "001 10011 0000100  001 1000 010  001 00111 0000110111 "
+      "1 000011 0000010 000010 001 001000 0000110111 "
+      "000000000001 000000000001");
+  pdfcodecs::CCITTDamage damage;
+  const Bytes rows =
+      DecodeSplit(coded, g4, kFilterDecodeFlags, 32, 1 << 20, 1 << 20, nullptr, &damage);
+  EXPECT_EQ(rows, RowsOfRuns(32, {{8, 10, 3, 1, 10}, {8, 14, 10}}));
+  // The second row is damaged: no coder moves a1 left of a0.
+  EXPECT_EQ(damage.damagedRows, 1u);
+  EXPECT_EQ(damage.invalidCodes, 0u);
+  for (size_t in : {1, 2}) {
+    EXPECT_EQ(DecodeSplit(coded, g4, kFilterDecodeFlags, 32, in, 1, nullptr, &damage), rows) << in;
+    EXPECT_EQ(damage.damagedRows, 1u) << in;
+  }
+  // Left of the row's start: the reference row B8 W24 (horizontal W0 B8, V0), then VL1 on
+  // b1 = 0 puts a1 at 0, not before it (found by fuzzing); V0, V0 end the row as above.
+  // Bytes after EOFB give the whole-code path room to run.
+  Bytes start = BitsOf("001 00110101 000101 1  010 1 1  000000000001 000000000001 0000");
+  start.insert(start.end(), 8, 0x00);
+  const Bytes same = RowsOfRuns(32, {{0, 8, 24}, {0, 8, 24}});
+  for (size_t in : {size_t{1}, start.size()}) {
+    EXPECT_EQ(DecodeSplit(start, g4, kFilterDecodeFlags, 32, in, 64, nullptr, &damage), same) << in;
+    EXPECT_EQ(damage.damagedRows, 1u) << in;
+  }
+}
+
+// Vertical codes that go back and forth gather runs without reaching the row's end; the row
+// is ended once it holds more runs than a row of its width can, so memory stays bounded.
+TEST(CcittCodec, RowsThatMoveBackAndForthEndBounded) {
+  // Reference row: 16 alternating pixels. Then V0 and, over and over, VL2 V0 V0 VL2, which
+  // comes back to position 1 with two runs more each time.
+  std::string bits;
+  for (int i = 0; i < 8; ++i) bits += "001 000111 010 ";
+  bits += "1 ";
+  for (int i = 0; i < 200; ++i) bits += "000010 1 1 000010 ";
+  Bytes coded = BitsOf(bits);
+  for (size_t chunk : {size_t{1}, coded.size()}) {
+    DSCCITTCodec codec;
+    codec.SetFlags(kFilterDecodeFlags | DSCCITTCodec::kRowMode, 0);
+    codec.SetPDFnK(-1);
+    codec.SetSize(16, 0);
+    codec.PreDecode();
+    Bytes out(1024);
+    codec.SetDstBuffer(out.data(), static_cast<uint32_t>(out.size()));
+    uint32_t most = 0, rows = 0;
+    for (size_t at = 0;;) {
+      const uint32_t r = codec.Decode();
+      most = std::max(most, codec.currentRuns->Size());
+      if (r == DSCCITTCodec::kRowDone) {
+        ++rows;
+      } else if (r == DSCCITTCodec::kSourceUsed && at < coded.size()) {
+        codec.SetSrcBuffer(coded.data() + at, static_cast<uint32_t>(chunk));
+        at += chunk;
+      } else {
+        break;
+      }
+    }
+    EXPECT_LE(most, 16u + 5) << chunk;
+    // The first row, then rows ended by the bound.
+    EXPECT_GT(rows, 2u) << chunk;
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 2), (Bytes{0xAA, 0xAA})) << chunk;
   }
 }
 

@@ -84,6 +84,33 @@ TEST(CcittFilter, RangesAndEnds) {
   EXPECT_EQ(pdfcodecs::Compress_CCITT(&out, &in, 0, 1, -1, 0, 0, 1), pdfcodecs::kErrArgument);
 }
 
+// Without EndOfBlock, Rows ends the image, as PDF defines the key; with EndOfBlock the
+// decoder goes on to the end code or the end of the data.
+TEST(CcittFilter, RowsEndTheImageWithoutEndOfBlock) {
+  const FaxPage page = TextPage(300, 40, 200);
+  for (int32_t k : {-1, 0, 3}) {
+    DSizedMemoryBlock raw, coded;
+    Fill(raw, page.rows);
+    coded.Create(0, 0);
+    ASSERT_EQ(pdfcodecs::Compress_CCITT(&coded, &raw, page.width, page.height, k, 0, 0, 0), 0);
+    const struct {
+      int32_t rows, endOfBlock;
+      uint32_t expected;
+    } cases[] = {{10, 0, 10}, {10, 1, 40}, {0, 0, 40}, {39, 0, 39}, {41, 0, 40}, {1, 0, 1}};
+    for (const auto& c : cases) {
+      DSizedMemoryBlock out;
+      out.Create(0, 0);
+      EXPECT_EQ(
+          pdfcodecs::Decompress_CCITT(&out, &coded, k, 0, 0, page.width, c.rows, c.endOfBlock, 0),
+          0);
+      const Bytes rows = Contents(out);
+      EXPECT_EQ(PixelsOnly(rows, page.width),
+                Bytes(page.rows.begin(), page.rows.begin() + c.expected * page.Stride()))
+          << "K " << k << " Rows " << c.rows << " EndOfBlock " << c.endOfBlock;
+    }
+  }
+}
+
 TEST(CcittFilter, StreamFailuresAreReturned) {
   const FaxPage page = TextPage(1728, 200, 200);
   int32_t r = -1;

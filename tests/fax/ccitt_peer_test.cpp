@@ -37,14 +37,23 @@ std::vector<FaxPage> Pages() {
           TextPage(2560 + 700, 120, 300), StressPage(1, 9),   StressPage(8, 12)};
 }
 
+// Clean data must never be reported as damaged: what was repaired goes to `damage`, or
+// is expected to be nothing.
 Bytes DecodeOurs(const Bytes& coded, const FaxForm& f, uint32_t width, uint32_t height,
-                 bool blackIs1, int32_t* result) {
+                 bool blackIs1, int32_t* result, pdfcodecs::CCITTDamage* damage = nullptr) {
   DSizedMemoryBlock in, out;
   Fill(in, coded);
   out.Create(0, 0);
+  pdfcodecs::CCITTDamage repaired;
   *result = pdfcodecs::Decompress_CCITT_2(
       &out, &in, 0, static_cast<int64_t>(coded.size()), f.k, f.endOfLine, f.encodedByteAlign,
-      static_cast<int32_t>(width), static_cast<int32_t>(height), f.endOfBlock, blackIs1);
+      static_cast<int32_t>(width), static_cast<int32_t>(height), f.endOfBlock, blackIs1, &repaired);
+  if (damage) {
+    *damage = repaired;
+  } else {
+    EXPECT_EQ(repaired.invalidCodes, 0u);
+    EXPECT_EQ(repaired.damagedRows, 0u);
+  }
   return Contents(out);
 }
 
@@ -105,6 +114,29 @@ TEST(CcittPeer, OurStreamsDecodeInLibtiff) {
                 p.rows)
           << what;
     }
+  }
+}
+
+// A real page (CCITT test chart 1) as libtiff codes it, with one byte flipped: the
+// decoder repairs what it can and counts it; the same data unflipped counts nothing.
+TEST(CcittPeer, AFlippedByteInARealStreamIsCountedAsDamage) {
+  FaxPage page;
+  const std::string path = std::string(PDFC_TESTDATA_DIR) + "/jbig/ccitt1.pbm";
+  if (!ReadPbmPage(path, &page)) GTEST_SKIP() << "no " << path;
+  for (const Case& c : {kForms[0], kForms[2], kForms[6]}) {
+    Bytes coded;
+    ASSERT_TRUE(TiffEncode(page.rows, page.width, page.height, c.form, &coded)) << c.name;
+    int32_t r = -1;
+    ASSERT_EQ(PixelsOnly(DecodeOurs(coded, c.form, page.width, page.height, false, &r), page.width),
+              page.rows)
+        << c.name;
+    coded[coded.size() / 2] ^= 0xFF;
+    pdfcodecs::CCITTDamage damage;
+    const Bytes rows = DecodeOurs(coded, c.form, page.width, page.height, false, &r, &damage);
+    EXPECT_EQ(r, 0) << c.name;
+    EXPECT_GT(damage.damagedRows, 0u) << c.name;
+    EXPECT_LE(damage.damagedRows, page.height) << c.name;
+    EXPECT_NE(rows, page.rows) << c.name;
   }
 }
 

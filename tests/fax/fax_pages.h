@@ -4,6 +4,8 @@
 #define PDFC_TESTS_FAX_FAX_PAGES_H
 
 #include <cstdint>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace pdfcodecs_test {
@@ -100,6 +102,26 @@ inline FaxPage StressPage(uint32_t width, uint32_t height, uint32_t seed = 3) {
     }
   }
   return p;
+}
+
+// A PBM (P4) file's page, turned into PDF polarity; false when the file is missing or is
+// not a PBM.
+inline bool ReadPbmPage(const std::string& path, FaxPage* page) {
+  std::ifstream f(path, std::ios::binary);
+  std::string magic;
+  uint32_t width = 0, height = 0;
+  if (!(f >> magic >> width >> height) || magic != "P4" || width == 0 || height == 0) return false;
+  f.get();  // the one white-space byte before the rows
+  *page = BlankPage(width, height);
+  f.read(reinterpret_cast<char*>(page->rows.data()),
+         static_cast<std::streamsize>(page->rows.size()));
+  if (f.gcount() != static_cast<std::streamsize>(page->rows.size())) return false;
+  for (uint8_t& b : page->rows) b = static_cast<uint8_t>(~b);
+  const uint32_t spare = page->Stride() * 8 - width;
+  if (spare)
+    for (size_t i = page->Stride() - 1; i < page->rows.size(); i += page->Stride())
+      page->rows[i] &= static_cast<uint8_t>(0xFF << spare);
+  return true;
 }
 
 // `rows` with the pad bits of every row cleared, for comparing pixels only.

@@ -98,6 +98,76 @@ TEST_F(CcittTool, ColumnsDefaultTo1728AndRowsComeFromTheInput) {
   EXPECT_EQ(Bytes(page.rows.begin(), page.rows.begin() + 10 * 216), Read("ten.raw"));
 }
 
+// Rows ends the image when EndOfBlock is false (PDF's meaning of the key); with EndOfBlock
+// true the data's end code or its end does.
+TEST_F(CcittTool, RowsEndTheImageWithoutEndOfBlock) {
+  const FaxPage page = TextPage(1728, 60, 200);
+  Write("fax.raw", page.rows);
+  for (const char* k : {"-1", "0"}) {
+    const std::string form = std::string("--K=") + k + " --EndOfBlock=false ";
+    ASSERT_EQ(0, Tool("encode CCF " + form + "fax.raw fax.ccf").status) << k;
+    ToolRun run = Tool("decode CCF " + form + "--Rows=10 fax.ccf ten.raw");
+    ASSERT_EQ(0, run.status) << k << run.err;
+    EXPECT_EQ(Bytes(page.rows.begin(), page.rows.begin() + 10 * 216), Read("ten.raw")) << k;
+    run = Tool(std::string("decode CCF --K=") + k + " --Rows=10 fax.ccf all.raw");
+    ASSERT_EQ(0, run.status) << k << run.err;
+    EXPECT_EQ(page.rows, Read("all.raw")) << k;
+    // A picture of Rows rows.
+    run = Tool("decode CCF --format=pnm " + form + "--Rows=10 fax.ccf ten.pbm");
+    ASSERT_EQ(0, run.status) << k << run.err;
+    EXPECT_EQ(std::string("P4\n1728 10\n").size() + 10 * 216, Read("ten.pbm").size()) << k;
+  }
+}
+
+// A stream libtiff wrote, with one byte flipped: the rows come out repaired, with one
+// warning line that says how many were damaged, and exit status 3.
+TEST_F(CcittTool, DamageIsRepairedWithAWarning) {
+  const FaxPage page = TextPage(1728, 300, 200);
+  const Form& g4 = kForms[0];
+  Bytes coded;
+  ASSERT_TRUE(TiffEncode(page.rows, page.width, page.height, g4.form, &coded));
+  Write("clean.ccf", coded);
+  coded[coded.size() / 2] ^= 0xFF;
+  Write("flipped.ccf", coded);
+  ToolRun run = Tool("decode CCF " + g4.keys + "clean.ccf clean.raw");
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("", run.err);
+  EXPECT_EQ(page.rows, Read("clean.raw"));
+  for (const char* format : {"raw", "png"}) {
+    const std::string args = "decode CCF --format=" + std::string(format) + " " + g4.keys;
+    run = Tool(args + "flipped.ccf out." + format);
+    EXPECT_EQ(3, run.status) << format << run.err;
+    EXPECT_EQ(1u, LineCount(run.err)) << format << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("damaged row")) << format << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("0x42050017")) << format << run.err;
+    EXPECT_FALSE(Read(std::string("out.") + format).empty()) << format;
+  }
+  // The rows before the damage are intact; EOFB may be lost, so more rows may follow.
+  const Bytes out = Read("out.raw");
+  ASSERT_GE(out.size(), 100u * 216);
+  EXPECT_EQ(0u, out.size() % 216);
+  EXPECT_EQ(Bytes(page.rows.begin(), page.rows.begin() + 100 * 216),
+            Bytes(out.begin(), out.begin() + 100 * 216));
+  EXPECT_NE(page.rows, out);
+}
+
+// DamagedRowsBeforeError is taken from a PDF dictionary as it is and changes nothing.
+TEST_F(CcittTool, DamagedRowsBeforeErrorIsAcceptedAndHasNoEffect) {
+  ASSERT_EQ(0, Tool("encode CCF --K=-1 " + Geometry(page_) + "page.raw page.ccf").status);
+  for (const char* n : {"0", "5"}) {
+    const ToolRun run = Tool("decode CCF --K=-1 --DamagedRowsBeforeError=" + std::string(n) + " " +
+                             Geometry(page_) + "page.ccf back.raw");
+    EXPECT_EQ(0, run.status) << n << run.err;
+    EXPECT_EQ(page_.rows, PixelsOnly(Read("back.raw"), page_.width)) << n;
+  }
+  EXPECT_EQ(2, Tool("decode CCF --DamagedRowsBeforeError=-1 page.ccf x.raw").status);
+  EXPECT_EQ(2, Tool("encode CCF --DamagedRowsBeforeError=1 page.raw x.ccf").status);
+  const ToolRun help = Tool("decode --help");
+  const size_t at = help.out.find("--DamagedRowsBeforeError");
+  ASSERT_NE(std::string::npos, at) << help.out;
+  EXPECT_NE(std::string::npos, help.out.find("no effect", at)) << help.out;
+}
+
 TEST_F(CcittTool, PicturesShowBlackAsBlackWhateverBlackIs1Says) {
   const std::string keys = "--K=-1 " + Geometry(page_);
   ASSERT_EQ(0, Tool("encode CCF " + keys + "page.raw page.ccf").status);
