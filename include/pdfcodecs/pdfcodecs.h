@@ -12,6 +12,7 @@
 #include "pdfcodecs/raster.h"
 #include "pdfcodecs/filters.h"
 #include "pdfcodecs/frame.h"
+#include "pdfcodecs/jbig2.h"
 #include "pdfcodecs/kestrune.h"
 #include "pdfcodecs/memory.h"
 #include "pdfcodecs/results.h"
