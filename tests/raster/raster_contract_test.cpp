@@ -90,6 +90,11 @@ const Kind kKinds[] = {
     {"RLE8 expanded",              8,  kBmpRle8,      nullptr,  0xFF000001, 32, false, Path::kRuns,      1, Rle8Data,      5, 4},
     {"RLE4",                       4,  kBmpRle4,      nullptr,  0,          8,  false, Path::kRuns,      1, Rle4Data,      5, 4},
     {"RLE4 expanded",              4,  kBmpRle4,      nullptr,  0x30000001, 32, false, Path::kRuns,      1, Rle4Data,      5, 4},
+    {"1-bit expanded, 33 wide",    1,  kBmpRgb,       nullptr,  0xFF000001, 32, false, Path::kConverted, 1, nullptr,       33, 3},
+    {"8-bit expanded, one row",    8,  kBmpRgb,       nullptr,  0xFF000001, 32, true,  Path::kConverted, 1, nullptr,       5, 1},
+    {"16-bit, no width",           16, kBmpRgb,       nullptr,  0,          24, false, Path::kConverted, 2, nullptr,       0, 4},
+    {"24-bit raw, no rows",        24, kBmpRgb,       nullptr,  0,          24, true,  Path::kRaw,       0, nullptr,       5, 0},
+    {"RLE4, no rows",              4,  kBmpRle4,      nullptr,  0,          8,  false, Path::kRuns,      1, Rle4Data,      5, 0},
     {"RLE8 over 64 KB blocks",     8,  kBmpRle8,      nullptr,  0,          8,  false, Path::kRuns,      1, LongRle8Data,  kLongWidth, kLongHeight},
 };
 // clang-format on
@@ -109,7 +114,7 @@ Bytes Input(const Kind& k) {
   if (k.runs) return k.runs();
   XorShift next(k.bpp * 131 + k.flags);
   const size_t stride = static_cast<size_t>(std::abs(Stride(k)));
-  Bytes data(stride * (k.height - 1) + StoredRowBytes(k));
+  Bytes data(k.height ? stride * (k.height - 1) + StoredRowBytes(k) : 0);
   for (uint8_t& b : data) b = static_cast<uint8_t>(next());
   return data;
 }
@@ -180,6 +185,7 @@ Decoded CleanDecodeEx(const Kind& k) {
 // A decoding that stopped early: the rows it finished (the bottom ones, as progress heard)
 // are the clean rows, the rows above the one it was in are untouched.
 void ExpectFinishedRowsKept(const Kind& k, const Decoded& clean, const Decoded& cut) {
+  if (k.height == 0) return;
   const size_t rowBytes = clean.pixels.size() / k.height;
   const int64_t done = std::min<int64_t>(cut.rowsDone, k.height);
   for (int64_t y = 0; y < int64_t{k.height}; ++y) {
@@ -372,8 +378,8 @@ Journaled DecodeJournaled(const Kind& k, FailAt what, int64_t index) {
 }
 
 // A failed seek or read at any call ends the decoding at once: raw rows give its code,
-// converted rows and runs 0, except the first seek of rows stored top first, whose code
-// always comes back. The rows finished before stay.
+// converted rows and runs 0, except the seek to the last of several rows stored top first,
+// whose code always comes back. The rows finished before stay.
 TEST(RasterContract, DecodeExStopsAtAFailingStreamCall) {
   for (const Kind& k : kKinds) {
     SCOPED_TRACE(k.name);
@@ -384,7 +390,7 @@ TEST(RasterContract, DecodeExStopsAtAFailingStreamCall) {
       for (int64_t i : FailureIndices(CountOps(clean.journal, op))) {
         SCOPED_TRACE(std::string(1, op) + " " + std::to_string(i));
         const Journaled run = DecodeJournaled(k, what, i);
-        const bool initialSeek = what == FailAt::kSeek && i == 0 && k.topFirst;
+        const bool initialSeek = what == FailAt::kSeek && i == 0 && Stride(k) < 0 && k.height > 1;
         const bool reported = k.path == Path::kRaw || initialSeek;
         EXPECT_EQ(reported ? kErrStreamIO : 0, run.decoded.code);
         ASSERT_FALSE(run.journal.empty());
