@@ -1,5 +1,5 @@
 // BMPDecodeEx: rows from a stream into a frame buffer, top row first; the frame buffer's
-// calls, progress, stream failures, work memory and clipping.
+// calls, progress, stream failures and clipping (work memory: raster_contract_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +9,6 @@
 #include "pdfcodecs/kestrune.h"
 #include "pdfcodecs/raster.h"
 #include "random_bytes.h"
-#include "support/alloc_limit.h"
 #include "support/streams.h"
 
 using namespace pdfcodecs;
@@ -499,52 +498,6 @@ TEST(BmpDecodeEx, FailingStreams) {
     frame.refuse = 0;
     CountingCallback cb;
     EXPECT_EQ(kErrArgument, DecodeEx(Geometry{}, Bytes(8, 1), &frame, &cb));
-  }
-}
-
-TEST(BmpDecodeEx, WorkMemoryShort) {
-  // Every depth that needs work memory answers -1 without it.
-  struct Case {
-    const char* name;
-    uint32_t bpp, compression, flags;
-  };
-  const Case cases[] = {
-      {"16-bit fields", 16, kBmpRgb, 0}, {"32-bit fields", 32, kBmpBitFields, 0},
-      {"8-bit expanded", 8, kBmpRgb, 1}, {"24-bit expanded", 24, kBmpRgb, 1},
-      {"4-bit rows", 4, kBmpRgb, 0},     {"4-bit rows expanded", 4, kBmpRgb, 1},
-      {"RLE8", 8, kBmpRle8, 0},          {"RLE4", 4, kBmpRle4, 0},
-  };
-  RGBQUAD palette[256] = {};
-  for (const Case& c : cases) {
-    for (int64_t allowed = 0; allowed < 2; ++allowed) {
-      LoggingFrame frame(2, 2, 32);
-      CountingCallback cb;
-      Geometry r;
-      r.bpp = c.bpp;
-      r.compression = c.compression;
-      r.flags = c.flags;
-      r.palette = palette;
-      r.stride = 8;
-      const uint32_t odd[3] = {0xF, 0xF0, 0xF00};
-      r.masks = odd;
-      DSizedMemoryBlock in;
-      Fill(in, Bytes(16, 0x11));
-      const int64_t live = MKLiveAllocations();
-      int32_t result;
-      {
-        ScopedAllocLimit limit(allowed);
-        result = DecodeEx(r, &in, &frame, &cb);
-      }
-      EXPECT_EQ(live, MKLiveAllocations()) << c.name;
-      // One block is enough except for bit fields, which need a table as well.
-      const bool fields = c.bpp == 16 || (c.bpp == 32);
-      if (allowed == 0 || fields) {
-        EXPECT_EQ(kBmpFailed, result) << c.name << ", " << allowed << " allowed";
-        EXPECT_EQ(Bytes(8, 0), frame.Row(0, 8)) << c.name << ": nothing decoded";
-      } else {
-        EXPECT_EQ(0, result) << c.name << ", " << allowed << " allowed";
-      }
-    }
   }
 }
 

@@ -8,7 +8,6 @@
 #include "pdfcodecs/kestrune.h"
 #include "pdfcodecs/raster.h"
 #include "random_bytes.h"
-#include "support/alloc_limit.h"
 #include "support/streams.h"
 
 using namespace pdfcodecs;
@@ -73,12 +72,6 @@ TEST(BmpMeasureRuns, RefusesWhatIsNotRunLength) {
   const uint32_t cases[][2] = {{8, kBmpRle4}, {4, kBmpRle8}, {8, kBmpRgb}, {24, kBmpRle8}};
   for (const auto& c : cases)
     EXPECT_EQ(kBmpFailed, Measure(c[0], c[1], 4, {0, 1}).result) << c[0] << "/" << c[1];
-  DSizedMemoryBlock in;
-  Fill(in, Bytes{0, 1});
-  uint32_t rows = 0;
-  int32_t complete = 0;
-  ScopedAllocLimit none(0);
-  EXPECT_EQ(kBmpFailed, BMPMeasureRuns(8, kBmpRle8, 4, &in, &rows, &complete)) << "no block";
 }
 
 // The lowest row a frame buffer was asked for.
