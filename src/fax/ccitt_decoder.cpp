@@ -1,8 +1,7 @@
 // The decoding side of DSCCITTCodec: one state machine for both forms, row decoders that
 // take whole codes from a lookup table where the buffer holds them and walk the code tree
 // bit by bit at its edges, so a code may be cut anywhere.
-#include <cstring>
-
+#include "base/byte_order.h"
 #include "fax/bit_words.h"
 #include "fax/ccitt_tables.h"
 #include "fax/changing_elements.h"
@@ -19,12 +18,6 @@ constexpr uint32_t kEolZeros = kEolBits - 1;
 constexpr uint32_t kWhite = 1;
 constexpr uint32_t kLookAhead = 4;  // bytes the lookup path reads at once
 constexpr uint32_t kWordBits = 64;
-
-inline uint32_t LoadBigEndian32(const unsigned char* p) {
-  uint32_t w;
-  std::memcpy(&w, p, 4);
-  return __builtin_bswap32(w);
-}
 
 // a1 of a vertical code inside the row.
 inline uint32_t VerticalA1(int64_t target, uint32_t width) {
@@ -231,8 +224,7 @@ void DSCCITTCodec::StartRow2D() {
 uint32_t DSCCITTCodec::LookupCode() {
   const CCITTTree& tree = *currentTable;
   if (currentNode == 0 && static_cast<uint64_t>(source.bytePosition) + kLookAhead <= source.size) {
-    const uint32_t window = LoadBigEndian32(source.buffer + source.bytePosition)
-                            << source.bitPosition;
+    const uint32_t window = LoadBE32(source.buffer + source.bytePosition) << source.bitPosition;
     const CCITTLookup hit = tree.lookup[window >> (32 - tree.lookupBits)];
     if (hit.length) {
       const uint32_t at = source.bitPosition + hit.length;
@@ -381,7 +373,7 @@ uint32_t DSCCITTCodec::DecodeCodesFast(bool twoDimensional) {
   for (;;) {
     if (valid < kWidestShortCode) {
       if ((pos >> 3) + 8 > size) break;
-      ahead = LoadBigEndian64(bytes + (pos >> 3)) << (pos & 7);
+      ahead = LoadBE64(bytes + (pos >> 3)) << (pos & 7);
       valid = 64 - static_cast<uint32_t>(pos & 7);
     }
     // The tree in use, not the one the row's kind suggests: EOLs that follow each other
@@ -450,7 +442,7 @@ void DSCCITTCodec::DecodeCodes2DFast() {
   while (count < stop) {
     if (valid < kWidestShortCode) {
       if ((pos >> 3) + 8 > size) break;
-      ahead = LoadBigEndian64(bytes + (pos >> 3)) << (pos & 7);
+      ahead = LoadBE64(bytes + (pos >> 3)) << (pos & 7);
       valid = 64 - static_cast<uint32_t>(pos & 7);
     }
     const CCITTShortCode code = codes[ahead >> shift];
@@ -660,7 +652,7 @@ void DSCCITTCodec::WriteRowWhole(uint32_t black) {
     position += run;
     offset += run;
     while (offset >= kWordBits) {
-      StoreBigEndian64(q, entered | word);
+      StoreBE64(q, entered | word);
       q += kWordBytes;
       entered = 0;
       offset -= kWordBits;
