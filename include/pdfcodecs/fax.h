@@ -84,6 +84,8 @@ struct CCITTNode {
 };
 // A code tree with its lookup table for whole codes (defined with the codec).
 struct CCITTTree;
+// The codec's helpers, kept with its sources.
+struct CCITTInternals;
 
 // A growable array of run lengths in runtime memory.
 class PDFC_API DRunVector {
@@ -314,53 +316,7 @@ class PDFC_API DSCCITTCodec : public MKAllocated, public DSCCITTCodecState {
   void StartRow1D();
 
  private:
-  // The state machine of DecodeFax3_1D and DecodeFax3_2D.
-  uint32_t RunDecoder(bool twoDimensional);
-  uint32_t SourceUsedUp();
-  // Empties both run vectors; two-dimensional coding gets the imaginary white row in each.
-  bool ResetRunVectors();
-  // Row decoding pieces shared by both row decoders.
-  bool AppendRun(uint32_t run);
-  bool AppendEnd() { return currentRuns->Push(0); }
-  uint32_t EolInRow();
-  uint32_t RunCode(int32_t value, bool horizontal);
-  uint32_t ModeCode(int32_t value);
-  uint32_t VerticalCode(int32_t offset);
-  uint32_t PassCode();
-  uint32_t DecodeRow(bool twoDimensional);
-  uint32_t DecodeCodesFast(bool twoDimensional);
-  void DecodeCodes2DFast();
-  uint32_t CompleteRow();
-  void RowRepaired() { rowDamaged_ = 1; }
-  uint32_t EolSearch();
-  int64_t DecoderA0() const;
-  uint32_t EolMet(bool twoDimensional);
-  // FlushRowRun where the destination has room for the rest of the row.
-  void WriteRowWhole(uint32_t black);
-  void NewRow1D();
-  // b1 on the reference row for a0 (-1 at the start of a row) of the given colour; the
-  // cursor is left at b1, so B2 follows.
-  uint32_t FindB1(int64_t a0pos, uint32_t a0colour);
-  uint32_t B2() const;
-  // The first change of the coding row right of `after`; the cursor is left there.
-  uint32_t NextCodingChange(int64_t after);
-  uint32_t CodingChangeAfterA1() const;
-  // Writes `count` (<= 64) bits of `value` (zeros above bit 32); short writes pend.
-  uint32_t PutCode(uint32_t value, uint32_t count);
-  // Encoder pieces.
-  uint32_t EncodeStartRow();
-  uint32_t EncodeEndRow();
-  uint32_t EncodeEndBlock();
-  uint32_t EncodeMeasured();
-  uint32_t EncodeWrite1D();
-  uint32_t EncodeNextChange();
-  uint32_t EncodeVertical();
-  uint32_t EncodeHorizontal();
-  uint32_t EncodeHorizRuns();
-  int64_t EncoderA0() const { return rowStart_ ? -1 : static_cast<int64_t>(a0); }
-
-  // A fresh state for a new image: settings, buffers and run vectors kept.
-  void ResetState();
+  friend struct CCITTInternals;
 
   DRunVector runsA_;
   DRunVector runsB_;

@@ -1,4 +1,5 @@
 // What the decoder and encoder share: settings, run vectors, pending commands, alignment.
+#include "fax/ccitt_internals.h"
 #include "fax/ccitt_tables.h"
 #include "fax/put_code.h"
 #include "pdfcodecs/fax.h"
@@ -39,18 +40,18 @@ DSCCITTCodec& DSCCITTCodec::operator=(const DSCCITTCodec& other) {
   return *this;
 }
 
-void DSCCITTCodec::ResetState() {
+void CCITTInternals::ResetState(Codec& c) {
   DSCCITTCodecState fresh;
-  fresh.flags = flags;
-  fresh.width = width;
-  fresh.rows = rows;
-  fresh.rowStride = rowStride;
-  fresh.currentRuns = currentRuns;
-  fresh.referenceRuns = referenceRuns;
+  fresh.flags = c.flags;
+  fresh.width = c.width;
+  fresh.rows = c.rows;
+  fresh.rowStride = c.rowStride;
+  fresh.currentRuns = c.currentRuns;
+  fresh.referenceRuns = c.referenceRuns;
   fresh.currentTable = &kWhiteTree;
-  fresh.source = source;
-  fresh.destination = destination;
-  static_cast<DSCCITTCodecState&>(*this) = fresh;
+  fresh.source = c.source;
+  fresh.destination = c.destination;
+  static_cast<DSCCITTCodecState&>(c) = fresh;
 }
 
 void DSCCITTCodec::SetPDFnK(int32_t k) {
@@ -77,13 +78,13 @@ int32_t DSCCITTCodec::SetSize(uint32_t w, uint32_t r) {
   return kDone;
 }
 
-bool DSCCITTCodec::ResetRunVectors() {
-  currentRuns->Clear();
-  referenceRuns->Clear();
-  if (!(flags & kKNotZero)) return true;
+bool CCITTInternals::ResetRunVectors(Codec& c) {
+  c.currentRuns->Clear();
+  c.referenceRuns->Clear();
+  if (!(c.flags & Codec::kKNotZero)) return true;
   // The all-white imaginary row above the first.
-  return currentRuns->Push(width) && currentRuns->Push(0) && referenceRuns->Push(width) &&
-         referenceRuns->Push(0);
+  return c.currentRuns->Push(c.width) && c.currentRuns->Push(0) && c.referenceRuns->Push(c.width) &&
+         c.referenceRuns->Push(0);
 }
 
 void DSCCITTCodec::SetCommandContinue(uint32_t command, uint32_t count, uint32_t value) {
@@ -98,7 +99,7 @@ uint32_t DSCCITTCodec::RestoreCommand() {
   pendingCommand = kCommNone;
   switch (command) {
     case kCommWriteBits:
-      return PutCode(pendingValue, count);
+      return CCITTInternals::PutCode(*this, pendingValue, count);
     case kCommWriteMulti: {
       const uint32_t written = destination.WriteMultiBits(pendingValue, count);
       if (written == count) return 0;
