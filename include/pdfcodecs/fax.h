@@ -131,6 +131,16 @@ enum StateDecCCITT : uint32_t {
   kDecRowsDone = 13,    // rows rows decoded without EndOfBlock: decoding has ended
 };
 
+// Steps of the row decoder (the rowStep field): where a row's code stands.
+enum RowStepCCITT : uint32_t {
+  kStepLookup = 0,       // look the next code up
+  kStepAfterMakeUp = 1,  // look up the code that goes on with a make-up code's run
+  kStepRunCode = 2,      // take the run code found (or an EOL)
+  kStepEndRow = 3,       // the row is complete: fill it to the width and end it
+  kStepInvalidCode = 4,  // drop the invalid code found and resynchronise
+  kStepModeCode = 5,     // take the mode code found (two-dimensional rows)
+};
+
 // Pending output or skip of a coder that ran out of room or input.
 enum tpComm : uint32_t {
   kCommNone = 0,
@@ -169,8 +179,8 @@ struct CCITTDamage {
 // one is the start state.
 struct DSCCITTCodecState {
   uint32_t flags = 0;
-  uint32_t rowStep = 0;
-  uint32_t state = 0;
+  uint32_t rowStep = kStepLookup;  // RowStepCCITT
+  uint32_t state = kDecDecode;     // StateDecCCITT
   uint32_t width = 0;
   uint32_t rows = 0;
   uint32_t rowCounter = 0;

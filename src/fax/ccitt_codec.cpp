@@ -97,7 +97,7 @@ uint32_t DSCCITTCodec::RestoreCommand() {
   const uint32_t command = pendingCommand;
   const uint32_t count = pendingCount;
   pendingCommand = kCommNone;
-  switch (command) {
+  switch (static_cast<tpComm>(command)) {
     case kCommWriteBits:
       return CCITTInternals::PutCode(*this, pendingValue, count);
     case kCommWriteMulti: {
@@ -112,7 +112,8 @@ uint32_t DSCCITTCodec::RestoreCommand() {
       SetCommandContinue(command, count - skipped, 0);
       return kSourceUsed;
     }
-    default:
+    case kCommNone:
+    default:  // and a command nobody set: nothing pends
       return 0;
   }
 }

@@ -80,7 +80,7 @@ uint32_t CCITTInternals::RunDecoder(Codec& c, bool twoDimensional) {
   if (r == Codec::kSourceUsed) return SourceUsedUp(c);
   if (r) return r;
   for (;;) {
-    switch (c.state) {
+    switch (static_cast<StateDecCCITT>(c.state)) {
       case kDecDecode:
         c.state = twoDimensional && !c.oneDimensionalRow ? c.Decode2DRow() : c.Decode1DRow();
         break;
@@ -149,7 +149,10 @@ uint32_t CCITTInternals::RunDecoder(Codec& c, bool twoDimensional) {
           NewRow1D(c);
         c.state = kDecDecode;
         break;
-      default:  // kDecEnd1D, kDecNoMemory, kDecRowsDone, or a state nobody set
+      case kDecEnd1D:
+      case kDecNoMemory:
+      case kDecRowsDone:
+      default:  // and a state nobody set: decoding stays ended
         return Codec::kEndOfData;
     }
   }
@@ -194,7 +197,7 @@ uint32_t CCITTInternals::EolSearch(Codec& c) {
 void CCITTInternals::NewRow1D(Codec& c) {
   c.currentTable = &kWhiteTree;
   c.currentNode = 0;
-  c.rowStep = 0;
+  c.rowStep = kStepLookup;
   c.rowPosition = 0;
   c.runSoFar = 0;
   c.colour = kWhite;
@@ -220,7 +223,7 @@ void DSCCITTCodec::StartRow2D() {
   currentRuns->Clear();
   currentTable = oneDimensionalRow ? &kWhiteTree : &kModeTree;
   currentNode = 0;
-  rowStep = 0;
+  rowStep = kStepLookup;
   colour = kWhite;
 }
 
@@ -264,7 +267,7 @@ inline bool CCITTInternals::AppendRun(Codec& c, uint32_t run) {
 
 // An EOL inside a row ends it: the rest becomes a run of the colour that comes next.
 uint32_t CCITTInternals::EolInRow(Codec& c) {
-  c.rowStep = 0;
+  c.rowStep = kStepLookup;
   c.currentNode = 0;
   c.runSoFar = 0;
   c.horizontalRunsDue = 0;
@@ -288,7 +291,7 @@ inline uint32_t CCITTInternals::RunCode(Codec& c, int32_t value, bool horizontal
   if (sum > room) RowRepaired(c);  // cut at the row's end
   c.runSoFar = sum > room ? room : static_cast<uint32_t>(sum);
   if (value >= static_cast<int32_t>(kFirstMakeUp)) {
-    c.rowStep = 1;
+    c.rowStep = kStepAfterMakeUp;
     return kGoOn;
   }
   const uint32_t run = c.runSoFar;
@@ -303,7 +306,7 @@ inline uint32_t CCITTInternals::RunCode(Codec& c, int32_t value, bool horizontal
   } else {
     c.currentTable = RunTreeFor(c.colour);
   }
-  c.rowStep = complete ? 3 : 0;
+  c.rowStep = complete ? kStepEndRow : kStepLookup;
   return kGoOn;
 }
 
@@ -315,13 +318,12 @@ uint32_t DSCCITTCodec::Decode2DRow() {
   return CCITTInternals::DecodeRow(*this, true);
 }
 
-// Row steps: 0 and 1 look a code up (1 after a make-up code), 2 takes a run code, 3 ends
-// the row, 4 drops an invalid code, 5 takes a mode code (two-dimensional rows).
+// One step of RowStepCCITT at a time; a step that returns leaves the next one in rowStep.
 uint32_t CCITTInternals::DecodeRow(Codec& c, bool twoDimensional) {
   for (;;) {
-    switch (c.rowStep) {
-      case 0:
-      case 1:
+    switch (static_cast<RowStepCCITT>(c.rowStep)) {
+      case kStepLookup:
+      case kStepAfterMakeUp:
         if (c.currentNode == 0) {
           if (twoDimensional) {
             DecodeCodes2DFast(c);
@@ -329,32 +331,34 @@ uint32_t CCITTInternals::DecodeRow(Codec& c, bool twoDimensional) {
             const uint32_t r = DecodeCodesFast(c, false);
             if (r != kGoOn) return r;
           }
-          if (c.rowStep == 3) break;
+          if (c.rowStep == kStepEndRow) break;
         }
         if (c.LookupCode() == Codec::kSourceUsed) return kDecSourceUsed;
         if (c.currentTable->nodes[c.currentNode].value == kNodeInner)
-          c.rowStep = 4;
+          c.rowStep = kStepInvalidCode;
         else
-          c.rowStep = !twoDimensional || c.horizontalRunsDue ? 2 : 5;
+          c.rowStep = !twoDimensional || c.horizontalRunsDue ? kStepRunCode : kStepModeCode;
         break;
-      case 2: {
+      case kStepRunCode: {
         const int32_t value = c.currentTable->nodes[c.currentNode].value;
         if (value < 0) return EolInRow(c);
         const uint32_t r = RunCode(c, value, twoDimensional);
         if (r != kGoOn) return r;
         break;
       }
-      case 3:
+      case kStepEndRow:
         return CompleteRow(c);
-      case 5: {
+      case kStepModeCode: {
         const uint32_t r = ModeCode(c, c.currentTable->nodes[c.currentNode].value);
         if (r != kGoOn) return r;
         break;
       }
-      default:  // 4: an invalid code; the half-built run is dropped, same colour and tree
+      case kStepInvalidCode:
+      default:  // and a step nobody set: resynchronise from a fresh lookup
+        // The half-built run is dropped; the colour and the tree stay.
         ++c.rowInvalidCodes_;
         RowRepaired(c);
-        c.rowStep = 0;
+        c.rowStep = kStepLookup;
         c.currentNode = 0;
         c.runSoFar = 0;
         break;
@@ -389,7 +393,7 @@ uint32_t CCITTInternals::DecodeCodesFast(Codec& c, bool twoDimensional) {
     valid -= code.length;
     r = twoDimensional && !c.horizontalRunsDue ? ModeCode(c, code.value)
                                                : RunCode(c, code.value, twoDimensional);
-    if (r != kGoOn || c.rowStep == 3) break;
+    if (r != kGoOn || c.rowStep == kStepEndRow) break;
   }
   c.source.bytePosition = static_cast<uint32_t>(pos >> 3);
   c.source.bitPosition = static_cast<uint32_t>(pos & 7);
@@ -455,7 +459,7 @@ void CCITTInternals::DecodeCodes2DFast(Codec& c) {
     valid -= code.length;
     decoded = true;
     const int32_t value = code.value;
-    step = 0;
+    step = kStepLookup;
     if (due) {
       const uint64_t sum = static_cast<uint64_t>(pending) + static_cast<uint32_t>(value);
       const uint32_t room = end - position;
@@ -466,7 +470,7 @@ void CCITTInternals::DecodeCodes2DFast(Codec& c) {
         pending = static_cast<uint32_t>(sum);
       }
       if (value >= static_cast<int32_t>(kFirstMakeUp)) {
-        step = 1;
+        step = kStepAfterMakeUp;
         continue;
       }
       const uint32_t run = pending;
@@ -481,7 +485,7 @@ void CCITTInternals::DecodeCodes2DFast(Codec& c) {
         codes = modeCodes;
         shift = 64 - kModeShortBits;
       }
-      if (position >= end && due == 0) step = 3;
+      if (position >= end && due == 0) step = kStepEndRow;
     } else if (value == kModeHorizontal) {
       due = 2;
       useRunTree();
@@ -495,7 +499,7 @@ void CCITTInternals::DecodeCodes2DFast(Codec& c) {
           pending = 0;
           append(end - position);
           position = end;
-          step = 3;
+          step = kStepEndRow;
         } else {
           pending = b2 > position ? b2 - position : 0;
         }
@@ -510,12 +514,12 @@ void CCITTInternals::DecodeCodes2DFast(Codec& c) {
           damaged |= target < a0pos || target < 0 || target > end;
           const uint32_t a1 = VerticalA1(target, end);
           append(a1 > position ? a1 - position : 0);
-          if (a1 >= end || (b1 >= end && target < position)) step = 3;
+          if (a1 >= end || (b1 >= end && target < position)) step = kStepEndRow;
           position = a1;
         }
       }
     }
-    if (step == 3) break;
+    if (step == kStepEndRow) break;
   }
   vector.count = count;
   c.referenceIndex = cursor.index;
@@ -534,7 +538,7 @@ void CCITTInternals::DecodeCodes2DFast(Codec& c) {
 
 // The row is complete; a row ended left of its end is filled in the next colour.
 uint32_t CCITTInternals::CompleteRow(Codec& c) {
-  c.rowStep = 0;
+  c.rowStep = kStepLookup;
   if (c.rowPosition < c.width) {
     if (!AppendRun(c, c.width - c.rowPosition)) return kDecNoMemory;
     c.rowPosition = c.width;
@@ -544,7 +548,7 @@ uint32_t CCITTInternals::CompleteRow(Codec& c) {
 
 inline uint32_t CCITTInternals::ModeCode(Codec& c, int32_t value) {
   c.currentNode = 0;
-  c.rowStep = 0;
+  c.rowStep = kStepLookup;
   if (value == kNodeEol || value == kNodeShortEol) {
     // Data that starts with an EOL has EOLs before every row: search for them from now on.
     if (c.noRowWritten && (c.flags & Codec::kNoEolSearch) && c.rowPosition == 0) {
@@ -577,7 +581,7 @@ inline uint32_t CCITTInternals::PassCode(Codec& c) {
     c.runSoFar = 0;
     if (!AppendRun(c, c.width - c.rowPosition)) return kDecNoMemory;
     c.rowPosition = c.width;
-    c.rowStep = 3;
+    c.rowStep = kStepEndRow;
     return kGoOn;
   }
   c.runSoFar = bTwo > c.rowPosition ? bTwo - c.rowPosition : 0;
@@ -598,7 +602,8 @@ inline uint32_t CCITTInternals::VerticalCode(Codec& c, int32_t offset) {
   const uint32_t a1 = VerticalA1(target, c.width);
   if (!AppendRun(c, a1 > c.rowPosition ? a1 - c.rowPosition : 0)) return kDecNoMemory;
   c.rowPosition = a1;
-  c.rowStep = a1 >= c.width || endsLeft || c.currentRuns->Size() > RunLimit(c.width) ? 3 : 0;
+  c.rowStep = a1 >= c.width || endsLeft || c.currentRuns->Size() > RunLimit(c.width) ? kStepEndRow
+                                                                                     : kStepLookup;
   return kGoOn;
 }
 

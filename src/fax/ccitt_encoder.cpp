@@ -143,7 +143,7 @@ uint32_t DSCCITTCodec::EncodeFax() {
   if (r == kSourceUsed) return CCITTInternals::SourceUsedUp(*this);
   if (r) return r;
   for (;;) {
-    switch (encoderState) {
+    switch (static_cast<StateEncCCITT>(encoderState)) {
       case kEncStartRow:
         r = CCITTInternals::EncodeStartRow(*this);
         break;
@@ -173,7 +173,9 @@ uint32_t DSCCITTCodec::EncodeFax() {
       case kEncEndBlock:
         r = CCITTInternals::EncodeEndBlock(*this);
         break;
-      default:  // finished, or stopped for want of memory
+      case kEncFinished:
+      case kEncNoMemory:  // stopped for want of memory
+      default:            // and a state nobody set: encoding stays ended
         return kImageDone;
     }
     if (r == kSourceUsed) return CCITTInternals::SourceUsedUp(*this);
@@ -182,7 +184,7 @@ uint32_t DSCCITTCodec::EncodeFax() {
   }
 }
 
-// State 8: the row's prefix: fill for the alignment, then an EOL, then the tag bit of
+// kEncStartRow: the row's prefix: fill for the alignment, then an EOL, then the tag bit of
 // mixed coding (written before every row, EOL or not, as decoders of that form expect).
 uint32_t CCITTInternals::EncodeStartRow(Codec& c) {
   if (c.rowCounter >= c.rows) {
@@ -218,7 +220,7 @@ uint32_t CCITTInternals::EncodeStartRow(Codec& c) {
   return PutCode(c, value, gap + count) ? Codec::kDestinationFull : kGoOn;
 }
 
-// State 0: runs of equal pixels, measured a byte at a time where bytes are uniform. The
+// kEncMeasureRow: runs of equal pixels, measured a byte at a time where bytes are uniform. The
 // run being measured survives a source that ends inside it.
 uint32_t DSCCITTCodec::BuildRowRun() {
   while (rowPosition < width) {
@@ -281,7 +283,7 @@ uint32_t DSCCITTCodec::PutVertCode() {
   return CCITTInternals::PutCode(*this, code.code, code.length) ? kDestinationFull : 0;
 }
 
-// State 1: the runs in order, even ones white.
+// kEncWrite1D: the runs in order, even ones white.
 uint32_t CCITTInternals::EncodeWrite1D(Codec& c) {
   for (;;) {
     if (c.codeDue < 0) {
@@ -296,7 +298,7 @@ uint32_t CCITTInternals::EncodeWrite1D(Codec& c) {
   }
 }
 
-// State 2: the row is done when a0 reaches its end; pass mode when b2 lies left of a1.
+// kEncNextChange: the row is done when a0 reaches its end; pass mode when b2 lies left of a1.
 uint32_t CCITTInternals::EncodeNextChange(Codec& c) {
   RowCoder row{c.referenceRuns->data,
                c.referenceRuns->Size(),
@@ -336,7 +338,7 @@ uint32_t CCITTInternals::EncodeNextChange(Codec& c) {
   return c.PutVertCode() ? Codec::kDestinationFull : kGoOn;
 }
 
-// State 3: a vertical code, or on to horizontal mode.
+// kEncVertical: a vertical code, or on to horizontal mode.
 uint32_t CCITTInternals::EncodeVertical(Codec& c) {
   const uint32_t a1 = NextCodingChange(c, EncoderA0(c));
   const uint32_t b1 = FindB1(c, EncoderA0(c), c.colour);
@@ -353,7 +355,7 @@ uint32_t CCITTInternals::EncodeVertical(Codec& c) {
   return c.PutVertCode() ? Codec::kDestinationFull : kGoOn;
 }
 
-// State 4: horizontal mode: the runs a0a1 and a1a2 follow in state 5.
+// kEncHorizontal: horizontal mode: the runs a0a1 and a1a2 follow in kEncHorizRuns.
 uint32_t CCITTInternals::EncodeHorizontal(Codec& c) {
   const uint32_t from = c.rowStart_ ? 0 : c.a0;
   const uint32_t a1 = NextCodingChange(c, EncoderA0(c));
@@ -369,7 +371,7 @@ uint32_t CCITTInternals::EncodeHorizontal(Codec& c) {
   return r ? Codec::kDestinationFull : kGoOn;
 }
 
-// State 5: the first run in a0's colour, then the second in the other; a0 keeps its colour.
+// kEncHorizRuns: the first run in a0's colour, then the second in the other; a0 keeps its colour.
 uint32_t CCITTInternals::EncodeHorizRuns(Codec& c) {
   if (c.codeDue >= 0 && c.secondRunDue != kSecondRunStarted) {
     if (c.PutHorizCode()) return Codec::kDestinationFull;
@@ -386,7 +388,7 @@ uint32_t CCITTInternals::EncodeHorizRuns(Codec& c) {
   return kGoOn;
 }
 
-// State 9: fill to the coded-row alignment, count the row.
+// kEncEndRow: fill to the coded-row alignment, count the row.
 uint32_t CCITTInternals::EncodeEndRow(Codec& c) {
   ++c.rowCounter;
   if (c.rowCounter >= c.rows)
@@ -405,7 +407,7 @@ uint32_t CCITTInternals::EncodeEndRow(Codec& c) {
   return (c.flags & Codec::kRowMode) ? kRowEnded : kGoOn;
 }
 
-// State 10: EOFB (two EOLs) for Group 4, RTC (six, each with the tag 1 in mixed coding).
+// kEncEndBlock: EOFB (two EOLs) for Group 4, RTC (six, each with the tag 1 in mixed coding).
 uint32_t CCITTInternals::EncodeEndBlock(Codec& c) {
   const bool group4 = (c.flags & Codec::kKNotZero) && !(c.flags & Codec::kKNotNegative);
   const bool mixed = (c.flags & Codec::kKNotZero) && (c.flags & Codec::kKNotNegative);
