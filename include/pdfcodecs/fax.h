@@ -216,11 +216,11 @@ struct DSCCITTCodecState {
   int32_t secondRunDue = -1;
 
  protected:
-  uint32_t bytesProduced_ = 0;    // encoder: destination bytes before the current buffer
-  uint32_t rowStart_ = 0;         // encoder: a0 is still before the row's first pixel
-  CCITTDamage damage_;            // decoder: repairs in the rows written since PreDecode
-  uint32_t rowInvalidCodes_ = 0;  // decoder: invalid codes in the row being decoded
-  uint32_t rowDamaged_ = 0;       // decoder: the row being decoded has been repaired
+  uint32_t bytesProduced = 0;    // encoder: destination bytes before the current buffer
+  uint32_t rowStart = 0;         // encoder: a0 is still before the row's first pixel
+  CCITTDamage damage;            // decoder: repairs in the rows written since PreDecode
+  uint32_t rowInvalidCodes = 0;  // decoder: invalid codes in the row being decoded
+  uint32_t rowDamaged = 0;       // decoder: the row being decoded has been repaired
 };
 
 // The CCITT fax codec (T.4 one- and two-dimensional, T.6) between memory buffers. Every
@@ -270,7 +270,7 @@ class PDFC_API DSCCITTCodec : public MKAllocated, public DSCCITTCodecState {
   void SetSrcBuffer(unsigned char* bytes, uint32_t length) { source.SetBuffer(bytes, length); }
   // The encoder keeps counting the output across destination buffers for its alignment.
   void SetDstBuffer(unsigned char* bytes, uint32_t length) {
-    bytesProduced_ += destination.bytePosition;
+    bytesProduced += destination.bytePosition;
     destination.SetBuffer(bytes, length);
   }
 
@@ -287,7 +287,7 @@ class PDFC_API DSCCITTCodec : public MKAllocated, public DSCCITTCodecState {
   uint32_t GetDecPosWritten() const { return rowPosition; }
   uint32_t GetDecPosReaded() const { return source.bytePosition * 8 + source.bitPosition; }
   // What decoding has repaired since PreDecode (damage never stops it).
-  CCITTDamage GetDamage() const { return damage_; }
+  CCITTDamage GetDamage() const { return damage; }
 
   // Encoding.
   int32_t PreEncode();
@@ -328,8 +328,8 @@ class PDFC_API DSCCITTCodec : public MKAllocated, public DSCCITTCodecState {
  private:
   friend struct CCITTInternals;
 
-  DRunVector runsA_;
-  DRunVector runsB_;
+  DRunVector runsA;
+  DRunVector runsB;
 };
 
 // CCITTFaxDecode: `length` bytes of `in` from byte `start`, rows padded to whole bytes,

@@ -13,10 +13,10 @@ constexpr uint32_t kInitialRuns = 128;
 }  // namespace
 
 DSCCITTCodec::DSCCITTCodec() {
-  currentRuns = &runsA_;
-  referenceRuns = &runsB_;
+  currentRuns = &runsA;
+  referenceRuns = &runsB;
   // A failed reservation shows when a run cannot be stored.
-  runsA_.Reserve(kInitialRuns);
+  runsA.Reserve(kInitialRuns);
   currentTable = &kWhiteTree;
 }
 
@@ -28,15 +28,15 @@ DSCCITTCodec::~DSCCITTCodec() = default;
 
 DSCCITTCodec& DSCCITTCodec::operator=(const DSCCITTCodec& other) {
   if (this == &other) return *this;
-  if (!runsA_.CopyFrom(other.runsA_) || !runsB_.CopyFrom(other.runsB_)) {
+  if (!runsA.CopyFrom(other.runsA) || !runsB.CopyFrom(other.runsB)) {
     state = kDecNoMemory;
     encoderState = kEncNoMemory;
     return *this;
   }
-  const bool currentIsA = other.currentRuns == &other.runsA_;
+  const bool currentIsA = other.currentRuns == &other.runsA;
   static_cast<DSCCITTCodecState&>(*this) = other;
-  currentRuns = currentIsA ? &runsA_ : &runsB_;
-  referenceRuns = currentIsA ? &runsB_ : &runsA_;
+  currentRuns = currentIsA ? &runsA : &runsB;
+  referenceRuns = currentIsA ? &runsB : &runsA;
   return *this;
 }
 

@@ -104,10 +104,10 @@ uint32_t CCITTInternals::RunDecoder(Codec& c, bool twoDimensional) {
       case kDecWriteRow:
         if (c.FlushRowRun() == Codec::kDestinationFull) return Codec::kDestinationFull;
         ++c.rowCounter;
-        c.damage_.damagedRows += c.rowDamaged_;
-        c.damage_.invalidCodes += c.rowInvalidCodes_;
-        c.rowDamaged_ = 0;
-        c.rowInvalidCodes_ = 0;
+        c.damage.damagedRows += c.rowDamaged;
+        c.damage.invalidCodes += c.rowInvalidCodes;
+        c.rowDamaged = 0;
+        c.rowInvalidCodes = 0;
         c.state = kDecAlignOutput;
         break;
       // The row is padded before the source is aligned, so a source that ends with the
@@ -170,8 +170,8 @@ uint32_t CCITTInternals::EolMet(Codec& c, bool twoDimensional) {
   const uint32_t endCount = twoDimensional && !mixed ? kEndEolsEofb : kEndEols1D;
   if (c.eolCount >= endCount) {
     // Bits before the end code belong to no row.
-    c.rowDamaged_ = 0;
-    c.rowInvalidCodes_ = 0;
+    c.rowDamaged = 0;
+    c.rowInvalidCodes = 0;
     c.state = kDecDecode;
     return Codec::kEndOfData;
   }
@@ -356,7 +356,7 @@ uint32_t CCITTInternals::DecodeRow(Codec& c, bool twoDimensional) {
       case kStepInvalidCode:
       default:  // and a step nobody set: resynchronise from a fresh lookup
         // The half-built run is dropped; the colour and the tree stay.
-        ++c.rowInvalidCodes_;
+        ++c.rowInvalidCodes;
         RowRepaired(c);
         c.rowStep = kStepLookup;
         c.currentNode = 0;
@@ -421,7 +421,7 @@ void CCITTInternals::DecodeCodes2DFast(Codec& c) {
   const uint32_t runLimit = RunLimit(c.width);
   RunCursor cursor{c.referenceIndex, c.referencePosition};
   uint32_t position = c.rowPosition, pending = c.runSoFar, white = c.colour;
-  uint32_t due = c.horizontalRunsDue, step = c.rowStep, damaged = c.rowDamaged_;
+  uint32_t due = c.horizontalRunsDue, step = c.rowStep, damaged = c.rowDamaged;
   const CCITTTree* table = c.currentTable;
   // The tables' fields in locals, so a change of tree needs no load before the next code.
   const CCITTShortCode* const whiteCodes = kWhiteTree.shortCodes;
@@ -529,7 +529,7 @@ void CCITTInternals::DecodeCodes2DFast(Codec& c) {
   c.colour = white;
   c.horizontalRunsDue = due;
   c.rowStep = step;
-  c.rowDamaged_ = damaged;
+  c.rowDamaged = damaged;
   c.currentTable = table;
   if (decoded) c.eolCount = 0;
   c.source.bytePosition = static_cast<uint32_t>(pos >> 3);

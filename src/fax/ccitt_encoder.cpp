@@ -203,7 +203,7 @@ uint32_t CCITTInternals::EncodeStartRow(Codec& c) {
   c.codeDue = 0;
   c.encoderState = kEncMeasureRow;
   const uint32_t position =
-      (c.bytesProduced_ + c.destination.bytePosition) * 8 + c.destination.bitPosition;
+      (c.bytesProduced + c.destination.bytePosition) * 8 + c.destination.bitPosition;
   const uint32_t gap =
       Codec::GetAlignedGap(c.flags & Codec::kCodedAlign8, c.flags & Codec::kCodedAlign16,
                            c.flags & Codec::kCodedAlign32, position, c.flags & Codec::kEndOfLine);
@@ -252,7 +252,7 @@ uint32_t CCITTInternals::EncodeMeasured(Codec& c) {
     c.encoderState = kEncWrite1D;
   } else {
     c.a0 = 0;
-    c.rowStart_ = 1;
+    c.rowStart = 1;
     c.referenceIndex = 0;
     c.encoderState = kEncNextChange;
   }
@@ -308,7 +308,7 @@ uint32_t CCITTInternals::EncodeNextChange(Codec& c) {
                RunCursor{c.referenceIndex, c.referencePosition},
                RunCursor{c.flushIndex, c.rowPosition},
                c.a0,
-               c.rowStart_,
+               c.rowStart,
                c.colour,
                c.destination};
   CodeVerticalRun(row);
@@ -317,10 +317,10 @@ uint32_t CCITTInternals::EncodeNextChange(Codec& c) {
   c.flushIndex = row.codingCursor.index;
   c.rowPosition = row.codingCursor.position;
   c.a0 = row.a0;
-  c.rowStart_ = row.rowStart;
+  c.rowStart = row.rowStart;
   c.colour = row.colour;
   c.destination = row.out;
-  if (!c.rowStart_ && c.a0 >= c.width) {
+  if (!c.rowStart && c.a0 >= c.width) {
     c.encoderState = kEncEndRow;
     return kGoOn;
   }
@@ -333,7 +333,7 @@ uint32_t CCITTInternals::EncodeNextChange(Codec& c) {
     return EncodeVertical(c);
   }
   c.a0 = c.b2;
-  c.rowStart_ = 0;
+  c.rowStart = 0;
   c.codeDue = kModePass;
   return c.PutVertCode() ? Codec::kDestinationFull : kGoOn;
 }
@@ -348,7 +348,7 @@ uint32_t CCITTInternals::EncodeVertical(Codec& c) {
     return kGoOn;
   }
   c.a0 = a1;
-  c.rowStart_ = 0;
+  c.rowStart = 0;
   c.colour ^= 1;
   c.encoderState = kEncNextChange;
   c.codeDue = static_cast<int32_t>(kModeV0 + d);
@@ -357,12 +357,12 @@ uint32_t CCITTInternals::EncodeVertical(Codec& c) {
 
 // kEncHorizontal: horizontal mode: the runs a0a1 and a1a2 follow in kEncHorizRuns.
 uint32_t CCITTInternals::EncodeHorizontal(Codec& c) {
-  const uint32_t from = c.rowStart_ ? 0 : c.a0;
+  const uint32_t from = c.rowStart ? 0 : c.a0;
   const uint32_t a1 = NextCodingChange(c, EncoderA0(c));
   const int32_t first = static_cast<int32_t>(a1 - from);
   const int32_t second = static_cast<int32_t>(c.a2 - a1);
   c.a0 = c.a2;
-  c.rowStart_ = 0;
+  c.rowStart = 0;
   c.encoderState = kEncHorizRuns;
   c.codeDue = kModeHorizontal;
   const uint32_t r = c.PutVertCode();
@@ -398,7 +398,7 @@ uint32_t CCITTInternals::EncodeEndRow(Codec& c) {
   uint32_t gap = 0;
   if (c.flags & (Codec::kCodedAlign8 | Codec::kCodedAlign16 | Codec::kCodedAlign32)) {
     const uint32_t position =
-        (c.bytesProduced_ + c.destination.bytePosition) * 8 + c.destination.bitPosition;
+        (c.bytesProduced + c.destination.bytePosition) * 8 + c.destination.bitPosition;
     gap =
         Codec::GetAlignedGap(c.flags & Codec::kCodedAlign8, c.flags & Codec::kCodedAlign16,
                              c.flags & Codec::kCodedAlign32, position, c.flags & Codec::kEndOfLine);

@@ -49,7 +49,7 @@ struct CCITTInternals {
   static uint32_t VerticalCode(Codec& c, int32_t offset);
   static uint32_t PassCode(Codec& c);
   static uint32_t CompleteRow(Codec& c);
-  static void RowRepaired(Codec& c) { c.rowDamaged_ = 1; }
+  static void RowRepaired(Codec& c) { c.rowDamaged = 1; }
   static int64_t DecoderA0(const Codec& c);
   // FlushRowRun where the destination has room for the rest of the row.
   static void WriteRowWhole(Codec& c, uint32_t black);
@@ -64,7 +64,7 @@ struct CCITTInternals {
   static uint32_t EncodeHorizRuns(Codec& c);
   static uint32_t EncodeEndRow(Codec& c);
   static uint32_t EncodeEndBlock(Codec& c);
-  static int64_t EncoderA0(const Codec& c) { return c.rowStart_ ? -1 : static_cast<int64_t>(c.a0); }
+  static int64_t EncoderA0(const Codec& c) { return c.rowStart ? -1 : static_cast<int64_t>(c.a0); }
 };
 
 }  // namespace pdfcodecs
