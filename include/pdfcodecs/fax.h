@@ -84,6 +84,8 @@ struct CCITTNode {
 };
 // A code tree with its lookup table for whole codes (defined with the codec).
 struct CCITTTree;
+// The codec's helpers, kept with its sources.
+struct CCITTInternals;
 
 // A growable array of run lengths in runtime memory.
 class PDFC_API DRunVector {
@@ -129,6 +131,16 @@ enum StateDecCCITT : uint32_t {
   kDecRowsDone = 13,    // rows rows decoded without EndOfBlock: decoding has ended
 };
 
+// Steps of the row decoder (the rowStep field): where a row's code stands.
+enum RowStepCCITT : uint32_t {
+  kStepLookup = 0,       // look the next code up
+  kStepAfterMakeUp = 1,  // look up the code that goes on with a make-up code's run
+  kStepRunCode = 2,      // take the run code found (or an EOL)
+  kStepEndRow = 3,       // the row is complete: fill it to the width and end it
+  kStepInvalidCode = 4,  // drop the invalid code found and resynchronise
+  kStepModeCode = 5,     // take the mode code found (two-dimensional rows)
+};
+
 // Pending output or skip of a coder that ran out of room or input.
 enum tpComm : uint32_t {
   kCommNone = 0,
@@ -167,8 +179,8 @@ struct CCITTDamage {
 // one is the start state.
 struct DSCCITTCodecState {
   uint32_t flags = 0;
-  uint32_t rowStep = 0;
-  uint32_t state = 0;
+  uint32_t rowStep = kStepLookup;  // RowStepCCITT
+  uint32_t state = kDecDecode;     // StateDecCCITT
   uint32_t width = 0;
   uint32_t rows = 0;
   uint32_t rowCounter = 0;
@@ -204,11 +216,11 @@ struct DSCCITTCodecState {
   int32_t secondRunDue = -1;
 
  protected:
-  uint32_t bytesProduced_ = 0;    // encoder: destination bytes before the current buffer
-  uint32_t rowStart_ = 0;         // encoder: a0 is still before the row's first pixel
-  CCITTDamage damage_;            // decoder: repairs in the rows written since PreDecode
-  uint32_t rowInvalidCodes_ = 0;  // decoder: invalid codes in the row being decoded
-  uint32_t rowDamaged_ = 0;       // decoder: the row being decoded has been repaired
+  uint32_t bytesProduced = 0;    // encoder: destination bytes before the current buffer
+  uint32_t rowStart = 0;         // encoder: a0 is still before the row's first pixel
+  CCITTDamage damage;            // decoder: repairs in the rows written since PreDecode
+  uint32_t rowInvalidCodes = 0;  // decoder: invalid codes in the row being decoded
+  uint32_t rowDamaged = 0;       // decoder: the row being decoded has been repaired
 };
 
 // The CCITT fax codec (T.4 one- and two-dimensional, T.6) between memory buffers. Every
@@ -258,7 +270,7 @@ class PDFC_API DSCCITTCodec : public MKAllocated, public DSCCITTCodecState {
   void SetSrcBuffer(unsigned char* bytes, uint32_t length) { source.SetBuffer(bytes, length); }
   // The encoder keeps counting the output across destination buffers for its alignment.
   void SetDstBuffer(unsigned char* bytes, uint32_t length) {
-    bytesProduced_ += destination.bytePosition;
+    bytesProduced += destination.bytePosition;
     destination.SetBuffer(bytes, length);
   }
 
@@ -275,7 +287,7 @@ class PDFC_API DSCCITTCodec : public MKAllocated, public DSCCITTCodecState {
   uint32_t GetDecPosWritten() const { return rowPosition; }
   uint32_t GetDecPosReaded() const { return source.bytePosition * 8 + source.bitPosition; }
   // What decoding has repaired since PreDecode (damage never stops it).
-  CCITTDamage GetDamage() const { return damage_; }
+  CCITTDamage GetDamage() const { return damage; }
 
   // Encoding.
   int32_t PreEncode();
@@ -314,56 +326,10 @@ class PDFC_API DSCCITTCodec : public MKAllocated, public DSCCITTCodecState {
   void StartRow1D();
 
  private:
-  // The state machine of DecodeFax3_1D and DecodeFax3_2D.
-  uint32_t RunDecoder(bool twoDimensional);
-  uint32_t SourceUsedUp();
-  // Empties both run vectors; two-dimensional coding gets the imaginary white row in each.
-  bool ResetRunVectors();
-  // Row decoding pieces shared by both row decoders.
-  bool AppendRun(uint32_t run);
-  bool AppendEnd() { return currentRuns->Push(0); }
-  uint32_t EolInRow();
-  uint32_t RunCode(int32_t value, bool horizontal);
-  uint32_t ModeCode(int32_t value);
-  uint32_t VerticalCode(int32_t offset);
-  uint32_t PassCode();
-  uint32_t DecodeRow(bool twoDimensional);
-  uint32_t DecodeCodesFast(bool twoDimensional);
-  void DecodeCodes2DFast();
-  uint32_t CompleteRow();
-  void RowRepaired() { rowDamaged_ = 1; }
-  uint32_t EolSearch();
-  int64_t DecoderA0() const;
-  uint32_t EolMet(bool twoDimensional);
-  // FlushRowRun where the destination has room for the rest of the row.
-  void WriteRowWhole(uint32_t black);
-  void NewRow1D();
-  // b1 on the reference row for a0 (-1 at the start of a row) of the given colour; the
-  // cursor is left at b1, so B2 follows.
-  uint32_t FindB1(int64_t a0pos, uint32_t a0colour);
-  uint32_t B2() const;
-  // The first change of the coding row right of `after`; the cursor is left there.
-  uint32_t NextCodingChange(int64_t after);
-  uint32_t CodingChangeAfterA1() const;
-  // Writes `count` (<= 64) bits of `value` (zeros above bit 32); short writes pend.
-  uint32_t PutCode(uint32_t value, uint32_t count);
-  // Encoder pieces.
-  uint32_t EncodeStartRow();
-  uint32_t EncodeEndRow();
-  uint32_t EncodeEndBlock();
-  uint32_t EncodeMeasured();
-  uint32_t EncodeWrite1D();
-  uint32_t EncodeNextChange();
-  uint32_t EncodeVertical();
-  uint32_t EncodeHorizontal();
-  uint32_t EncodeHorizRuns();
-  int64_t EncoderA0() const { return rowStart_ ? -1 : static_cast<int64_t>(a0); }
+  friend struct CCITTInternals;
 
-  // A fresh state for a new image: settings, buffers and run vectors kept.
-  void ResetState();
-
-  DRunVector runsA_;
-  DRunVector runsB_;
+  DRunVector runsA;
+  DRunVector runsB;
 };
 
 // CCITTFaxDecode: `length` bytes of `in` from byte `start`, rows padded to whole bytes,

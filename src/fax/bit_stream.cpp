@@ -1,3 +1,5 @@
+// DSBitStream and the two free bit helpers beside it, ReverseBuffer and PutBits.
+#include <array>
 #include <cstring>
 
 #include "fax/bit_words.h"
@@ -17,6 +19,20 @@ inline uint32_t LeadingZeros8(uint32_t d) {
 inline uint32_t Differing(uint8_t byte, uint32_t bit) {
   return bit ? static_cast<uint8_t>(~byte) : byte;
 }
+
+constexpr std::array<uint8_t, 256> MakeReversed() {
+  std::array<uint8_t, 256> t{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t r = 0;
+    for (uint32_t b = 0; b < 8; ++b)
+      if (i & (1u << b)) r |= 0x80u >> b;
+    t[i] = static_cast<uint8_t>(r);
+  }
+  return t;
+}
+
+// Entry i is i with its bit order reversed.
+constexpr std::array<uint8_t, 256> kReversed = MakeReversed();
 
 }  // namespace
 
@@ -236,6 +252,14 @@ void PutBits(unsigned char* bytes, uint32_t bitPosition, uint32_t value, uint32_
     bit = 0;
     ++byte;
   }
+}
+
+void ReverseBuffer(unsigned char* destination, const unsigned char* source, uint32_t length) {
+  for (uint32_t i = 0; i < length; ++i) destination[i] = kReversed[source[i]];
+}
+
+void ReverseBuffer(unsigned char* buffer, uint32_t length) {
+  ReverseBuffer(buffer, buffer, length);
 }
 
 }  // namespace pdfcodecs

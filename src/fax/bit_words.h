@@ -5,24 +5,13 @@
 #define PDFC_FAX_BIT_WORDS_H
 
 #include <cstdint>
-#include <cstring>
 
+#include "base/byte_order.h"
 #include "pdfcodecs/fax.h"
 
 namespace pdfcodecs {
 
 constexpr uint32_t kWordBytes = 8;
-
-inline uint64_t LoadBigEndian64(const unsigned char* p) {
-  uint64_t w;
-  std::memcpy(&w, p, kWordBytes);
-  return __builtin_bswap64(w);
-}
-
-inline void StoreBigEndian64(unsigned char* p, uint64_t w) {
-  w = __builtin_bswap64(w);
-  std::memcpy(p, &w, kWordBytes);
-}
 
 inline bool WordAhead(const DSBitStream& s) {
   return static_cast<uint64_t>(s.bytePosition) + kWordBytes <= s.size;
@@ -32,13 +21,13 @@ inline bool WordAhead(const DSBitStream& s) {
 // starts inside it, the bytes the write spans are assigned, the bytes after it unchanged.
 inline void WriteBitsInWord(DSBitStream& s, uint32_t value, uint32_t count) {
   unsigned char* p = s.buffer + s.bytePosition;
-  uint64_t word = LoadBigEndian64(p);
+  uint64_t word = LoadBE64(p);
   const uint32_t end = s.bitPosition + count;  // at most 39
   const uint32_t spanned = (end + 7) / 8 * 8;
   const uint64_t bits = (static_cast<uint64_t>(value) & ((uint64_t{1} << count) - 1)) << (64 - end);
   const uint64_t kept = spanned == 64 ? 0 : ~uint64_t{0} >> spanned;
   const uint64_t firstByte = s.bitPosition ? word & (uint64_t{0xFF} << 56) : 0;
-  StoreBigEndian64(p, (word & kept) | firstByte | bits);
+  StoreBE64(p, (word & kept) | firstByte | bits);
   s.bytePosition += end >> 3;
   s.bitPosition = end & 7;
 }
@@ -47,7 +36,7 @@ inline void WriteBitsInWord(DSBitStream& s, uint32_t value, uint32_t count) {
 // run skipped; false (nothing moved) when the run goes on past the word.
 inline bool SkipRunInWord(DSBitStream& s, uint32_t bit, uint32_t count, uint32_t* skipped) {
   if (!WordAhead(s)) return false;
-  const uint64_t window = LoadBigEndian64(s.buffer + s.bytePosition) << s.bitPosition;
+  const uint64_t window = LoadBE64(s.buffer + s.bytePosition) << s.bitPosition;
   const uint64_t differing = bit ? ~window : window;
   const uint32_t inWindow = 64 - s.bitPosition;
   uint32_t run = differing ? static_cast<uint32_t>(__builtin_clzll(differing)) : 64;

@@ -1,4 +1,5 @@
 // What the decoder and encoder share: settings, run vectors, pending commands, alignment.
+#include "fax/ccitt_internals.h"
 #include "fax/ccitt_tables.h"
 #include "fax/put_code.h"
 #include "pdfcodecs/fax.h"
@@ -12,10 +13,10 @@ constexpr uint32_t kInitialRuns = 128;
 }  // namespace
 
 DSCCITTCodec::DSCCITTCodec() {
-  currentRuns = &runsA_;
-  referenceRuns = &runsB_;
+  currentRuns = &runsA;
+  referenceRuns = &runsB;
   // A failed reservation shows when a run cannot be stored.
-  runsA_.Reserve(kInitialRuns);
+  runsA.Reserve(kInitialRuns);
   currentTable = &kWhiteTree;
 }
 
@@ -27,30 +28,30 @@ DSCCITTCodec::~DSCCITTCodec() = default;
 
 DSCCITTCodec& DSCCITTCodec::operator=(const DSCCITTCodec& other) {
   if (this == &other) return *this;
-  if (!runsA_.CopyFrom(other.runsA_) || !runsB_.CopyFrom(other.runsB_)) {
+  if (!runsA.CopyFrom(other.runsA) || !runsB.CopyFrom(other.runsB)) {
     state = kDecNoMemory;
     encoderState = kEncNoMemory;
     return *this;
   }
-  const bool currentIsA = other.currentRuns == &other.runsA_;
+  const bool currentIsA = other.currentRuns == &other.runsA;
   static_cast<DSCCITTCodecState&>(*this) = other;
-  currentRuns = currentIsA ? &runsA_ : &runsB_;
-  referenceRuns = currentIsA ? &runsB_ : &runsA_;
+  currentRuns = currentIsA ? &runsA : &runsB;
+  referenceRuns = currentIsA ? &runsB : &runsA;
   return *this;
 }
 
-void DSCCITTCodec::ResetState() {
+void CCITTInternals::ResetState(Codec& c) {
   DSCCITTCodecState fresh;
-  fresh.flags = flags;
-  fresh.width = width;
-  fresh.rows = rows;
-  fresh.rowStride = rowStride;
-  fresh.currentRuns = currentRuns;
-  fresh.referenceRuns = referenceRuns;
+  fresh.flags = c.flags;
+  fresh.width = c.width;
+  fresh.rows = c.rows;
+  fresh.rowStride = c.rowStride;
+  fresh.currentRuns = c.currentRuns;
+  fresh.referenceRuns = c.referenceRuns;
   fresh.currentTable = &kWhiteTree;
-  fresh.source = source;
-  fresh.destination = destination;
-  static_cast<DSCCITTCodecState&>(*this) = fresh;
+  fresh.source = c.source;
+  fresh.destination = c.destination;
+  static_cast<DSCCITTCodecState&>(c) = fresh;
 }
 
 void DSCCITTCodec::SetPDFnK(int32_t k) {
@@ -77,13 +78,13 @@ int32_t DSCCITTCodec::SetSize(uint32_t w, uint32_t r) {
   return kDone;
 }
 
-bool DSCCITTCodec::ResetRunVectors() {
-  currentRuns->Clear();
-  referenceRuns->Clear();
-  if (!(flags & kKNotZero)) return true;
+bool CCITTInternals::ResetRunVectors(Codec& c) {
+  c.currentRuns->Clear();
+  c.referenceRuns->Clear();
+  if (!(c.flags & Codec::kKNotZero)) return true;
   // The all-white imaginary row above the first.
-  return currentRuns->Push(width) && currentRuns->Push(0) && referenceRuns->Push(width) &&
-         referenceRuns->Push(0);
+  return c.currentRuns->Push(c.width) && c.currentRuns->Push(0) && c.referenceRuns->Push(c.width) &&
+         c.referenceRuns->Push(0);
 }
 
 void DSCCITTCodec::SetCommandContinue(uint32_t command, uint32_t count, uint32_t value) {
@@ -96,9 +97,9 @@ uint32_t DSCCITTCodec::RestoreCommand() {
   const uint32_t command = pendingCommand;
   const uint32_t count = pendingCount;
   pendingCommand = kCommNone;
-  switch (command) {
+  switch (static_cast<tpComm>(command)) {
     case kCommWriteBits:
-      return PutCode(pendingValue, count);
+      return CCITTInternals::PutCode(*this, pendingValue, count);
     case kCommWriteMulti: {
       const uint32_t written = destination.WriteMultiBits(pendingValue, count);
       if (written == count) return 0;
@@ -111,7 +112,8 @@ uint32_t DSCCITTCodec::RestoreCommand() {
       SetCommandContinue(command, count - skipped, 0);
       return kSourceUsed;
     }
-    default:
+    case kCommNone:
+    default:  // and a command nobody set: nothing pends
       return 0;
   }
 }

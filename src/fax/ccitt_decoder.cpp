@@ -1,9 +1,9 @@
 // The decoding side of DSCCITTCodec: one state machine for both forms, row decoders that
 // take whole codes from a lookup table where the buffer holds them and walk the code tree
 // bit by bit at its edges, so a code may be cut anywhere.
-#include <cstring>
-
+#include "base/byte_order.h"
 #include "fax/bit_words.h"
+#include "fax/ccitt_internals.h"
 #include "fax/ccitt_tables.h"
 #include "fax/changing_elements.h"
 #include "pdfcodecs/fax.h"
@@ -19,12 +19,6 @@ constexpr uint32_t kEolZeros = kEolBits - 1;
 constexpr uint32_t kWhite = 1;
 constexpr uint32_t kLookAhead = 4;  // bytes the lookup path reads at once
 constexpr uint32_t kWordBits = 64;
-
-inline uint32_t LoadBigEndian32(const unsigned char* p) {
-  uint32_t w;
-  std::memcpy(&w, p, 4);
-  return __builtin_bswap32(w);
-}
 
 // a1 of a vertical code inside the row.
 inline uint32_t VerticalA1(int64_t target, uint32_t width) {
@@ -43,12 +37,12 @@ inline const CCITTTree* RunTreeFor(uint32_t colour) {
 }  // namespace
 
 int32_t DSCCITTCodec::PreDecode() {
-  ResetState();
+  CCITTInternals::ResetState(*this);
   state = kDecEolSearch;
   oneDimensionalRow = (flags & kKNotZero) && !(flags & kKNotNegative) ? 0 : 1;
   noRowWritten = 1;
   colour = kWhite;
-  if (ResetRunVectors()) return kDone;
+  if (CCITTInternals::ResetRunVectors(*this)) return kDone;
   state = kDecNoMemory;
   return kErrNoMemory;
 }
@@ -67,145 +61,150 @@ uint32_t DSCCITTCodec::FinishBlock(int32_t align) {
 }
 
 uint32_t DSCCITTCodec::DecodeFax3_1D() {
-  return RunDecoder(false);
+  return CCITTInternals::RunDecoder(*this, false);
 }
 
 uint32_t DSCCITTCodec::DecodeFax3_2D() {
-  return RunDecoder(true);
+  return CCITTInternals::RunDecoder(*this, true);
 }
 
 // Every return of kSourceUsed means the whole buffer was used: count it, so coded-row
 // alignment counts from the start of the coded stream.
-uint32_t DSCCITTCodec::SourceUsedUp() {
-  bytesConsumed += source.size;
-  return kSourceUsed;
+uint32_t CCITTInternals::SourceUsedUp(Codec& c) {
+  c.bytesConsumed += c.source.size;
+  return Codec::kSourceUsed;
 }
 
-uint32_t DSCCITTCodec::RunDecoder(bool twoDimensional) {
-  uint32_t r = RestoreCommand();
-  if (r == kSourceUsed) return SourceUsedUp();
+uint32_t CCITTInternals::RunDecoder(Codec& c, bool twoDimensional) {
+  uint32_t r = c.RestoreCommand();
+  if (r == Codec::kSourceUsed) return SourceUsedUp(c);
   if (r) return r;
   for (;;) {
-    switch (state) {
+    switch (static_cast<StateDecCCITT>(c.state)) {
       case kDecDecode:
-        state = twoDimensional && !oneDimensionalRow ? Decode2DRow() : Decode1DRow();
+        c.state = twoDimensional && !c.oneDimensionalRow ? c.Decode2DRow() : c.Decode1DRow();
         break;
       case kDecSourceUsed:
-        state = kDecDecode;
-        return SourceUsedUp();
+        c.state = kDecDecode;
+        return SourceUsedUp(c);
       case kDecResume:
-        if (twoDimensional) return kEndOfData;
-        state = kDecDecode;
+        if (twoDimensional) return Codec::kEndOfData;
+        c.state = kDecDecode;
         break;
       case kDecEolMet:
-        r = EolMet(twoDimensional);
-        if (r == kSourceUsed) return SourceUsedUp();
+        r = EolMet(c, twoDimensional);
+        if (r == Codec::kSourceUsed) return SourceUsedUp(c);
         if (r != kGoOn) return r;
         break;
       case kDecRowComplete:
-        flushIndex = 0;
-        rowPosition = 0;
-        state = kDecWriteRow;
+        c.flushIndex = 0;
+        c.rowPosition = 0;
+        c.state = kDecWriteRow;
         break;
       case kDecWriteRow:
-        if (FlushRowRun() == kDestinationFull) return kDestinationFull;
-        ++rowCounter;
-        damage_.damagedRows += rowDamaged_;
-        damage_.invalidCodes += rowInvalidCodes_;
-        rowDamaged_ = 0;
-        rowInvalidCodes_ = 0;
-        state = kDecAlignOutput;
+        if (c.FlushRowRun() == Codec::kDestinationFull) return Codec::kDestinationFull;
+        ++c.rowCounter;
+        c.damage.damagedRows += c.rowDamaged;
+        c.damage.invalidCodes += c.rowInvalidCodes;
+        c.rowDamaged = 0;
+        c.rowInvalidCodes = 0;
+        c.state = kDecAlignOutput;
         break;
       // The row is padded before the source is aligned, so a source that ends with the
       // row never leaves output bits unwritten.
       case kDecAlignOutput:
-        state = kDecAlignSource;
-        if (flags & kRowMode) return kRowDone;
-        if (AlignDecodedStreamDecoding() == kDestinationFull) return kDestinationFull;
+        c.state = kDecAlignSource;
+        if (c.flags & Codec::kRowMode) return Codec::kRowDone;
+        if (c.AlignDecodedStreamDecoding() == Codec::kDestinationFull)
+          return Codec::kDestinationFull;
         break;
       case kDecAlignSource:
         // Without EndOfBlock, Rows says where the image ends.
-        if (!(flags & kEndOfBlock) && rows > 0 && rowCounter >= rows) {
-          state = kDecRowsDone;
-          return kEndOfData;
+        if (!(c.flags & Codec::kEndOfBlock) && c.rows > 0 && c.rowCounter >= c.rows) {
+          c.state = kDecRowsDone;
+          return Codec::kEndOfData;
         }
-        state = kDecEolSearch;
-        if (AlignEncodedStreamDecoding() == kSourceUsed) return SourceUsedUp();
+        c.state = kDecEolSearch;
+        if (c.AlignEncodedStreamDecoding() == Codec::kSourceUsed) return SourceUsedUp(c);
         break;
       case kDecEolSearch:
         // A row ended by an EOL already has the EOL of the next one.
-        if (!(flags & kNoEolSearch) && eolCount == 0 && EolSearch() == kSourceUsed)
-          return SourceUsedUp();
-        state = kDecTagBit;
+        if (!(c.flags & Codec::kNoEolSearch) && c.eolCount == 0 &&
+            EolSearch(c) == Codec::kSourceUsed)
+          return SourceUsedUp(c);
+        c.state = kDecTagBit;
         break;
       case kDecTagBit:
-        if (twoDimensional && (flags & kKNotNegative) && eolCount == 0) {
-          const uint32_t bit = source.ReadOneBit();
-          if (bit == DSBitStream::kNoBit) return SourceUsedUp();
-          oneDimensionalRow = bit;
+        if (twoDimensional && (c.flags & Codec::kKNotNegative) && c.eolCount == 0) {
+          const uint32_t bit = c.source.ReadOneBit();
+          if (bit == DSBitStream::kNoBit) return SourceUsedUp(c);
+          c.oneDimensionalRow = bit;
         }
-        state = kDecNewRow;
+        c.state = kDecNewRow;
         break;
       case kDecNewRow:
         if (twoDimensional)
-          StartRow2D();
+          c.StartRow2D();
         else
-          NewRow1D();
-        state = kDecDecode;
+          NewRow1D(c);
+        c.state = kDecDecode;
         break;
-      default:  // kDecEnd1D, kDecNoMemory, kDecRowsDone, or a state nobody set
-        return kEndOfData;
+      case kDecEnd1D:
+      case kDecNoMemory:
+      case kDecRowsDone:
+      default:  // and a state nobody set: decoding stays ended
+        return Codec::kEndOfData;
     }
   }
 }
 
-uint32_t DSCCITTCodec::EolMet(bool twoDimensional) {
-  const bool mixed = twoDimensional && (flags & kKNotNegative);
+uint32_t CCITTInternals::EolMet(Codec& c, bool twoDimensional) {
+  const bool mixed = twoDimensional && (c.flags & Codec::kKNotNegative);
   if (mixed) {
     // The tag bit comes first, so a source that ends before it leaves the count as it is.
-    const uint32_t bit = source.ReadOneBit();
-    if (bit == DSBitStream::kNoBit) return kSourceUsed;
-    oneDimensionalRow = bit;
+    const uint32_t bit = c.source.ReadOneBit();
+    if (bit == DSBitStream::kNoBit) return Codec::kSourceUsed;
+    c.oneDimensionalRow = bit;
   }
-  ++eolCount;
+  ++c.eolCount;
   const uint32_t endCount = twoDimensional && !mixed ? kEndEolsEofb : kEndEols1D;
-  if (eolCount >= endCount) {
+  if (c.eolCount >= endCount) {
     // Bits before the end code belong to no row.
-    rowDamaged_ = 0;
-    rowInvalidCodes_ = 0;
-    state = kDecDecode;
-    return kEndOfData;
+    c.rowDamaged = 0;
+    c.rowInvalidCodes = 0;
+    c.state = kDecDecode;
+    return Codec::kEndOfData;
   }
-  if (eolCount == 1)
-    state = rowPosition == 0 ? kDecNewRow : kDecRowComplete;
+  if (c.eolCount == 1)
+    c.state = c.rowPosition == 0 ? kDecNewRow : kDecRowComplete;
   else
-    state = kDecDecode;
+    c.state = kDecDecode;
   return kGoOn;
 }
 
-uint32_t DSCCITTCodec::EolSearch() {
-  while (zeroCount < kEolZeros) {
-    const uint32_t bit = source.ReadOneBit();
-    if (bit == DSBitStream::kNoBit) return kSourceUsed;
-    zeroCount = bit ? 0 : zeroCount + 1;
+uint32_t CCITTInternals::EolSearch(Codec& c) {
+  while (c.zeroCount < kEolZeros) {
+    const uint32_t bit = c.source.ReadOneBit();
+    if (bit == DSBitStream::kNoBit) return Codec::kSourceUsed;
+    c.zeroCount = bit ? 0 : c.zeroCount + 1;
   }
-  source.SkipSpecBits(0, 0xFFFFFFFF);
-  if (source.ReadOneBit() == DSBitStream::kNoBit) return kSourceUsed;
-  zeroCount = 0;
+  c.source.SkipSpecBits(0, 0xFFFFFFFF);
+  if (c.source.ReadOneBit() == DSBitStream::kNoBit) return Codec::kSourceUsed;
+  c.zeroCount = 0;
   return 0;
 }
 
-void DSCCITTCodec::NewRow1D() {
-  currentTable = &kWhiteTree;
-  currentNode = 0;
-  rowStep = 0;
-  rowPosition = 0;
-  runSoFar = 0;
-  colour = kWhite;
-  oneDimensionalRow = 1;
-  horizontalRunsDue = 0;
-  currentRuns->Clear();
-  flushIndex = 0;
+void CCITTInternals::NewRow1D(Codec& c) {
+  c.currentTable = &kWhiteTree;
+  c.currentNode = 0;
+  c.rowStep = kStepLookup;
+  c.rowPosition = 0;
+  c.runSoFar = 0;
+  c.colour = kWhite;
+  c.oneDimensionalRow = 1;
+  c.horizontalRunsDue = 0;
+  c.currentRuns->Clear();
+  c.flushIndex = 0;
 }
 
 void DSCCITTCodec::StartRow2D() {
@@ -224,15 +223,14 @@ void DSCCITTCodec::StartRow2D() {
   currentRuns->Clear();
   currentTable = oneDimensionalRow ? &kWhiteTree : &kModeTree;
   currentNode = 0;
-  rowStep = 0;
+  rowStep = kStepLookup;
   colour = kWhite;
 }
 
 uint32_t DSCCITTCodec::LookupCode() {
   const CCITTTree& tree = *currentTable;
   if (currentNode == 0 && static_cast<uint64_t>(source.bytePosition) + kLookAhead <= source.size) {
-    const uint32_t window = LoadBigEndian32(source.buffer + source.bytePosition)
-                            << source.bitPosition;
+    const uint32_t window = LoadBE32(source.buffer + source.bytePosition) << source.bitPosition;
     const CCITTLookup hit = tree.lookup[window >> (32 - tree.lookupBits)];
     if (hit.length) {
       const uint32_t at = source.bitPosition + hit.length;
@@ -256,9 +254,9 @@ uint32_t DSCCITTCodec::LookupCode() {
 
 // Appends a run of the colour field and flips it. A zero-length run followed by another
 // joins the one before it, which gives the same pixels and bounds the vector by the width.
-inline bool DSCCITTCodec::AppendRun(uint32_t run) {
-  DRunVector& runs = *currentRuns;
-  colour ^= 1;
+inline bool CCITTInternals::AppendRun(Codec& c, uint32_t run) {
+  DRunVector& runs = *c.currentRuns;
+  c.colour ^= 1;
   if (runs.count >= 2 && runs.data[runs.count - 1] == 0) {
     --runs.count;
     runs.data[runs.count - 1] += run;
@@ -268,100 +266,101 @@ inline bool DSCCITTCodec::AppendRun(uint32_t run) {
 }
 
 // An EOL inside a row ends it: the rest becomes a run of the colour that comes next.
-uint32_t DSCCITTCodec::EolInRow() {
-  rowStep = 0;
-  currentNode = 0;
-  runSoFar = 0;
-  horizontalRunsDue = 0;
-  if (currentRuns->Size() == 0) {
-    rowPosition = 0;
+uint32_t CCITTInternals::EolInRow(Codec& c) {
+  c.rowStep = kStepLookup;
+  c.currentNode = 0;
+  c.runSoFar = 0;
+  c.horizontalRunsDue = 0;
+  if (c.currentRuns->Size() == 0) {
+    c.rowPosition = 0;
     return kDecEolMet;
   }
-  if (rowPosition < width) RowRepaired();
-  if (!AppendRun(width - rowPosition) || !AppendEnd()) return kDecNoMemory;
-  rowPosition = width;
+  if (c.rowPosition < c.width) RowRepaired(c);
+  if (!AppendRun(c, c.width - c.rowPosition) || !AppendEnd(c)) return kDecNoMemory;
+  c.rowPosition = c.width;
   return kDecEolMet;
 }
 
 // A run code (make-up or terminating) of the current colour. In horizontal mode the row
 // completes only after the second run.
-inline uint32_t DSCCITTCodec::RunCode(int32_t value, bool horizontal) {
-  eolCount = 0;
-  currentNode = 0;
-  const uint32_t room = width - rowPosition;
-  const uint64_t sum = static_cast<uint64_t>(runSoFar) + static_cast<uint32_t>(value);
-  if (sum > room) RowRepaired();  // cut at the row's end
-  runSoFar = sum > room ? room : static_cast<uint32_t>(sum);
+inline uint32_t CCITTInternals::RunCode(Codec& c, int32_t value, bool horizontal) {
+  c.eolCount = 0;
+  c.currentNode = 0;
+  const uint32_t room = c.width - c.rowPosition;
+  const uint64_t sum = static_cast<uint64_t>(c.runSoFar) + static_cast<uint32_t>(value);
+  if (sum > room) RowRepaired(c);  // cut at the row's end
+  c.runSoFar = sum > room ? room : static_cast<uint32_t>(sum);
   if (value >= static_cast<int32_t>(kFirstMakeUp)) {
-    rowStep = 1;
+    c.rowStep = kStepAfterMakeUp;
     return kGoOn;
   }
-  const uint32_t run = runSoFar;
-  runSoFar = 0;
-  if (!AppendRun(run)) return kDecNoMemory;
-  rowPosition += run;
-  bool complete = rowPosition >= width;
+  const uint32_t run = c.runSoFar;
+  c.runSoFar = 0;
+  if (!AppendRun(c, run)) return kDecNoMemory;
+  c.rowPosition += run;
+  bool complete = c.rowPosition >= c.width;
   if (horizontal) {
-    --horizontalRunsDue;
-    complete = complete && horizontalRunsDue == 0;
-    currentTable = horizontalRunsDue ? RunTreeFor(colour) : &kModeTree;
+    --c.horizontalRunsDue;
+    complete = complete && c.horizontalRunsDue == 0;
+    c.currentTable = c.horizontalRunsDue ? RunTreeFor(c.colour) : &kModeTree;
   } else {
-    currentTable = RunTreeFor(colour);
+    c.currentTable = RunTreeFor(c.colour);
   }
-  rowStep = complete ? 3 : 0;
+  c.rowStep = complete ? kStepEndRow : kStepLookup;
   return kGoOn;
 }
 
 uint32_t DSCCITTCodec::Decode1DRow() {
-  return DecodeRow(false);
+  return CCITTInternals::DecodeRow(*this, false);
 }
 
 uint32_t DSCCITTCodec::Decode2DRow() {
-  return DecodeRow(true);
+  return CCITTInternals::DecodeRow(*this, true);
 }
 
-// Row steps: 0 and 1 look a code up (1 after a make-up code), 2 takes a run code, 3 ends
-// the row, 4 drops an invalid code, 5 takes a mode code (two-dimensional rows).
-uint32_t DSCCITTCodec::DecodeRow(bool twoDimensional) {
+// One step of RowStepCCITT at a time; a step that returns leaves the next one in rowStep.
+uint32_t CCITTInternals::DecodeRow(Codec& c, bool twoDimensional) {
   for (;;) {
-    switch (rowStep) {
-      case 0:
-      case 1:
-        if (currentNode == 0) {
+    switch (static_cast<RowStepCCITT>(c.rowStep)) {
+      case kStepLookup:
+      case kStepAfterMakeUp:
+        if (c.currentNode == 0) {
           if (twoDimensional) {
-            DecodeCodes2DFast();
+            DecodeCodes2DFast(c);
           } else {
-            const uint32_t r = DecodeCodesFast(false);
+            const uint32_t r = DecodeCodesFast(c, false);
             if (r != kGoOn) return r;
           }
-          if (rowStep == 3) break;
+          if (c.rowStep == kStepEndRow) break;
         }
-        if (LookupCode() == kSourceUsed) return kDecSourceUsed;
-        if (currentTable->nodes[currentNode].value == kNodeInner)
-          rowStep = 4;
+        if (c.LookupCode() == Codec::kSourceUsed) return kDecSourceUsed;
+        if (c.currentTable->nodes[c.currentNode].value == kNodeInner)
+          c.rowStep = kStepInvalidCode;
         else
-          rowStep = !twoDimensional || horizontalRunsDue ? 2 : 5;
+          c.rowStep = !twoDimensional || c.horizontalRunsDue ? kStepRunCode : kStepModeCode;
         break;
-      case 2: {
-        const int32_t value = currentTable->nodes[currentNode].value;
-        if (value < 0) return EolInRow();
-        const uint32_t r = RunCode(value, twoDimensional);
+      case kStepRunCode: {
+        const int32_t value = c.currentTable->nodes[c.currentNode].value;
+        if (value < 0) return EolInRow(c);
+        const uint32_t r = RunCode(c, value, twoDimensional);
         if (r != kGoOn) return r;
         break;
       }
-      case 3:
-        return CompleteRow();
-      case 5: {
-        const uint32_t r = ModeCode(currentTable->nodes[currentNode].value);
+      case kStepEndRow:
+        return CompleteRow(c);
+      case kStepModeCode: {
+        const uint32_t r = ModeCode(c, c.currentTable->nodes[c.currentNode].value);
         if (r != kGoOn) return r;
         break;
       }
-      default:  // 4: an invalid code; the half-built run is dropped, same colour and tree
-        ++rowInvalidCodes_;
-        RowRepaired();
-        rowStep = 0;
-        currentNode = 0;
-        runSoFar = 0;
+      case kStepInvalidCode:
+      default:  // and a step nobody set: resynchronise from a fresh lookup
+        // The half-built run is dropped; the colour and the tree stay.
+        ++c.rowInvalidCodes;
+        RowRepaired(c);
+        c.rowStep = kStepLookup;
+        c.currentNode = 0;
+        c.runSoFar = 0;
         break;
     }
   }
@@ -371,33 +370,33 @@ uint32_t DSCCITTCodec::DecodeRow(bool twoDimensional) {
 // each code taken from a small table, then the same steps as the general path. Stops
 // before anything else (a long code, an EOL, an invalid code), at the row's end and near
 // the buffer's end, where the general path goes on.
-uint32_t DSCCITTCodec::DecodeCodesFast(bool twoDimensional) {
-  const unsigned char* const bytes = source.buffer;
-  const uint64_t size = source.size;
-  uint64_t pos = static_cast<uint64_t>(source.bytePosition) * 8 + source.bitPosition;
+uint32_t CCITTInternals::DecodeCodesFast(Codec& c, bool twoDimensional) {
+  const unsigned char* const bytes = c.source.buffer;
+  const uint64_t size = c.source.size;
+  uint64_t pos = static_cast<uint64_t>(c.source.bytePosition) * 8 + c.source.bitPosition;
   uint64_t ahead = 0;  // the bits from pos on, first at the top
   uint32_t valid = 0;  // how many of them are the source's
   uint32_t r = kGoOn;
   for (;;) {
     if (valid < kWidestShortCode) {
       if ((pos >> 3) + 8 > size) break;
-      ahead = LoadBigEndian64(bytes + (pos >> 3)) << (pos & 7);
+      ahead = LoadBE64(bytes + (pos >> 3)) << (pos & 7);
       valid = 64 - static_cast<uint32_t>(pos & 7);
     }
     // The tree in use, not the one the row's kind suggests: EOLs that follow each other
     // may change the kind (their tag bits) and keep the tree.
-    const CCITTTree& tree = *currentTable;
+    const CCITTTree& tree = *c.currentTable;
     const CCITTShortCode code = tree.shortCodes[ahead >> (64 - tree.shortBits)];
     if (code.length == 0) break;
     pos += code.length;
     ahead <<= code.length;
     valid -= code.length;
-    r = twoDimensional && !horizontalRunsDue ? ModeCode(code.value)
-                                             : RunCode(code.value, twoDimensional);
-    if (r != kGoOn || rowStep == 3) break;
+    r = twoDimensional && !c.horizontalRunsDue ? ModeCode(c, code.value)
+                                               : RunCode(c, code.value, twoDimensional);
+    if (r != kGoOn || c.rowStep == kStepEndRow) break;
   }
-  source.bytePosition = static_cast<uint32_t>(pos >> 3);
-  source.bitPosition = static_cast<uint32_t>(pos & 7);
+  c.source.bytePosition = static_cast<uint32_t>(pos >> 3);
+  c.source.bitPosition = static_cast<uint32_t>(pos & 7);
   return r;
 }
 
@@ -406,24 +405,24 @@ uint32_t DSCCITTCodec::DecodeCodesFast(bool twoDimensional) {
 // code, since the run stores could alias them. The same steps as ModeCode and RunCode; it
 // stops before a code it cannot take whole (long, EOL, invalid), when the run vector has
 // no room for one more run, at the row's end and near the buffer's end.
-void DSCCITTCodec::DecodeCodes2DFast() {
-  const unsigned char* const bytes = source.buffer;
-  const uint64_t size = source.size;
-  uint64_t pos = static_cast<uint64_t>(source.bytePosition) * 8 + source.bitPosition;
+void CCITTInternals::DecodeCodes2DFast(Codec& c) {
+  const unsigned char* const bytes = c.source.buffer;
+  const uint64_t size = c.source.size;
+  uint64_t pos = static_cast<uint64_t>(c.source.bytePosition) * 8 + c.source.bitPosition;
   uint64_t ahead = 0;  // the bits from pos on, first at the top
   uint32_t valid = 0;  // how many of them are the source's
-  DRunVector& vector = *currentRuns;
+  DRunVector& vector = *c.currentRuns;
   uint32_t* const runs = vector.data;
   const uint32_t capacity = vector.capacity;
   uint32_t count = vector.count;
-  const uint32_t* const ref = referenceRuns->data;
-  const uint32_t refCount = referenceRuns->Size();
-  const uint32_t end = width;
-  const uint32_t runLimit = RunLimit(width);
-  RunCursor cursor{referenceIndex, referencePosition};
-  uint32_t position = rowPosition, pending = runSoFar, white = colour;
-  uint32_t due = horizontalRunsDue, step = rowStep, damaged = rowDamaged_;
-  const CCITTTree* table = currentTable;
+  const uint32_t* const ref = c.referenceRuns->data;
+  const uint32_t refCount = c.referenceRuns->Size();
+  const uint32_t end = c.width;
+  const uint32_t runLimit = RunLimit(c.width);
+  RunCursor cursor{c.referenceIndex, c.referencePosition};
+  uint32_t position = c.rowPosition, pending = c.runSoFar, white = c.colour;
+  uint32_t due = c.horizontalRunsDue, step = c.rowStep, damaged = c.rowDamaged;
+  const CCITTTree* table = c.currentTable;
   // The tables' fields in locals, so a change of tree needs no load before the next code.
   const CCITTShortCode* const whiteCodes = kWhiteTree.shortCodes;
   const CCITTShortCode* const blackCodes = kBlackTree.shortCodes;
@@ -450,7 +449,7 @@ void DSCCITTCodec::DecodeCodes2DFast() {
   while (count < stop) {
     if (valid < kWidestShortCode) {
       if ((pos >> 3) + 8 > size) break;
-      ahead = LoadBigEndian64(bytes + (pos >> 3)) << (pos & 7);
+      ahead = LoadBE64(bytes + (pos >> 3)) << (pos & 7);
       valid = 64 - static_cast<uint32_t>(pos & 7);
     }
     const CCITTShortCode code = codes[ahead >> shift];
@@ -460,7 +459,7 @@ void DSCCITTCodec::DecodeCodes2DFast() {
     valid -= code.length;
     decoded = true;
     const int32_t value = code.value;
-    step = 0;
+    step = kStepLookup;
     if (due) {
       const uint64_t sum = static_cast<uint64_t>(pending) + static_cast<uint32_t>(value);
       const uint32_t room = end - position;
@@ -471,7 +470,7 @@ void DSCCITTCodec::DecodeCodes2DFast() {
         pending = static_cast<uint32_t>(sum);
       }
       if (value >= static_cast<int32_t>(kFirstMakeUp)) {
-        step = 1;
+        step = kStepAfterMakeUp;
         continue;
       }
       const uint32_t run = pending;
@@ -486,7 +485,7 @@ void DSCCITTCodec::DecodeCodes2DFast() {
         codes = modeCodes;
         shift = 64 - kModeShortBits;
       }
-      if (position >= end && due == 0) step = 3;
+      if (position >= end && due == 0) step = kStepEndRow;
     } else if (value == kModeHorizontal) {
       due = 2;
       useRunTree();
@@ -500,7 +499,7 @@ void DSCCITTCodec::DecodeCodes2DFast() {
           pending = 0;
           append(end - position);
           position = end;
-          step = 3;
+          step = kStepEndRow;
         } else {
           pending = b2 > position ? b2 - position : 0;
         }
@@ -515,77 +514,77 @@ void DSCCITTCodec::DecodeCodes2DFast() {
           damaged |= target < a0pos || target < 0 || target > end;
           const uint32_t a1 = VerticalA1(target, end);
           append(a1 > position ? a1 - position : 0);
-          if (a1 >= end || (b1 >= end && target < position)) step = 3;
+          if (a1 >= end || (b1 >= end && target < position)) step = kStepEndRow;
           position = a1;
         }
       }
     }
-    if (step == 3) break;
+    if (step == kStepEndRow) break;
   }
   vector.count = count;
-  referenceIndex = cursor.index;
-  referencePosition = cursor.position;
-  rowPosition = position;
-  runSoFar = pending;
-  colour = white;
-  horizontalRunsDue = due;
-  rowStep = step;
-  rowDamaged_ = damaged;
-  currentTable = table;
-  if (decoded) eolCount = 0;
-  source.bytePosition = static_cast<uint32_t>(pos >> 3);
-  source.bitPosition = static_cast<uint32_t>(pos & 7);
+  c.referenceIndex = cursor.index;
+  c.referencePosition = cursor.position;
+  c.rowPosition = position;
+  c.runSoFar = pending;
+  c.colour = white;
+  c.horizontalRunsDue = due;
+  c.rowStep = step;
+  c.rowDamaged = damaged;
+  c.currentTable = table;
+  if (decoded) c.eolCount = 0;
+  c.source.bytePosition = static_cast<uint32_t>(pos >> 3);
+  c.source.bitPosition = static_cast<uint32_t>(pos & 7);
 }
 
 // The row is complete; a row ended left of its end is filled in the next colour.
-uint32_t DSCCITTCodec::CompleteRow() {
-  rowStep = 0;
-  if (rowPosition < width) {
-    if (!AppendRun(width - rowPosition)) return kDecNoMemory;
-    rowPosition = width;
+uint32_t CCITTInternals::CompleteRow(Codec& c) {
+  c.rowStep = kStepLookup;
+  if (c.rowPosition < c.width) {
+    if (!AppendRun(c, c.width - c.rowPosition)) return kDecNoMemory;
+    c.rowPosition = c.width;
   }
-  return AppendEnd() ? kDecRowComplete : kDecNoMemory;
+  return AppendEnd(c) ? kDecRowComplete : kDecNoMemory;
 }
 
-inline uint32_t DSCCITTCodec::ModeCode(int32_t value) {
-  currentNode = 0;
-  rowStep = 0;
+inline uint32_t CCITTInternals::ModeCode(Codec& c, int32_t value) {
+  c.currentNode = 0;
+  c.rowStep = kStepLookup;
   if (value == kNodeEol || value == kNodeShortEol) {
     // Data that starts with an EOL has EOLs before every row: search for them from now on.
-    if (noRowWritten && (flags & kNoEolSearch) && rowPosition == 0) {
-      flags &= ~kNoEolSearch;
-      currentRuns->Clear();
-      runSoFar = 0;
+    if (c.noRowWritten && (c.flags & Codec::kNoEolSearch) && c.rowPosition == 0) {
+      c.flags &= ~Codec::kNoEolSearch;
+      c.currentRuns->Clear();
+      c.runSoFar = 0;
       return kDecTagBit;
     }
-    return EolInRow();
+    return EolInRow(c);
   }
-  eolCount = 0;
+  c.eolCount = 0;
   if (value == kModeHorizontal) {
-    horizontalRunsDue = 2;
-    currentTable = RunTreeFor(colour);
+    c.horizontalRunsDue = 2;
+    c.currentTable = RunTreeFor(c.colour);
     return kGoOn;
   }
-  if (value == kModePass) return PassCode();
-  return VerticalCode(value - kModeV0);
+  if (value == kModePass) return PassCode(c);
+  return VerticalCode(c, value - kModeV0);
 }
 
-inline int64_t DSCCITTCodec::DecoderA0() const {
-  const bool start = currentRuns->Size() == 0 && runSoFar == 0;
-  return start ? -1 : static_cast<int64_t>(rowPosition) + runSoFar;
+inline int64_t CCITTInternals::DecoderA0(const Codec& c) {
+  const bool start = c.currentRuns->Size() == 0 && c.runSoFar == 0;
+  return start ? -1 : static_cast<int64_t>(c.rowPosition) + c.runSoFar;
 }
 
-inline uint32_t DSCCITTCodec::PassCode() {
-  FindB1(DecoderA0(), colour);
-  const uint32_t bTwo = B2();
-  if (bTwo >= width) {
-    runSoFar = 0;
-    if (!AppendRun(width - rowPosition)) return kDecNoMemory;
-    rowPosition = width;
-    rowStep = 3;
+inline uint32_t CCITTInternals::PassCode(Codec& c) {
+  FindB1(c, DecoderA0(c), c.colour);
+  const uint32_t bTwo = B2(c);
+  if (bTwo >= c.width) {
+    c.runSoFar = 0;
+    if (!AppendRun(c, c.width - c.rowPosition)) return kDecNoMemory;
+    c.rowPosition = c.width;
+    c.rowStep = kStepEndRow;
     return kGoOn;
   }
-  runSoFar = bTwo > rowPosition ? bTwo - rowPosition : 0;
+  c.runSoFar = bTwo > c.rowPosition ? bTwo - c.rowPosition : 0;
   return kGoOn;
 }
 
@@ -593,17 +592,18 @@ inline uint32_t DSCCITTCodec::PassCode() {
 // its run is written as 0 pixels, so the runs after it are measured from a1; where b1 is
 // the row's end and a1 lies left of the position, the row is complete. A row that has
 // gathered more runs than its pixels allow is ended, which bounds the run vector.
-inline uint32_t DSCCITTCodec::VerticalCode(int32_t offset) {
-  const int64_t a0pos = DecoderA0();
-  const uint32_t b1 = FindB1(a0pos, colour);
+inline uint32_t CCITTInternals::VerticalCode(Codec& c, int32_t offset) {
+  const int64_t a0pos = DecoderA0(c);
+  const uint32_t b1 = FindB1(c, a0pos, c.colour);
   const int64_t target = static_cast<int64_t>(b1) + offset;
-  if (target < a0pos || target < 0 || target > width) RowRepaired();
-  runSoFar = 0;
-  const bool endsLeft = b1 >= width && target < rowPosition;
-  const uint32_t a1 = VerticalA1(target, width);
-  if (!AppendRun(a1 > rowPosition ? a1 - rowPosition : 0)) return kDecNoMemory;
-  rowPosition = a1;
-  rowStep = a1 >= width || endsLeft || currentRuns->Size() > RunLimit(width) ? 3 : 0;
+  if (target < a0pos || target < 0 || target > c.width) RowRepaired(c);
+  c.runSoFar = 0;
+  const bool endsLeft = b1 >= c.width && target < c.rowPosition;
+  const uint32_t a1 = VerticalA1(target, c.width);
+  if (!AppendRun(c, a1 > c.rowPosition ? a1 - c.rowPosition : 0)) return kDecNoMemory;
+  c.rowPosition = a1;
+  c.rowStep = a1 >= c.width || endsLeft || c.currentRuns->Size() > RunLimit(c.width) ? kStepEndRow
+                                                                                     : kStepLookup;
   return kGoOn;
 }
 
@@ -611,7 +611,7 @@ uint32_t DSCCITTCodec::FlushRowRun() {
   const DRunVector& runs = *currentRuns;
   const uint32_t black = (flags & kBlackIs1) ? 1 : 0;
   if (destination.RemainingBits() >= width - rowPosition) {
-    WriteRowWhole(black);
+    CCITTInternals::WriteRowWhole(*this, black);
     noRowWritten = 0;
     return 0;
   }
@@ -639,14 +639,14 @@ uint32_t DSCCITTCodec::FlushRowRun() {
 // run by run (a byte entered inside is ORed into, every other byte is assigned, a last
 // partial byte has zeros below its bits). A word of the row is the XOR of the suffix masks
 // of its changes, so each run costs one shift and one XOR, and full words are stored.
-void DSCCITTCodec::WriteRowWhole(uint32_t black) {
+void CCITTInternals::WriteRowWhole(Codec& c, uint32_t black) {
   // Locals throughout: the byte stores could alias every member.
-  const uint32_t* const runs = currentRuns->data;
-  const uint32_t n = currentRuns->Size();
-  const uint32_t end = width;
-  uint32_t index = flushIndex, position = rowPosition;
-  unsigned char* q = destination.buffer + destination.bytePosition;
-  uint32_t offset = destination.bitPosition;  // where the run goes on in the word
+  const uint32_t* const runs = c.currentRuns->data;
+  const uint32_t n = c.currentRuns->Size();
+  const uint32_t end = c.width;
+  uint32_t index = c.flushIndex, position = c.rowPosition;
+  unsigned char* q = c.destination.buffer + c.destination.bytePosition;
+  uint32_t offset = c.destination.bitPosition;  // where the run goes on in the word
   uint64_t entered = offset ? static_cast<uint64_t>(*q) << 56 : 0;
   uint64_t current = (black ^ (index & 1) ^ 1) ? ~uint64_t{0} : 0;  // the run's colour
   uint64_t word = current >> offset;
@@ -660,7 +660,7 @@ void DSCCITTCodec::WriteRowWhole(uint32_t black) {
     position += run;
     offset += run;
     while (offset >= kWordBits) {
-      StoreBigEndian64(q, entered | word);
+      StoreBE64(q, entered | word);
       q += kWordBytes;
       entered = 0;
       offset -= kWordBits;
@@ -674,10 +674,10 @@ void DSCCITTCodec::WriteRowWhole(uint32_t black) {
   for (uint32_t i = 0; i < whole; ++i) q[i] = static_cast<unsigned char>(word >> (56 - 8 * i));
   q += whole;
   if (offset & 7) *q = static_cast<unsigned char>(word >> (56 - 8 * whole));
-  flushIndex = index;
-  rowPosition = position;
-  destination.bytePosition = static_cast<uint32_t>(q - destination.buffer);
-  destination.bitPosition = offset & 7;
+  c.flushIndex = index;
+  c.rowPosition = position;
+  c.destination.bytePosition = static_cast<uint32_t>(q - c.destination.buffer);
+  c.destination.bitPosition = offset & 7;
 }
 
 }  // namespace pdfcodecs

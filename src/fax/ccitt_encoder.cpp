@@ -2,6 +2,7 @@
 // one-dimensional rows or T.6 two-dimensional rows. Every code is written last in its
 // step, so a code cut by a full destination is finished first on the next call.
 #include "fax/bit_words.h"
+#include "fax/ccitt_internals.h"
 #include "fax/ccitt_tables.h"
 #include "fax/changing_elements.h"
 #include "fax/put_code.h"
@@ -119,10 +120,10 @@ void CodeVerticalRun(RowCoder& row) {
 }  // namespace
 
 int32_t DSCCITTCodec::PreEncode() {
-  ResetState();
+  CCITTInternals::ResetState(*this);
   const bool group4 = (flags & kKNotZero) && !(flags & kKNotNegative);
   oneDimensionalRow = group4 ? 0 : 1;
-  if (ResetRunVectors()) return kDone;
+  if (CCITTInternals::ResetRunVectors(*this)) return kDone;
   encoderState = kEncNoMemory;
   return kErrNoMemory;
 }
@@ -139,72 +140,75 @@ void DSCCITTCodec::StartRow1D() {
 
 uint32_t DSCCITTCodec::EncodeFax() {
   uint32_t r = RestoreCommand();
-  if (r == kSourceUsed) return SourceUsedUp();
+  if (r == kSourceUsed) return CCITTInternals::SourceUsedUp(*this);
   if (r) return r;
   for (;;) {
-    switch (encoderState) {
+    switch (static_cast<StateEncCCITT>(encoderState)) {
       case kEncStartRow:
-        r = EncodeStartRow();
+        r = CCITTInternals::EncodeStartRow(*this);
         break;
       case kEncMeasureRow:
-        if (BuildRowRun() == kSourceShort) return SourceUsedUp();
+        if (BuildRowRun() == kSourceShort) return CCITTInternals::SourceUsedUp(*this);
         if (encoderState == kEncNoMemory) return kImageDone;
-        r = EncodeMeasured();
+        r = CCITTInternals::EncodeMeasured(*this);
         break;
       case kEncWrite1D:
-        r = EncodeWrite1D();
+        r = CCITTInternals::EncodeWrite1D(*this);
         break;
       case kEncNextChange:
-        r = EncodeNextChange();
+        r = CCITTInternals::EncodeNextChange(*this);
         break;
       case kEncVertical:
-        r = EncodeVertical();
+        r = CCITTInternals::EncodeVertical(*this);
         break;
       case kEncHorizontal:
-        r = EncodeHorizontal();
+        r = CCITTInternals::EncodeHorizontal(*this);
         break;
       case kEncHorizRuns:
-        r = EncodeHorizRuns();
+        r = CCITTInternals::EncodeHorizRuns(*this);
         break;
       case kEncEndRow:
-        r = EncodeEndRow();
+        r = CCITTInternals::EncodeEndRow(*this);
         break;
       case kEncEndBlock:
-        r = EncodeEndBlock();
+        r = CCITTInternals::EncodeEndBlock(*this);
         break;
-      default:  // finished, or stopped for want of memory
+      case kEncFinished:
+      case kEncNoMemory:  // stopped for want of memory
+      default:            // and a state nobody set: encoding stays ended
         return kImageDone;
     }
-    if (r == kSourceUsed) return SourceUsedUp();
+    if (r == kSourceUsed) return CCITTInternals::SourceUsedUp(*this);
     if (r == kRowEnded) return kSourceUsed;
     if (r != kGoOn) return r;
   }
 }
 
-// State 8: the row's prefix: fill for the alignment, then an EOL, then the tag bit of
+// kEncStartRow: the row's prefix: fill for the alignment, then an EOL, then the tag bit of
 // mixed coding (written before every row, EOL or not, as decoders of that form expect).
-uint32_t DSCCITTCodec::EncodeStartRow() {
-  if (rowCounter >= rows) {
-    encoderState = (flags & kEndOfBlock) ? kEncEndBlock : kEncFinished;
+uint32_t CCITTInternals::EncodeStartRow(Codec& c) {
+  if (c.rowCounter >= c.rows) {
+    c.encoderState = (c.flags & Codec::kEndOfBlock) ? kEncEndBlock : kEncFinished;
     return kGoOn;
   }
-  const bool group4 = (flags & kKNotZero) && !(flags & kKNotNegative);
-  const bool mixed = (flags & kKNotZero) && (flags & kKNotNegative);
+  const bool group4 = (c.flags & Codec::kKNotZero) && !(c.flags & Codec::kKNotNegative);
+  const bool mixed = (c.flags & Codec::kKNotZero) && (c.flags & Codec::kKNotNegative);
   if (group4) {
-    StartRow2D();
-    currentTable = &kModeTree;
+    c.StartRow2D();
+    c.currentTable = &kModeTree;
   } else {
-    StartRow1D();
+    c.StartRow1D();
   }
-  colour = (flags & kBlackIs1) ? 0 : 1;  // the bit value of white pixels
-  codeDue = 0;
-  encoderState = kEncMeasureRow;
+  c.colour = (c.flags & Codec::kBlackIs1) ? 0 : 1;  // the bit value of white pixels
+  c.codeDue = 0;
+  c.encoderState = kEncMeasureRow;
   const uint32_t position =
-      (bytesProduced_ + destination.bytePosition) * 8 + destination.bitPosition;
-  const uint32_t gap = GetAlignedGap(flags & kCodedAlign8, flags & kCodedAlign16,
-                                     flags & kCodedAlign32, position, flags & kEndOfLine);
+      (c.bytesProduced + c.destination.bytePosition) * 8 + c.destination.bitPosition;
+  const uint32_t gap =
+      Codec::GetAlignedGap(c.flags & Codec::kCodedAlign8, c.flags & Codec::kCodedAlign16,
+                           c.flags & Codec::kCodedAlign32, position, c.flags & Codec::kEndOfLine);
   uint32_t value = 0, count = 0;
-  if (flags & (kEndOfLine | kEncodeEol)) {
+  if (c.flags & (Codec::kEndOfLine | Codec::kEncodeEol)) {
     value = kEolCode;
     count = kEolBits;
   }
@@ -213,10 +217,10 @@ uint32_t DSCCITTCodec::EncodeStartRow() {
     ++count;
   }
   if (gap + count == 0) return kGoOn;
-  return PutCode(value, gap + count) ? kDestinationFull : kGoOn;
+  return PutCode(c, value, gap + count) ? Codec::kDestinationFull : kGoOn;
 }
 
-// State 0: runs of equal pixels, measured a byte at a time where bytes are uniform. The
+// kEncMeasureRow: runs of equal pixels, measured a byte at a time where bytes are uniform. The
 // run being measured survives a source that ends inside it.
 uint32_t DSCCITTCodec::BuildRowRun() {
   while (rowPosition < width) {
@@ -238,34 +242,37 @@ uint32_t DSCCITTCodec::BuildRowRun() {
 }
 
 // After a measured row: set up the coding of it, then skip the source row's padding.
-uint32_t DSCCITTCodec::EncodeMeasured() {
-  flushIndex = 0;
-  codeDue = -1;
-  secondRunDue = -1;
-  colour = kWhite;
-  rowPosition = 0;
-  if (oneDimensionalRow) {
-    encoderState = kEncWrite1D;
+uint32_t CCITTInternals::EncodeMeasured(Codec& c) {
+  c.flushIndex = 0;
+  c.codeDue = -1;
+  c.secondRunDue = -1;
+  c.colour = kWhite;
+  c.rowPosition = 0;
+  if (c.oneDimensionalRow) {
+    c.encoderState = kEncWrite1D;
   } else {
-    a0 = 0;
-    rowStart_ = 1;
-    referenceIndex = 0;
-    encoderState = kEncNextChange;
+    c.a0 = 0;
+    c.rowStart = 1;
+    c.referenceIndex = 0;
+    c.encoderState = kEncNextChange;
   }
-  if (!(flags & (kRowAlign8 | kRowAlign16 | kRowAlign32)) || (flags & kRowMode)) return kGoOn;
+  if (!(c.flags & (Codec::kRowAlign8 | Codec::kRowAlign16 | Codec::kRowAlign32)) ||
+      (c.flags & Codec::kRowMode))
+    return kGoOn;
   const uint32_t gap =
-      GetAlignedGap(flags & kRowAlign8, flags & kRowAlign16, flags & kRowAlign32, width, 0);
-  const uint32_t skipped = source.SkipBits(gap);
+      Codec::GetAlignedGap(c.flags & Codec::kRowAlign8, c.flags & Codec::kRowAlign16,
+                           c.flags & Codec::kRowAlign32, c.width, 0);
+  const uint32_t skipped = c.source.SkipBits(gap);
   if (skipped == gap) return kGoOn;
-  SetCommandContinue(kCommSkip, gap - skipped, 0);
-  return kSourceUsed;
+  c.SetCommandContinue(kCommSkip, gap - skipped, 0);
+  return Codec::kSourceUsed;
 }
 
 // The run in codeDue with the table of the colour field.
 uint32_t DSCCITTCodec::PutHorizCode() {
   while (codeDue >= 0) {
     const CCITTCode& code = NextRunCode(RunTable(colour), codeDue);
-    if (PutCode(code.code, code.length)) return kDestinationFull;
+    if (CCITTInternals::PutCode(*this, code.code, code.length)) return kDestinationFull;
   }
   return 0;
 }
@@ -273,144 +280,145 @@ uint32_t DSCCITTCodec::PutHorizCode() {
 uint32_t DSCCITTCodec::PutVertCode() {
   const CCITTCode& code = kModeTable[codeDue];
   codeDue = -1;
-  return PutCode(code.code, code.length) ? kDestinationFull : 0;
+  return CCITTInternals::PutCode(*this, code.code, code.length) ? kDestinationFull : 0;
 }
 
-// State 1: the runs in order, even ones white.
-uint32_t DSCCITTCodec::EncodeWrite1D() {
+// kEncWrite1D: the runs in order, even ones white.
+uint32_t CCITTInternals::EncodeWrite1D(Codec& c) {
   for (;;) {
-    if (codeDue < 0) {
-      if (flushIndex >= currentRuns->Size()) {
-        encoderState = kEncEndRow;
+    if (c.codeDue < 0) {
+      if (c.flushIndex >= c.currentRuns->Size()) {
+        c.encoderState = kEncEndRow;
         return kGoOn;
       }
-      colour = (flushIndex & 1) ? 0 : kWhite;
-      codeDue = static_cast<int32_t>((*currentRuns)[flushIndex++]);
+      c.colour = (c.flushIndex & 1) ? 0 : kWhite;
+      c.codeDue = static_cast<int32_t>((*c.currentRuns)[c.flushIndex++]);
     }
-    if (PutHorizCode()) return kDestinationFull;
+    if (c.PutHorizCode()) return Codec::kDestinationFull;
   }
 }
 
-// State 2: the row is done when a0 reaches its end; pass mode when b2 lies left of a1.
-uint32_t DSCCITTCodec::EncodeNextChange() {
-  RowCoder row{referenceRuns->data,
-               referenceRuns->Size(),
-               currentRuns->data,
-               currentRuns->Size(),
-               width,
-               RunCursor{referenceIndex, referencePosition},
-               RunCursor{flushIndex, rowPosition},
-               a0,
-               rowStart_,
-               colour,
-               destination};
+// kEncNextChange: the row is done when a0 reaches its end; pass mode when b2 lies left of a1.
+uint32_t CCITTInternals::EncodeNextChange(Codec& c) {
+  RowCoder row{c.referenceRuns->data,
+               c.referenceRuns->Size(),
+               c.currentRuns->data,
+               c.currentRuns->Size(),
+               c.width,
+               RunCursor{c.referenceIndex, c.referencePosition},
+               RunCursor{c.flushIndex, c.rowPosition},
+               c.a0,
+               c.rowStart,
+               c.colour,
+               c.destination};
   CodeVerticalRun(row);
-  referenceIndex = row.referenceCursor.index;
-  referencePosition = row.referenceCursor.position;
-  flushIndex = row.codingCursor.index;
-  rowPosition = row.codingCursor.position;
-  a0 = row.a0;
-  rowStart_ = row.rowStart;
-  colour = row.colour;
-  destination = row.out;
-  if (!rowStart_ && a0 >= width) {
-    encoderState = kEncEndRow;
+  c.referenceIndex = row.referenceCursor.index;
+  c.referencePosition = row.referenceCursor.position;
+  c.flushIndex = row.codingCursor.index;
+  c.rowPosition = row.codingCursor.position;
+  c.a0 = row.a0;
+  c.rowStart = row.rowStart;
+  c.colour = row.colour;
+  c.destination = row.out;
+  if (!c.rowStart && c.a0 >= c.width) {
+    c.encoderState = kEncEndRow;
     return kGoOn;
   }
-  const uint32_t a1 = NextCodingChange(EncoderA0());
-  FindB1(EncoderA0(), colour);
-  b2 = B2();
-  a2 = CodingChangeAfterA1();
-  if (b2 >= a1) {
-    encoderState = kEncVertical;
-    return EncodeVertical();
+  const uint32_t a1 = NextCodingChange(c, EncoderA0(c));
+  FindB1(c, EncoderA0(c), c.colour);
+  c.b2 = B2(c);
+  c.a2 = CodingChangeAfterA1(c);
+  if (c.b2 >= a1) {
+    c.encoderState = kEncVertical;
+    return EncodeVertical(c);
   }
-  a0 = b2;
-  rowStart_ = 0;
-  codeDue = kModePass;
-  return PutVertCode() ? kDestinationFull : kGoOn;
+  c.a0 = c.b2;
+  c.rowStart = 0;
+  c.codeDue = kModePass;
+  return c.PutVertCode() ? Codec::kDestinationFull : kGoOn;
 }
 
-// State 3: a vertical code, or on to horizontal mode.
-uint32_t DSCCITTCodec::EncodeVertical() {
-  const uint32_t a1 = NextCodingChange(EncoderA0());
-  const uint32_t b1 = FindB1(EncoderA0(), colour);
+// kEncVertical: a vertical code, or on to horizontal mode.
+uint32_t CCITTInternals::EncodeVertical(Codec& c) {
+  const uint32_t a1 = NextCodingChange(c, EncoderA0(c));
+  const uint32_t b1 = FindB1(c, EncoderA0(c), c.colour);
   const int64_t d = static_cast<int64_t>(b1) - a1;
-  if (!VerticalFits(d, a1, b1, a2, b2, width)) {
-    encoderState = kEncHorizontal;
+  if (!VerticalFits(d, a1, b1, c.a2, c.b2, c.width)) {
+    c.encoderState = kEncHorizontal;
     return kGoOn;
   }
-  a0 = a1;
-  rowStart_ = 0;
-  colour ^= 1;
-  encoderState = kEncNextChange;
-  codeDue = static_cast<int32_t>(kModeV0 + d);
-  return PutVertCode() ? kDestinationFull : kGoOn;
+  c.a0 = a1;
+  c.rowStart = 0;
+  c.colour ^= 1;
+  c.encoderState = kEncNextChange;
+  c.codeDue = static_cast<int32_t>(kModeV0 + d);
+  return c.PutVertCode() ? Codec::kDestinationFull : kGoOn;
 }
 
-// State 4: horizontal mode: the runs a0a1 and a1a2 follow in state 5.
-uint32_t DSCCITTCodec::EncodeHorizontal() {
-  const uint32_t from = rowStart_ ? 0 : a0;
-  const uint32_t a1 = NextCodingChange(EncoderA0());
+// kEncHorizontal: horizontal mode: the runs a0a1 and a1a2 follow in kEncHorizRuns.
+uint32_t CCITTInternals::EncodeHorizontal(Codec& c) {
+  const uint32_t from = c.rowStart ? 0 : c.a0;
+  const uint32_t a1 = NextCodingChange(c, EncoderA0(c));
   const int32_t first = static_cast<int32_t>(a1 - from);
-  const int32_t second = static_cast<int32_t>(a2 - a1);
-  a0 = a2;
-  rowStart_ = 0;
-  encoderState = kEncHorizRuns;
-  codeDue = kModeHorizontal;
-  const uint32_t r = PutVertCode();
-  codeDue = first;
-  secondRunDue = second;
-  return r ? kDestinationFull : kGoOn;
+  const int32_t second = static_cast<int32_t>(c.a2 - a1);
+  c.a0 = c.a2;
+  c.rowStart = 0;
+  c.encoderState = kEncHorizRuns;
+  c.codeDue = kModeHorizontal;
+  const uint32_t r = c.PutVertCode();
+  c.codeDue = first;
+  c.secondRunDue = second;
+  return r ? Codec::kDestinationFull : kGoOn;
 }
 
-// State 5: the first run in a0's colour, then the second in the other; a0 keeps its colour.
-uint32_t DSCCITTCodec::EncodeHorizRuns() {
-  if (codeDue >= 0 && secondRunDue != kSecondRunStarted) {
-    if (PutHorizCode()) return kDestinationFull;
+// kEncHorizRuns: the first run in a0's colour, then the second in the other; a0 keeps its colour.
+uint32_t CCITTInternals::EncodeHorizRuns(Codec& c) {
+  if (c.codeDue >= 0 && c.secondRunDue != kSecondRunStarted) {
+    if (c.PutHorizCode()) return Codec::kDestinationFull;
   }
-  if (secondRunDue >= 0) {
-    codeDue = secondRunDue;
-    secondRunDue = kSecondRunStarted;
-    colour ^= 1;
+  if (c.secondRunDue >= 0) {
+    c.codeDue = c.secondRunDue;
+    c.secondRunDue = kSecondRunStarted;
+    c.colour ^= 1;
   }
-  if (PutHorizCode()) return kDestinationFull;
-  colour ^= 1;
-  secondRunDue = -1;
-  encoderState = kEncNextChange;
+  if (c.PutHorizCode()) return Codec::kDestinationFull;
+  c.colour ^= 1;
+  c.secondRunDue = -1;
+  c.encoderState = kEncNextChange;
   return kGoOn;
 }
 
-// State 9: fill to the coded-row alignment, count the row.
-uint32_t DSCCITTCodec::EncodeEndRow() {
-  ++rowCounter;
-  if (rowCounter >= rows)
-    encoderState = (flags & kEndOfBlock) ? kEncEndBlock : kEncFinished;
+// kEncEndRow: fill to the coded-row alignment, count the row.
+uint32_t CCITTInternals::EncodeEndRow(Codec& c) {
+  ++c.rowCounter;
+  if (c.rowCounter >= c.rows)
+    c.encoderState = (c.flags & Codec::kEndOfBlock) ? kEncEndBlock : kEncFinished;
   else
-    encoderState = kEncStartRow;
+    c.encoderState = kEncStartRow;
   uint32_t gap = 0;
-  if (flags & (kCodedAlign8 | kCodedAlign16 | kCodedAlign32)) {
+  if (c.flags & (Codec::kCodedAlign8 | Codec::kCodedAlign16 | Codec::kCodedAlign32)) {
     const uint32_t position =
-        (bytesProduced_ + destination.bytePosition) * 8 + destination.bitPosition;
-    gap = GetAlignedGap(flags & kCodedAlign8, flags & kCodedAlign16, flags & kCodedAlign32,
-                        position, flags & kEndOfLine);
+        (c.bytesProduced + c.destination.bytePosition) * 8 + c.destination.bitPosition;
+    gap =
+        Codec::GetAlignedGap(c.flags & Codec::kCodedAlign8, c.flags & Codec::kCodedAlign16,
+                             c.flags & Codec::kCodedAlign32, position, c.flags & Codec::kEndOfLine);
   }
-  if (gap && PutCode(0, gap)) return kDestinationFull;
-  return (flags & kRowMode) ? kRowEnded : kGoOn;
+  if (gap && PutCode(c, 0, gap)) return Codec::kDestinationFull;
+  return (c.flags & Codec::kRowMode) ? kRowEnded : kGoOn;
 }
 
-// State 10: EOFB (two EOLs) for Group 4, RTC (six, each with the tag 1 in mixed coding).
-uint32_t DSCCITTCodec::EncodeEndBlock() {
-  const bool group4 = (flags & kKNotZero) && !(flags & kKNotNegative);
-  const bool mixed = (flags & kKNotZero) && (flags & kKNotNegative);
+// kEncEndBlock: EOFB (two EOLs) for Group 4, RTC (six, each with the tag 1 in mixed coding).
+uint32_t CCITTInternals::EncodeEndBlock(Codec& c) {
+  const bool group4 = (c.flags & Codec::kKNotZero) && !(c.flags & Codec::kKNotNegative);
+  const bool mixed = (c.flags & Codec::kKNotZero) && (c.flags & Codec::kKNotNegative);
   const uint32_t total = group4 ? kEofbEols : kRtcEols;
-  while (eolCount < total) {
-    ++eolCount;
+  while (c.eolCount < total) {
+    ++c.eolCount;
     const uint32_t value = mixed ? (kEolCode << 1 | 1) : kEolCode;
-    if (PutCode(value, mixed ? kEolBits + 1 : kEolBits)) return kDestinationFull;
+    if (PutCode(c, value, mixed ? kEolBits + 1 : kEolBits)) return Codec::kDestinationFull;
   }
-  encoderState = kEncFinished;
-  return kImageDone;
+  c.encoderState = kEncFinished;
+  return Codec::kImageDone;
 }
 
 }  // namespace pdfcodecs

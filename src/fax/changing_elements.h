@@ -4,6 +4,7 @@
 #ifndef PDFC_FAX_CHANGING_ELEMENTS_H
 #define PDFC_FAX_CHANGING_ELEMENTS_H
 
+#include "fax/ccitt_internals.h"
 #include "pdfcodecs/fax.h"
 
 namespace pdfcodecs {
@@ -46,18 +47,18 @@ inline uint32_t ChangeAfterCursor(const uint32_t* ref, uint32_t n, uint32_t end,
 }
 
 // The cursors are walked in locals: stores to the members could alias the run data.
-inline uint32_t DSCCITTCodec::FindB1(int64_t a0pos, uint32_t a0colour) {
-  RunCursor cursor{referenceIndex, referencePosition};
+inline uint32_t CCITTInternals::FindB1(Codec& c, int64_t a0pos, uint32_t a0colour) {
+  RunCursor cursor{c.referenceIndex, c.referencePosition};
   const uint32_t b1 =
-      WalkToB1(referenceRuns->data, referenceRuns->Size(), width, cursor, a0pos, a0colour);
-  referenceIndex = cursor.index;
-  referencePosition = cursor.position;
+      WalkToB1(c.referenceRuns->data, c.referenceRuns->Size(), c.width, cursor, a0pos, a0colour);
+  c.referenceIndex = cursor.index;
+  c.referencePosition = cursor.position;
   return b1;
 }
 
-inline uint32_t DSCCITTCodec::B2() const {
-  return ChangeAfterCursor(referenceRuns->data, referenceRuns->Size(), width,
-                           RunCursor{referenceIndex, referencePosition});
+inline uint32_t CCITTInternals::B2(const Codec& c) {
+  return ChangeAfterCursor(c.referenceRuns->data, c.referenceRuns->Size(), c.width,
+                           RunCursor{c.referenceIndex, c.referencePosition});
 }
 
 // The first change right of `after`, the cursor left at it.
@@ -78,17 +79,17 @@ inline uint32_t WalkPast(const uint32_t* runs, uint32_t n, uint32_t end, RunCurs
 }
 
 // The coding row's cursor: flushIndex is k, rowPosition change k.
-inline uint32_t DSCCITTCodec::NextCodingChange(int64_t after) {
-  RunCursor cursor{flushIndex, rowPosition};
-  const uint32_t a1 = WalkPast(currentRuns->data, currentRuns->Size(), width, cursor, after);
-  flushIndex = cursor.index;
-  rowPosition = cursor.position;
+inline uint32_t CCITTInternals::NextCodingChange(Codec& c, int64_t after) {
+  RunCursor cursor{c.flushIndex, c.rowPosition};
+  const uint32_t a1 = WalkPast(c.currentRuns->data, c.currentRuns->Size(), c.width, cursor, after);
+  c.flushIndex = cursor.index;
+  c.rowPosition = cursor.position;
   return a1;
 }
 
-inline uint32_t DSCCITTCodec::CodingChangeAfterA1() const {
-  return ChangeAfterCursor(currentRuns->data, currentRuns->Size(), width,
-                           RunCursor{flushIndex, rowPosition});
+inline uint32_t CCITTInternals::CodingChangeAfterA1(const Codec& c) {
+  return ChangeAfterCursor(c.currentRuns->data, c.currentRuns->Size(), c.width,
+                           RunCursor{c.flushIndex, c.rowPosition});
 }
 
 }  // namespace pdfcodecs
