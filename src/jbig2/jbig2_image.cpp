@@ -7,16 +7,6 @@
 namespace pdfcodecs {
 namespace {
 
-// The 8 source bits from bit `bit` of a row of `bytes` bytes; bits before the row's start
-// or past its end read as 0.
-inline uint8_t SourceByteAt(const uint8_t* row, uint32_t bytes, int64_t bit) {
-  const int64_t index = bit >> 3;  // floor, also for the negative first byte
-  const uint32_t shift = static_cast<uint32_t>(bit & 7);
-  const uint32_t hi = index >= 0 && index < bytes ? row[index] : 0;
-  const uint32_t lo = index + 1 >= 0 && index + 1 < bytes ? row[index + 1] : 0;
-  return static_cast<uint8_t>(((hi << 8 | lo) << shift) >> 8);
-}
-
 inline uint8_t Combine(uint8_t d, uint8_t s, int32_t op) {
   switch (op) {
     case kJbig2ComposeOr:
@@ -40,7 +30,7 @@ void ComposeRow(uint8_t* drow, const uint8_t* srow, uint32_t sbytes, uint32_t x0
     uint8_t mask = 0xFF;
     if (first < x0) mask &= static_cast<uint8_t>(0xFF >> (x0 - first));
     if (first + 8 > x1) mask &= static_cast<uint8_t>(0xFF << (first + 8 - x1));
-    const uint8_t s = SourceByteAt(srow, sbytes, sbit + (int64_t{first} - x0));
+    const uint8_t s = Jbig2RowByteAt(srow, sbytes, sbit + (int64_t{first} - x0));
     const uint8_t d = drow[byte];
     drow[byte] = static_cast<uint8_t>((d & ~mask) | (Combine(d, s, op) & mask));
   }

@@ -15,6 +15,16 @@ constexpr uint32_t Jbig2Stride(uint32_t width) {
   return ((width / 8 + (width % 8 != 0)) + 3) & ~3u;
 }
 
+// The 8 pixels of a row of `bytes` bytes from pixel `bit` on (any offset); bytes before
+// the row's start or past its end read as 0.
+inline uint8_t Jbig2RowByteAt(const uint8_t* row, uint32_t bytes, int64_t bit) {
+  const int64_t index = bit >> 3;  // floor, also for the negative first byte
+  const uint32_t shift = static_cast<uint32_t>(bit & 7);
+  const uint32_t hi = index >= 0 && index < bytes ? row[index] : 0;
+  const uint32_t lo = index + 1 >= 0 && index + 1 < bytes ? row[index + 1] : 0;
+  return static_cast<uint8_t>(((hi << 8 | lo) << shift) >> 8);
+}
+
 // Makes `image` a white width x height bitmap: 0, or -1 with a null data pointer when
 // width x height does not fit in 32 bits or the memory cannot be had. A 0-pixel bitmap
 // has no data and succeeds.

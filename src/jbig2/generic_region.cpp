@@ -1,0 +1,241 @@
+#include "jbig2/generic_region.h"
+
+#include <cstring>
+
+#include "frame/owned.h"
+#include "pdfcodecs/fax.h"
+#include "pdfcodecs/results.h"
+
+namespace pdfcodecs {
+namespace {
+
+// Where the neighbours of a template sit in its context, as windows on the two rows above
+// (the window's rightmost pixel is x + lead, its bits are the n pixels read left to right,
+// placed at bit `shift`) and the n0 pixels left of x on the row itself. Row-2 windows of
+// n2 = 0 are absent.
+struct Layout {
+  uint32_t lead2, n2, shift2;
+  uint32_t lead1, n1, shift1;
+  uint32_t n0;
+};
+
+// Every neighbour, the AT pixels at their nominal places included.
+constexpr Layout kNominalLayout[4] = {
+    {2, 5, 11, 3, 7, 4, 4},
+    {2, 4, 9, 3, 6, 3, 3},
+    {1, 3, 7, 2, 5, 2, 2},
+    {0, 0, 0, 2, 6, 4, 4},
+};
+// The neighbours without the AT pixels, which take the bits of kAtBit.
+constexpr Layout kFixedLayout[4] = {
+    {1, 3, 12, 2, 5, 5, 4},
+    {2, 4, 9, 2, 5, 4, 3},
+    {1, 3, 7, 1, 4, 3, 2},
+    {0, 0, 0, 1, 5, 5, 4},
+};
+constexpr uint32_t kAtCount[4] = {4, 1, 1, 1};
+constexpr uint32_t kAtBit[4][4] = {{4, 10, 11, 15}, {3}, {2}, {4}};
+constexpr int8_t kNominalAt[4][8] = {{3, -1, -3, -1, 2, -2, -2, -2}, {3, -1}, {2, -1}, {2, -1}};
+// The context of the typical-prediction bit: the pattern of a row like the one above.
+constexpr uint32_t kSltpContext[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
+
+constexpr uint32_t Mask(uint32_t n) {
+  return (1u << n) - 1;
+}
+
+inline uint32_t ByteOf(const uint8_t* row, uint32_t i, uint32_t bytes) {
+  return row && i < bytes ? row[i] : 0;
+}
+
+// The pixels of SKIP for row y, clipped to SKIP's own size.
+class SkipRow {
+ public:
+  SkipRow(const GenericRegionParams& p, uint32_t y) {
+    if (!p.USESKIP || !p.SKIP || !p.SKIP->data || y >= p.SKIP->height) return;
+    row_ = p.SKIP->data + size_t{y} * p.SKIP->stride;
+    bytes_ = (p.SKIP->width + 7) / 8;
+    last_ = p.SKIP->width % 8 ? static_cast<uint8_t>(0xFF << (8 - p.SKIP->width % 8)) : 0xFF;
+  }
+  uint32_t Byte(uint32_t k) const {
+    if (!row_ || k >= bytes_) return 0;
+    return k + 1 == bytes_ ? row_[k] & last_ : row_[k];
+  }
+
+ private:
+  const uint8_t* row_ = nullptr;
+  uint32_t bytes_ = 0;
+  uint8_t last_ = 0xFF;
+};
+
+// The AT pixels of one row: the rows they read (null where nothing decoded is there).
+struct AtRows {
+  const uint8_t* row[4] = {};
+  int64_t dx[4] = {};
+};
+
+AtRows AtRowsFor(const GenericRegionParams& p, uint32_t count, const DJBig2Image& im, uint32_t y) {
+  AtRows at;
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t dx = p.GBAT[2 * i], dy = p.GBAT[2 * i + 1];
+    at.dx[i] = dx;
+    const bool decoded = dy < 0 ? int64_t{y} + dy >= 0 : dy == 0 && dx < 0;
+    if (decoded) at.row[i] = im.data + (int64_t{y} + dy) * int64_t{im.stride};
+  }
+  return at;
+}
+
+inline uint32_t PixelAt(const uint8_t* row, int64_t x, uint32_t width) {
+  if (!row || x < 0 || x >= width) return 0;
+  return (row[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
+// Rows of the region. The two rows above are read through registers that hold the byte
+// before, at and after the current one, so each window is one shift and mask; the row
+// being decoded is its own register of past pixels. kAnyAt fetches the AT pixels from the
+// bitmap instead, and keeps the current row's byte written so they can be read there.
+template <int T, bool kAnyAt>
+int32_t DecodeRows(const GenericRegionParams& p, uint8_t* cx, Jbig2MqDecoder* mq, DJBig2Image* im) {
+  constexpr Layout L = kAnyAt ? kFixedLayout[T] : kNominalLayout[T];
+  const uint32_t width = im->width, stride = im->stride;
+  const uint32_t bytes = (width + 7) / 8;
+  uint32_t ltp = 0;
+  for (uint32_t y = 0; y < im->height; ++y) {
+    uint8_t* row = im->data + size_t{y} * stride;
+    if (p.TPGDON) {
+      ltp ^= mq->Decode(&cx[kSltpContext[T]]);
+      if (ltp) {
+        if (y)
+          std::memcpy(row, row - stride, bytes);
+        else
+          std::memset(row, 0, bytes);
+        continue;
+      }
+    }
+    const uint8_t* up1 = y >= 1 ? row - stride : nullptr;
+    const uint8_t* up2 = L.n2 && y >= 2 ? row - 2 * size_t{stride} : nullptr;
+    const SkipRow skip(p, y);
+    AtRows at;
+    if (kAnyAt) at = AtRowsFor(p, kAtCount[T], *im, y);
+    uint32_t r1 = ByteOf(up1, 0, bytes), r2 = ByteOf(up2, 0, bytes), r0 = 0;
+    for (uint32_t k = 0; k < bytes; ++k) {
+      // Bits 23-16: byte k - 1, 15-8: byte k, 7-0: byte k + 1.
+      r1 = (r1 << 8) | ByteOf(up1, k + 1, bytes);
+      if (L.n2) r2 = (r2 << 8) | ByteOf(up2, k + 1, bytes);
+      const uint32_t skipped = skip.Byte(k);
+      const uint32_t n = width - 8 * k < 8 ? width - 8 * k : 8;
+      uint32_t out = 0;
+      for (uint32_t j = 0; j < n; ++j) {
+        uint32_t bit = 0;
+        if (!(skipped & (0x80u >> j))) {
+          uint32_t ctx = (r0 & Mask(L.n0)) | ((r1 >> (15 - j - L.lead1)) & Mask(L.n1)) << L.shift1;
+          if (L.n2) ctx |= ((r2 >> (15 - j - L.lead2)) & Mask(L.n2)) << L.shift2;
+          if (kAnyAt) {
+            const int64_t x = int64_t{8} * k + j;
+            for (uint32_t i = 0; i < kAtCount[T]; ++i)
+              ctx |= PixelAt(at.row[i], x + at.dx[i], width) << kAtBit[T][i];
+          }
+          bit = mq->Decode(&cx[ctx]);
+        }
+        r0 = (r0 << 1) | bit;
+        out = (out << 1) | bit;
+        if (kAnyAt) row[k] = static_cast<uint8_t>(out << (7 - j));
+      }
+      row[k] = static_cast<uint8_t>(out << (8 - n));
+    }
+  }
+  return 0;
+}
+
+template <bool kAnyAt>
+int32_t DecodeArith(const GenericRegionParams& p, uint8_t* cx, Jbig2MqDecoder* mq,
+                    DJBig2Image* im) {
+  switch (p.GBTEMPLATE) {
+    case 0:
+      return DecodeRows<0, kAnyAt>(p, cx, mq, im);
+    case 1:
+      return DecodeRows<1, kAnyAt>(p, cx, mq, im);
+    case 2:
+      return DecodeRows<2, kAnyAt>(p, cx, mq, im);
+    default:
+      return DecodeRows<3, kAnyAt>(p, cx, mq, im);
+  }
+}
+
+bool HasNominalAt(const GenericRegionParams& p) {
+  const uint32_t t = p.GBTEMPLATE;
+  return std::memcmp(p.GBAT, kNominalAt[t], 2 * kAtCount[t]) == 0;
+}
+
+// 1 when there is nothing to decode, 0 when decoding can go on, -1 for bad arguments.
+int32_t CheckArith(const GenericRegionParams& p, const uint8_t* cx, const Jbig2MqDecoder* mq,
+                   const DJBig2Image* im) {
+  if (!im || GenericContextCount(p.GBTEMPLATE) == 0) return -1;
+  if (im->width == 0 || im->height == 0) return 1;
+  return im->data && cx && mq ? 0 : -1;
+}
+
+}  // namespace
+
+int32_t DecodeGenericArith(const GenericRegionParams& p, uint8_t* contexts, Jbig2MqDecoder* mq,
+                           DJBig2Image* bitmap) {
+  const int32_t r = CheckArith(p, contexts, mq, bitmap);
+  if (r) return r < 0 ? -1 : 0;
+  return HasNominalAt(p) ? DecodeArith<false>(p, contexts, mq, bitmap)
+                         : DecodeArith<true>(p, contexts, mq, bitmap);
+}
+
+int32_t DecodeGenericArithAnyAt(const GenericRegionParams& p, uint8_t* contexts, Jbig2MqDecoder* mq,
+                                DJBig2Image* bitmap) {
+  const int32_t r = CheckArith(p, contexts, mq, bitmap);
+  if (r) return r < 0 ? -1 : 0;
+  return DecodeArith<true>(p, contexts, mq, bitmap);
+}
+
+int32_t DecodeGenericMmr(const uint8_t* data, size_t length, DJBig2Image* bitmap,
+                         size_t* consumed) {
+  if (consumed) *consumed = 0;
+  if (!bitmap) return -1;
+  if (bitmap->width == 0 || bitmap->height == 0) return 0;
+  if (!bitmap->data) return -1;
+  std::memset(bitmap->data, 0, size_t{bitmap->stride} * bitmap->height);
+  const uint32_t size = length > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(length);
+  DSCCITTCodec codec;
+  codec.SetFlags(DSCCITTCodec::kRowMode | DSCCITTCodec::kNoEolSearch | DSCCITTCodec::kKNotZero |
+                     DSCCITTCodec::kBlackIs1 | (consumed ? DSCCITTCodec::kEndOfBlock : 0),
+                 0xFFFFFFFF);
+  if (Failed(codec.SetSize(bitmap->width, bitmap->height))) return -1;
+  codec.SetSrcBuffer(const_cast<uint8_t*>(data), data ? size : 0);
+  if (Failed(codec.PreDecode())) return -1;
+  uint32_t r = DSCCITTCodec::kRowDone;
+  for (uint32_t y = 0; y < bitmap->height && r == DSCCITTCodec::kRowDone; ++y) {
+    codec.SetDstBuffer(bitmap->data + size_t{y} * bitmap->stride, bitmap->stride);
+    r = codec.Decode();
+  }
+  if (codec.OutOfMemory()) return -1;
+  if (consumed) {
+    // Nothing more is written: the end code is only looked for.
+    if (r == DSCCITTCodec::kRowDone) {
+      codec.SetDstBuffer(nullptr, 0);
+      codec.FinishBlock(1);
+    }
+    const size_t used = (size_t{codec.GetDecPosReaded()} + 7) / 8;
+    *consumed = used < size ? used : size;
+  }
+  return 0;
+}
+
+int32_t DecodeGenericRegion(const GenericRegionParams& p, const uint8_t* data, size_t length,
+                            DJBig2Image* bitmap) {
+  if (p.MMR) return DecodeGenericMmr(data, length, bitmap);
+  const size_t count = GenericContextCount(p.GBTEMPLATE);
+  if (!bitmap || count == 0) return -1;
+  if (bitmap->width == 0 || bitmap->height == 0) return 0;
+  MKBlock contexts(count);
+  if (!contexts) return -1;
+  std::memset(contexts.get(), 0, count);
+  Jbig2MqDecoder mq;
+  mq.Init(data, length);
+  return DecodeGenericArith(p, contexts.get(), &mq, bitmap);
+}
+
+}  // namespace pdfcodecs

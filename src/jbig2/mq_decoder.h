@@ -1,0 +1,90 @@
+// The MQ arithmetic decoder of JBIG2 (ITU-T T.88 Annex E), on the inverted code register of
+// the software conventions: C holds 0xFF minus the code bytes, so the interval test is one
+// comparison of its high half with A.
+#ifndef PDFC_JBIG2_MQ_DECODER_H
+#define PDFC_JBIG2_MQ_DECODER_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "jbig2/mq_table.h"
+
+namespace pdfcodecs {
+
+class Jbig2MqDecoder {
+ public:
+  // INITDEC over `length` bytes (none is fine: the data then reads as 0xFF bytes).
+  void Init(const uint8_t* data, size_t length);
+
+  // DECODE with the context byte `cx`, which moves to its next state: the decoded bit.
+  uint32_t Decode(uint8_t* cx) {
+    const Jbig2MqState& s = kJbig2MqTable[*cx & kJbig2MqRowMask];
+    const uint32_t mps = *cx >> 7;
+    a_ -= s.qe;
+    uint32_t d;
+    if ((c_ >> 16) < a_) {
+      if (a_ & 0x8000) return mps;
+      // MPS_EXCHANGE
+      if (a_ < s.qe) {
+        d = mps ^ 1;
+        *cx ^= s.nlpsXor;
+      } else {
+        d = mps;
+        *cx ^= s.nmpsXor;
+      }
+    } else {
+      c_ -= a_ << 16;
+      // LPS_EXCHANGE
+      if (a_ < s.qe) {
+        d = mps;
+        *cx ^= s.nmpsXor;
+      } else {
+        d = mps ^ 1;
+        *cx ^= s.nlpsXor;
+      }
+      a_ = s.qe;
+    }
+    Renormalize();
+    return d;
+  }
+
+ private:
+  // RENORMD
+  void Renormalize() {
+    do {
+      if (ct_ == 0) ByteIn();
+      a_ <<= 1;
+      c_ <<= 1;
+      --ct_;
+    } while ((a_ & 0x8000) == 0);
+  }
+  // BYTEIN: past the end of the data every byte reads as 0xFF, which acts as a marker.
+  void ByteIn() {
+    if (At(pos_) == 0xFF) {
+      const uint32_t next = At(pos_ + 1);
+      if (next > 0x8F) {
+        ct_ = 8;
+      } else {
+        ++pos_;
+        c_ += 0xFE00 - (next << 9);
+        ct_ = 7;
+      }
+    } else {
+      ++pos_;
+      c_ += 0xFF00 - (At(pos_) << 8);
+      ct_ = 8;
+    }
+  }
+  uint32_t At(size_t i) const { return i < length_ ? data_[i] : 0xFF; }
+
+  const uint8_t* data_ = nullptr;
+  size_t length_ = 0;
+  size_t pos_ = 0;  // the byte last read into C
+  uint32_t a_ = 0;
+  uint32_t c_ = 0;
+  uint32_t ct_ = 0;
+};
+
+}  // namespace pdfcodecs
+
+#endif
