@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "jbig2/generic_region_end.h"
 #include "jbig2/jbig2_decoder.h"
 #include "jbig2/jbig2_page.h"
 #include "jbig2/jbig2_segment.h"
@@ -597,6 +598,57 @@ TEST(Jbig2CodecTest, EveryAllocationFailureIsCleanAndReported) {
       return codec.DecodePage(0);
     });
   });
+}
+
+}  // namespace
+}  // namespace pdfcodecs_test
+
+
+namespace pdfcodecs_test {
+namespace {
+
+// A generic region's data up to its coded part: region information, flags, AT bytes.
+Bytes GenericPrefix(uint8_t flags) {
+  Bytes d = RegionInfoData(8, 0xFFFFFFFF, 0, 0, 0);
+  d.push_back(flags);
+  d.resize(pdfcodecs::GenericCodedDataStart(flags), 0xFF);  // AT bytes look like a marker
+  return d;
+}
+
+TEST(Jbig2GenericRegionEndTest, TheEndSequenceAndRowCountCloseTheData) {
+  struct Case {
+    const char* what;
+    uint8_t flags;
+    Bytes coded;      // then the row count, then other bytes
+    size_t codedEnd;  // the length of `coded` that belongs to the region
+  };
+  const std::vector<Case> cases = {
+      {"arithmetic, template 0", 0x00, {0x12, 0xFF, 0x7F, 0xFF, 0xAC}, 5},
+      {"arithmetic, template 2", 0x04, {0xFF, 0xAC}, 2},
+      {"arithmetic, marker split from its start", 0x00, {0xAC, 0xFF, 0xAC}, 3},
+      {"MMR: two zero bytes", 0x01, {0x00, 0x10, 0x01, 0x00, 0x00}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes data = GenericPrefix(c.flags);
+    data.insert(data.end(), c.coded.begin(), c.coded.end());
+    PutBE(data, 7, 4);
+    const size_t length = data.size();
+    data.insert(data.end(), {0xFF, 0xAC, 0, 0, 0, 0});  // the next segment's bytes
+    // Arriving whole, or a byte at a time.
+    size_t scanned = 0;
+    EXPECT_EQ(length, pdfcodecs::FindGenericRegionEnd(data.data(), data.size(), &scanned));
+    scanned = 0;
+    size_t found = 0;
+    for (size_t n = 1; n <= data.size() && !found; ++n) {
+      found = pdfcodecs::FindGenericRegionEnd(data.data(), n, &scanned);
+      if (found) EXPECT_EQ(length, n);
+    }
+    EXPECT_EQ(length, found);
+  }
+  size_t scanned = 0;
+  const Bytes noEnd = GenericPrefix(0);
+  EXPECT_EQ(0u, pdfcodecs::FindGenericRegionEnd(noEnd.data(), noEnd.size(), &scanned));
 }
 
 }  // namespace
