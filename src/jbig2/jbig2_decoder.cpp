@@ -128,6 +128,7 @@ int64_t Jbig2DecoderState::ReadSegmentHeader(const uint8_t* bytes, size_t availa
     delete segment;
     return -1;
   }
+  segment->setPosition(segments.size() - 1);
   if (segments.size() > 1 && segments[segments.size() - 2]->number() >= number)
     numbersAscending_ = false;
   return size;
@@ -137,24 +138,24 @@ int64_t Jbig2DecoderState::FeedCurrent(const uint8_t* bytes, size_t available) {
   return segments[current]->ReceiveData(bytes, available);
 }
 
-Jbig2Segment* Jbig2DecoderState::FindOwn(uint32_t number, uint32_t below) const {
-  if (number >= below) return nullptr;
+Jbig2Segment* Jbig2DecoderState::FindOwn(uint32_t number, size_t before) const {
+  Jbig2Segment* const* first = segments.begin();
+  Jbig2Segment* const* last = first + std::min(before, segments.size());
   if (numbersAscending_) {
-    const auto at =
-        std::lower_bound(segments.begin(), segments.end(), number,
-                         [](const Jbig2Segment* s, uint32_t n) { return s->number() < n; });
-    return at != segments.end() && (*at)->number() == number ? *at : nullptr;
+    const auto at = std::lower_bound(
+        first, last, number, [](const Jbig2Segment* s, uint32_t n) { return s->number() < n; });
+    return at != last && (*at)->number() == number ? *at : nullptr;
   }
-  for (Jbig2Segment* segment : segments)
-    if (segment->number() == number) return segment;
+  for (auto at = first; at != last; ++at)
+    if ((*at)->number() == number) return *at;
   return nullptr;
 }
 
-Jbig2Segment* Jbig2DecoderState::FindReferred(uint32_t number, uint32_t referrer) const {
-  if (Jbig2Segment* own = FindOwn(number, referrer)) return own;
-  // The global segments come before all of ours, whatever their numbers.
+Jbig2Segment* Jbig2DecoderState::FindReferred(uint32_t number, size_t position) const {
+  if (Jbig2Segment* own = FindOwn(number, position)) return own;
+  // The global segments come before all of ours.
   for (const Jbig2DecoderState* g = global; g; g = g->global)
-    if (Jbig2Segment* found = g->FindOwn(number, UINT32_MAX)) return found;
+    if (Jbig2Segment* found = g->FindOwn(number, SIZE_MAX)) return found;
   return nullptr;
 }
 

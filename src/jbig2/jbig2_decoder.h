@@ -40,9 +40,10 @@ struct Jbig2DecoderState : MKAllocated {
   // is complete) or -1.
   int32_t Pump(const uint8_t* bytes, size_t count);
 
-  // The segment `number` that segment `referrer` may refer to: one of this state's with a
-  // lower number, else one of the global state's; null when there is none.
-  Jbig2Segment* FindReferred(uint32_t number, uint32_t referrer) const;
+  // The segment `number` that the segment at `position` may refer to: one of this state's
+  // that comes before it, else one of the global state's; null when there is none. Every
+  // reference thus goes back in the stream, so references cannot loop.
+  Jbig2Segment* FindReferred(uint32_t number, size_t position) const;
 
   int32_t PreDecode();
   uint32_t PagesCount();
@@ -74,7 +75,8 @@ struct Jbig2DecoderState : MKAllocated {
   // Hands bytes to segment `current`: bytes taken or -1.
   int64_t FeedCurrent(const uint8_t* bytes, size_t available);
   Jbig2Page* FindOrAddPage(uint32_t number);
-  Jbig2Segment* FindOwn(uint32_t number, uint32_t below) const;
+  // Segment `number` among the first `before` segments.
+  Jbig2Segment* FindOwn(uint32_t number, size_t before) const;
   bool numbersAscending_ = true;
 };
 

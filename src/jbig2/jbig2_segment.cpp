@@ -88,7 +88,7 @@ int32_t Jbig2Segment::Process(Jbig2Page* page) {
 
 Jbig2Segment* Jbig2Segment::Referred(size_t index) const {
   if (index >= header_.referred.size()) return nullptr;
-  return owner_->FindReferred(header_.referred[index], header_.number);
+  return owner_->FindReferred(header_.referred[index], position_);
 }
 
 int32_t Jbig2Segment::ProcessReferred(Jbig2Page* page) {

@@ -107,6 +107,9 @@ class Jbig2Segment : public MKAllocated {
   size_t received() const { return data_.size(); }
   bool processed() const { return processed_; }
   Jbig2DecoderState* owner() const { return owner_; }
+  // The place of its header among its decoder's segments.
+  size_t position() const { return position_; }
+  void setPosition(size_t position) { position_ = position; }
 
   // The referred-to segment at `index` of the list, or null when there is none.
   Jbig2Segment* Referred(size_t index) const;
@@ -123,6 +126,7 @@ class Jbig2Segment : public MKAllocated {
   Jbig2DecoderState* owner_;
   Jbig2SegmentHeader header_;
   Jbig2Array<uint8_t> data_;
+  size_t position_ = 0;
   bool processed_ = false;
   bool processing_ = false;
   uint32_t drawnOn_ = 0;  // the page bitmap generation last drawn onto

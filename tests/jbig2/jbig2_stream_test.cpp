@@ -393,10 +393,11 @@ TEST(Jbig2PageTest, ReferencesAreProcessedOnceInOrderAndBadOnesSkipped) {
   RawPage page({PageInfo(1, 1, PageInfoData(2, 1)), intermediate,
                 Region(5, 38, 1, 0, 0, {"#"}, {99, 5, 7, 2, 2}), Region(7, 38, 0, 0, 0, {"."})});
   ASSERT_EQ(3u, page.regions.size());
-  EXPECT_EQ(page.regions[0], page.state.FindReferred(2, 5));
-  EXPECT_EQ(nullptr, page.state.FindReferred(7, 5));  // forward
-  EXPECT_EQ(nullptr, page.state.FindReferred(5, 5));  // itself
-  EXPECT_EQ(nullptr, page.state.FindReferred(99, 100));
+  // Positions: 0 page information, 1 region 2, 2 region 5, 3 region 7.
+  EXPECT_EQ(page.regions[0], page.state.FindReferred(2, 2));
+  EXPECT_EQ(nullptr, page.state.FindReferred(7, 2));  // forward
+  EXPECT_EQ(nullptr, page.state.FindReferred(5, 2));  // itself
+  EXPECT_EQ(nullptr, page.state.FindReferred(99, 4));
   ASSERT_EQ(0, page.state.PreDecode());
   EXPECT_EQ(0, page.state.DecodePage(1));
   EXPECT_EQ(1, page.regions[0]->decodes);
@@ -417,11 +418,20 @@ TEST(Jbig2PageTest, GlobalSegmentsAreFoundThroughTheGlobalState) {
                       1));
   // The page stream's own segment 1 comes first; 9 is only among the globals, which come
   // before the page stream whatever their numbers.
-  ASSERT_NE(nullptr, own.FindReferred(1, 4));
-  EXPECT_EQ(3, own.FindReferred(1, 4)->data()[0]);
-  ASSERT_NE(nullptr, own.FindReferred(9, 4));
-  EXPECT_EQ(2, own.FindReferred(9, 4)->data()[0]);
-  EXPECT_EQ(nullptr, own.FindReferred(5, 6));
+  ASSERT_NE(nullptr, own.FindReferred(1, 1));
+  EXPECT_EQ(3, own.FindReferred(1, 1)->data()[0]);
+  ASSERT_NE(nullptr, own.FindReferred(9, 1));
+  EXPECT_EQ(2, own.FindReferred(9, 1)->data()[0]);
+  EXPECT_EQ(nullptr, own.FindReferred(5, 2));
+  // Numbers out of order: still only what comes before counts.
+  Jbig2DecoderState unordered(DJbig2Codec::kEmbeddedStream, nullptr);
+  ASSERT_EQ(0, PumpInPieces(unordered,
+                            Stream(Organisation::kEmbedded,
+                                   {Plain(10, 62, 0), Plain(4, 62, 0), Plain(7, 62, 0)}),
+                            1));
+  EXPECT_EQ(unordered.segments[1], unordered.FindReferred(4, 2));
+  EXPECT_EQ(unordered.segments[0], unordered.FindReferred(10, 2));
+  EXPECT_EQ(nullptr, unordered.FindReferred(7, 2));
   // A codec is not its own global codec.
   DJbig2Codec self;
   ASSERT_EQ(0, self.InitDecoder(0, nullptr, nullptr, nullptr, nullptr));
@@ -603,7 +613,6 @@ TEST(Jbig2CodecTest, EveryAllocationFailureIsCleanAndReported) {
 }  // namespace
 }  // namespace pdfcodecs_test
 
-
 namespace pdfcodecs_test {
 namespace {
 
@@ -649,6 +658,28 @@ TEST(Jbig2GenericRegionEndTest, TheEndSequenceAndRowCountCloseTheData) {
   size_t scanned = 0;
   const Bytes noEnd = GenericPrefix(0);
   EXPECT_EQ(0u, pdfcodecs::FindGenericRegionEnd(noEnd.data(), noEnd.size(), &scanned));
+}
+
+}  // namespace
+}  // namespace pdfcodecs_test
+
+namespace pdfcodecs_test {
+namespace {
+
+TEST(Jbig2CodecTest, AGiantPageFromTheCorpusFailsWithoutAllocating) {
+  Bytes in;
+  if (!ReadTestData("jbig2/pdf/pdfjs-bomb_giant.jb2e", &in)) GTEST_SKIP() << "no test data";
+  pdfcodecs::DJbig2Codec codec;
+  ASSERT_EQ(0, codec.InitDecoder(pdfcodecs::DJbig2Codec::kEmbeddedStream, nullptr, nullptr, nullptr,
+                                 nullptr));
+  ASSERT_EQ(0, codec.PumpData(in.data(), static_cast<uint32_t>(in.size())));
+  ASSERT_EQ(0, codec.PreDecode());
+  uint32_t w = 0, h = 0, xr = 0, yr = 0;
+  ASSERT_EQ(0, codec.GetPageInfo(0, w, h, xr, yr));
+  EXPECT_EQ(100000u, w);
+  const int64_t live = pdfcodecs::MKLiveAllocations();
+  EXPECT_EQ(-1, codec.DecodePage(0));
+  EXPECT_EQ(live, pdfcodecs::MKLiveAllocations());
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ inline RawRegion* AdoptAsRawRegion(pdfcodecs::Jbig2DecoderState* state, size_t i
   for (uint32_t r : old->referred()) header.referred.Push(r);
   RawRegion* raw = new RawRegion(state, std::move(header));
   raw->ReceiveData(old->data(), old->received());
+  raw->setPosition(index);
   delete old;
   state->segments[index] = raw;
   return raw;
