@@ -1,10 +1,12 @@
-// JBIG2 (ITU-T T.88): the bilevel bitmap every region, symbol, pattern and page uses.
+// JBIG2 (ITU-T T.88): the bilevel bitmap every region, symbol, pattern and page uses, and
+// the codec that splits a JBIG2 file or embedded stream into segments and decodes its pages.
 #ifndef PDFCODECS_JBIG2_H
 #define PDFCODECS_JBIG2_H
 
 #include <cstdint>
 
 #include "pdfcodecs/export.h"
+#include "pdfcodecs/frame.h"
 
 namespace pdfcodecs {
 
@@ -25,6 +27,59 @@ enum Jbig2ComposeOp : int32_t {
   kJbig2ComposeXor = 2,
   kJbig2ComposeXnor = 3,
   kJbig2ComposeReplace = 4,
+};
+
+struct Jbig2DecoderState;
+
+// The two functions InitDecoder stores for its caller; the decoder never calls them.
+using DJbig2Callback = int32_t (*)(void* userValue);
+
+// The JBIG2 codec. Decoding: InitDecoder, then PumpData with the stream in pieces of any
+// size, then PreDecode, then the page calls. Page indexes are 0-based (page number
+// index + 1). Page bitmaps are DJBig2Image rows, 1 = black.
+//
+// A global codec given to InitDecoder lends its segments to this one and must outlive it.
+// A copy shares nothing with its original: it is an empty codec (no decoder state, every
+// call fails until InitDecoder); assigning over a codec releases what it held.
+class PDFC_API DJbig2Codec : public MKAllocated {
+ public:
+  // Mode bit 0 of InitDecoder: the data is an embedded stream, without file header.
+  static constexpr uint32_t kEmbeddedStream = 0x01;
+  // Flags bit 0: a decoder state is attached.
+  static constexpr uint32_t kHasDecoder = 0x01;
+
+  DJbig2Codec() = default;
+  DJbig2Codec(const DJbig2Codec&) {}
+  DJbig2Codec& operator=(const DJbig2Codec& other);
+  ~DJbig2Codec();
+
+  // Makes a fresh decoder state (releasing one held before): 0, or -1 when memory runs out.
+  int32_t InitDecoder(uint32_t mode, DJbig2Codec* global, DJbig2Callback callback1,
+                      DJbig2Callback callback2, void* userValue);
+  // 0 = all usable data taken (more may come), 1 = a random-access file is complete,
+  // -1 = not a JBIG2 file header, no memory or no decoder state (then every later call
+  // fails too).
+  int32_t PumpData(const unsigned char* bytes, uint32_t count);
+  // Groups the segments by page and prepares every page: 0, or -1.
+  int32_t PreDecode();
+  uint32_t GetPagesCount();
+  // 0; kErrNoPage when there is no such page; -1 when it cannot be prepared or there is no
+  // decoder state.
+  int32_t GetPageInfo(uint32_t pageIndex, uint32_t& width, uint32_t& height, uint32_t& xResolution,
+                      uint32_t& yResolution);
+  // Builds the page bitmap and runs every segment of the page: the last segment's result,
+  // -1 when the page cannot be prepared or its bitmap cannot be made, 0 for no such page.
+  int32_t DecodePage(uint32_t pageIndex);
+  // The page bitmap's bits (stride a multiple of 4), or null.
+  unsigned char* GetPageData(uint32_t pageIndex);
+  // Releases the page bitmap; a later DecodePage draws the page again.
+  void FreePageData(uint32_t pageIndex);
+
+ private:
+  void ReleaseDecoder();
+
+  uint32_t flags = 0;
+  Jbig2DecoderState* state = nullptr;
 };
 
 }  // namespace pdfcodecs

@@ -1,0 +1,84 @@
+#include "jbig2/jbig2_decoder.h"
+#include "jbig2/jbig2_page.h"
+#include "pdfcodecs/jbig2.h"
+#include "pdfcodecs/results.h"
+
+namespace pdfcodecs {
+
+DJbig2Codec& DJbig2Codec::operator=(const DJbig2Codec& other) {
+  if (this != &other) ReleaseDecoder();
+  return *this;
+}
+
+DJbig2Codec::~DJbig2Codec() {
+  ReleaseDecoder();
+}
+
+void DJbig2Codec::ReleaseDecoder() {
+  delete state;
+  state = nullptr;
+  flags &= ~kHasDecoder;
+}
+
+int32_t DJbig2Codec::InitDecoder(uint32_t mode, DJbig2Codec* global, DJbig2Callback callback1,
+                                 DJbig2Callback callback2, void* userValue) {
+  // A codec cannot be its own global codec: its old state goes now.
+  Jbig2DecoderState* globalState = global && global != this ? global->state : nullptr;
+  ReleaseDecoder();
+  Jbig2DecoderState* fresh = new Jbig2DecoderState(mode, globalState);
+  if (!fresh) return -1;
+  fresh->callback1 = callback1;
+  fresh->callback2 = callback2;
+  fresh->userValue = userValue;
+  state = fresh;
+  flags |= kHasDecoder;
+  return 0;
+}
+
+int32_t DJbig2Codec::PumpData(const unsigned char* bytes, uint32_t count) {
+  if (!state || (!bytes && count)) return -1;
+  return state->Pump(bytes, count);
+}
+
+int32_t DJbig2Codec::PreDecode() {
+  return state ? state->PreDecode() : -1;
+}
+
+uint32_t DJbig2Codec::GetPagesCount() {
+  return state ? state->PagesCount() : 0;
+}
+
+int32_t DJbig2Codec::GetPageInfo(uint32_t pageIndex, uint32_t& width, uint32_t& height,
+                                 uint32_t& xResolution, uint32_t& yResolution) {
+  if (!state) return -1;
+  if (state->pages.empty()) state->PagesCount();
+  Jbig2Page* page = pageIndex < UINT32_MAX ? state->FindPage(pageIndex + 1) : nullptr;
+  if (!page) return kErrNoPage;
+  if (state->PreparePage(page) < 0) return -1;
+  width = page->width;
+  height = page->height;
+  xResolution = page->xResolution;
+  yResolution = page->yResolution;
+  return 0;
+}
+
+int32_t DJbig2Codec::DecodePage(uint32_t pageIndex) {
+  if (!state) return -1;
+  return pageIndex < UINT32_MAX ? state->DecodePage(pageIndex + 1) : 0;
+}
+
+unsigned char* DJbig2Codec::GetPageData(uint32_t pageIndex) {
+  if (!state || pageIndex == UINT32_MAX) return nullptr;
+  Jbig2Page* page = state->FindPage(pageIndex + 1);
+  return page && page->hasBitmap ? page->bitmap.image().data : nullptr;
+}
+
+void DJbig2Codec::FreePageData(uint32_t pageIndex) {
+  if (!state || pageIndex == UINT32_MAX) return;
+  if (Jbig2Page* page = state->FindPage(pageIndex + 1)) {
+    page->bitmap = Jbig2Bitmap();
+    page->hasBitmap = false;
+  }
+}
+
+}  // namespace pdfcodecs

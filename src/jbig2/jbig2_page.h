@@ -1,0 +1,51 @@
+// A page of the stream: what its page information says, its bitmap and its segments.
+#ifndef PDFC_JBIG2_JBIG2_PAGE_H
+#define PDFC_JBIG2_JBIG2_PAGE_H
+
+#include <cstdint>
+
+#include "jbig2/jbig2_array.h"
+#include "jbig2/jbig2_image.h"
+#include "pdfcodecs/frame.h"
+
+namespace pdfcodecs {
+
+class Jbig2Segment;
+
+// A page height of this value: the page is striped and its height comes from its stripes.
+constexpr uint32_t kJbig2UnknownHeight = 0xFFFFFFFF;
+// The last row an end of stripe may name; the page can grow no taller than this + 1.
+constexpr uint32_t kJbig2MaxStripeEndRow = 0xFFFF;
+
+struct Jbig2Page : MKAllocated {
+  explicit Jbig2Page(uint32_t pageNumber) : number(pageNumber) {}
+
+  uint32_t number;
+  uint32_t width = 0;  // 0 until the page information has been read
+  uint32_t height = 0;
+  uint32_t xResolution = 0;
+  uint32_t yResolution = 0;
+  uint16_t maxStripeSize = 0;
+  bool striped = false;
+  uint8_t flags = 0;
+  bool mayContainRefinements = false;  // flags bit 1
+  uint8_t defaultPixel = 0;            // flags bit 2
+  int32_t defaultOperator = 0;         // flags bits 3-4
+  bool operatorOverridden = false;     // flags bit 6
+  uint32_t lastStripeRow = 0;          // the largest end row of its end of stripe segments
+
+  Jbig2Bitmap bitmap;
+  bool hasBitmap = false;
+  // Counts the bitmaps made for the page, so that regions draw once onto each.
+  uint32_t generation = 0;
+  Jbig2Array<Jbig2Segment*> segments;  // in stream order; the decoder owns them
+
+  // Combines a region onto the page bitmap at (x, y); parts outside the page are dropped.
+  void Compose(const DJBig2Image& region, uint32_t x, uint32_t y, int32_t op) {
+    if (hasBitmap) Jbig2Compose(&bitmap.image(), region, x, y, op);
+  }
+};
+
+}  // namespace pdfcodecs
+
+#endif

@@ -1,0 +1,50 @@
+// What every region segment (generic, refinement, text, halftone) shares: the region
+// segment information at the start of its data, and where the decoded region goes.
+#ifndef PDFC_JBIG2_REGION_SEGMENT_H
+#define PDFC_JBIG2_REGION_SEGMENT_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "jbig2/jbig2_image.h"
+#include "jbig2/jbig2_segment.h"
+
+namespace pdfcodecs {
+
+// The region segment information: size, place and external combination operator.
+struct Jbig2RegionInfo {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t x = 0;
+  uint32_t y = 0;
+  uint8_t flags = 0;
+
+  int32_t combinationOperator() const { return flags & 7; }
+};
+constexpr size_t kJbig2RegionInfoSize = 17;
+
+// Bytes missing at the end count as 0.
+Jbig2RegionInfo ReadRegionInfo(const uint8_t* data, size_t size);
+
+class Jbig2RegionSegment : public Jbig2Segment {
+ public:
+  using Jbig2Segment::Jbig2Segment;
+
+  // Immediate and immediate lossless regions draw on their page.
+  bool DrawsOnPage() const override { return (type() & 3) != 0; }
+  // An intermediate region's bitmap once decoded.
+  const DJBig2Image* RegionBitmap() const override;
+
+ protected:
+  // An immediate region is composed onto the page at the region's place with its external
+  // operator and dropped; an intermediate one stays with the segment.
+  void Place(Jbig2Page* page, const Jbig2RegionInfo& info, Jbig2Bitmap&& region);
+
+ private:
+  Jbig2Bitmap region_;
+  bool hasRegion_ = false;
+};
+
+}  // namespace pdfcodecs
+
+#endif
