@@ -15,6 +15,8 @@
 extern "C" {
 #include <jbig2.h>
 }
+// jbig2.h defines `inline` away for old C compilers.
+#undef inline
 
 #include "jbig2_files.h"
 #include "jbig2_test_bitmaps.h"
