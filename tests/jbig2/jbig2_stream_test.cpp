@@ -684,3 +684,43 @@ TEST(Jbig2CodecTest, AGiantPageFromTheCorpusFailsWithoutAllocating) {
 
 }  // namespace
 }  // namespace pdfcodecs_test
+
+namespace pdfcodecs_test {
+namespace {
+
+using pdfcodecs::DJbig2Codec;
+using pdfcodecs::Jbig2DecoderState;
+
+TEST(Jbig2GenericRegionSegmentTest, UnknownLengthEndsAtItsRowCountInEveryPieceSize) {
+  Bytes in;
+  if (!ReadTestData("jbig2/serenity/bitmap-initially-unknown-size.jbig2", &in))
+    GTEST_SKIP() << "no test data";
+  for (size_t chunk : EverySize(in.size())) {
+    SCOPED_TRACE(chunk);
+    Jbig2DecoderState state(0, nullptr);
+    ASSERT_EQ(0, PumpInPieces(state, in, chunk));
+    // Page information, the region (data up to its row count), end of page.
+    ASSERT_EQ(3u, state.segments.size());
+    EXPECT_EQ(38, state.segments[1]->type());
+    EXPECT_TRUE(state.segments[1]->DataComplete());
+    EXPECT_EQ(252u, state.segments[1]->received());
+    EXPECT_EQ(49, state.segments[2]->type());
+  }
+}
+
+TEST(Jbig2GenericRegionSegmentTest, ARegionTooLargeForMemoryFailsAndLeavesThePage) {
+  Bytes region = RegionInfoData(0x10000, 0x10000, 0, 0, 0);
+  region.push_back(0x04);  // template 2
+  region.insert(region.end(), {3, 0xFF, 0x00, 0x00, 0xFF, 0xAC});
+  const Bytes in = Stream(Organisation::kEmbedded,
+                          {PageInfo(1, 1, PageInfoData(8, 2, 0x04)), Plain(2, 38, 1, region)});
+  DJbig2Codec codec;
+  ASSERT_EQ(0, codec.InitDecoder(DJbig2Codec::kEmbeddedStream, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_EQ(0, PumpInPieces(codec, in, in.size()));
+  ASSERT_EQ(0, codec.PreDecode());
+  EXPECT_EQ(-1, codec.DecodePage(0));
+  EXPECT_EQ(UniformPage(8, 2, '#'), PageText(codec, 0));
+}
+
+}  // namespace
+}  // namespace pdfcodecs_test
