@@ -724,3 +724,35 @@ TEST(Jbig2GenericRegionSegmentTest, ARegionTooLargeForMemoryFailsAndLeavesThePag
 
 }  // namespace
 }  // namespace pdfcodecs_test
+
+namespace pdfcodecs_test {
+namespace {
+
+TEST(Jbig2GenericRegionSegmentTest, EveryAllocationFailureIsCleanAndNeverAWrongPage) {
+  Bytes in;
+  if (!ReadTestData("jbig2/pdf/pdfjs-jbig2_file_header.jb2e", &in)) GTEST_SKIP() << "no test data";
+  auto decode = [&](pdfcodecs::DJbig2Codec& codec, Bytes* page) {
+    if (codec.InitDecoder(0, nullptr, nullptr, nullptr, nullptr) < 0) return -1;
+    if (PumpInPieces(codec, in, 16) < 0 || codec.PreDecode() < 0) return -1;
+    // The stream ends with end of page and end of file: a region's failure does not show
+    // in the result, so the page itself is compared.
+    if (codec.DecodePage(0) < 0 || !codec.GetPageData(0)) return -1;
+    const uint8_t* data = codec.GetPageData(0);
+    page->assign(data, data + pdfcodecs::Jbig2Stride(128) * 96);
+    return 0;
+  };
+  Bytes whole;
+  {
+    pdfcodecs::DJbig2Codec codec;
+    ASSERT_EQ(0, decode(codec, &whole));
+  }
+  SweepAllocations(0, -1, [&](const Limited& limited) {
+    pdfcodecs::DJbig2Codec codec;
+    Bytes page;
+    const int32_t result = limited([&] { return decode(codec, &page); });
+    return result == 0 && page != whole ? -1 : result;
+  });
+}
+
+}  // namespace
+}  // namespace pdfcodecs_test
