@@ -406,6 +406,16 @@ TEST(Jbig2PageTest, ReferencesAreProcessedOnceInOrderAndBadOnesSkipped) {
   EXPECT_EQ(".#\n", page.Text(1));
 }
 
+TEST(Jbig2PageTest, AnImmediateRegionDrawsOnlyOnItsOwnPage) {
+  TestSegment otherPage = Region(2, 38, 0, 0, 0, {"##"});
+  otherPage.page = 2;
+  RawPage page({PageInfo(1, 1, PageInfoData(2, 1)), otherPage, Region(3, 38, 5, 5, 0, {"#"}, {2})});
+  EXPECT_EQ(-1, page.state.PreDecode());  // page 2 has no page information; page 1 is ready
+  EXPECT_EQ(0, page.state.DecodePage(1));
+  EXPECT_EQ(1, page.regions[0]->decodes);  // decoded through the reference, not drawn here
+  EXPECT_EQ("..\n", page.Text(1));
+}
+
 TEST(Jbig2PageTest, GlobalSegmentsAreFoundThroughTheGlobalState) {
   Jbig2DecoderState globals(DJbig2Codec::kEmbeddedStream, nullptr);
   ASSERT_EQ(
