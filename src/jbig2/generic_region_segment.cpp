@@ -1,5 +1,6 @@
 #include "jbig2/generic_region_segment.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "jbig2/generic_region.h"
@@ -49,8 +50,16 @@ int32_t Jbig2GenericRegionSegment::Decode(Jbig2Page* page) {
     info.height = Jbig2ReadBE(d, n, end_ - kRowCount, kRowCount);
     codedEnd = end_ - kRowCount;
   }
+  uint32_t rows = info.height;
+  if (DrawsOnPage() && page && page->hasBitmap && page->number == this->page()) {
+    // Rows below the page never show and cannot change the rows above: they are not
+    // decoded, nor is a region that lies wholly outside the page.
+    const DJBig2Image& onPage = page->bitmap.image();
+    if (info.x >= onPage.width || info.y >= onPage.height) return 0;
+    rows = std::min(rows, onPage.height - info.y);
+  }
   Jbig2Bitmap region;
-  if (region.Create(info.width, info.height) < 0) return -1;
+  if (region.Create(info.width, rows) < 0) return -1;
   const uint8_t* coded = start < codedEnd ? d + start : nullptr;
   const size_t codedLength = start < codedEnd ? codedEnd - start : 0;
   if (DecodeGenericRegion(params, coded, codedLength, &region.image()) < 0) return -1;

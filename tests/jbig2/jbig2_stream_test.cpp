@@ -719,7 +719,8 @@ TEST(Jbig2GenericRegionSegmentTest, UnknownLengthEndsAtItsRowCountInEveryPieceSi
 }
 
 TEST(Jbig2GenericRegionSegmentTest, ARegionTooLargeForMemoryFailsAndLeavesThePage) {
-  Bytes region = RegionInfoData(0x10000, 0x10000, 0, 0, 0);
+  // Only the 2 rows on the page are decoded, but even they do not fit in 32 bits.
+  Bytes region = RegionInfoData(0x80000001, 0x10000, 0, 0, 0);
   region.push_back(0x04);  // template 2
   region.insert(region.end(), {3, 0xFF, 0x00, 0x00, 0xFF, 0xAC});
   const Bytes in = Stream(Organisation::kEmbedded,
