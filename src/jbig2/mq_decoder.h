@@ -4,7 +4,6 @@
 #ifndef PDFC_JBIG2_MQ_DECODER_H
 #define PDFC_JBIG2_MQ_DECODER_H
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,32 +12,6 @@
 #define PDFC_MQ_INLINE __attribute__((always_inline)) inline
 
 namespace pdfcodecs {
-
-// The table by whole context byte, so that a decode needs no masking: Qe and the context
-// byte after coding the more and the less probable symbol.
-struct Jbig2MqByteState {
-  uint16_t qe;
-  uint8_t afterMps;
-  uint8_t afterLps;
-};
-
-namespace mq_detail {
-
-constexpr std::array<Jbig2MqByteState, 256> MakeByteTable() {
-  std::array<Jbig2MqByteState, 256> t{};
-  for (size_t b = 0; b < 256; ++b) {
-    const size_t row = b & kJbig2MqRowMask;
-    if (row >= kJbig2MqStates) continue;  // no context reaches these rows
-    t[b].qe = kJbig2MqTable[row].qe;
-    t[b].afterMps = static_cast<uint8_t>(b ^ kJbig2MqTable[row].nmpsXor);
-    t[b].afterLps = static_cast<uint8_t>(b ^ kJbig2MqTable[row].nlpsXor);
-  }
-  return t;
-}
-
-}  // namespace mq_detail
-
-inline constexpr std::array<Jbig2MqByteState, 256> kJbig2MqByteTable = mq_detail::MakeByteTable();
 
 class Jbig2MqDecoder {
  public:
@@ -49,9 +22,8 @@ class Jbig2MqDecoder {
   // Hot loops decode through a local copy of the decoder (copied back when done): stores
   // to context bytes may alias any member, so only a copy stays in registers.
   PDFC_MQ_INLINE uint32_t Decode(uint8_t* cx) {
-    const uint32_t b = *cx;
-    const Jbig2MqByteState s = kJbig2MqByteTable[b];
-    const uint32_t mps = b >> 7;
+    const Jbig2MqState& s = kJbig2MqTable[*cx & kJbig2MqRowMask];
+    const uint32_t mps = *cx >> 7;
     a_ -= s.qe;
     uint32_t d;
     if ((c_ >> 16) < a_) {
@@ -59,20 +31,20 @@ class Jbig2MqDecoder {
       // MPS_EXCHANGE
       if (a_ < s.qe) {
         d = mps ^ 1;
-        *cx = s.afterLps;
+        *cx ^= s.nlpsXor;
       } else {
         d = mps;
-        *cx = s.afterMps;
+        *cx ^= s.nmpsXor;
       }
     } else {
       c_ -= a_ << 16;
       // LPS_EXCHANGE
       if (a_ < s.qe) {
         d = mps;
-        *cx = s.afterMps;
+        *cx ^= s.nmpsXor;
       } else {
         d = mps ^ 1;
-        *cx = s.afterLps;
+        *cx ^= s.nlpsXor;
       }
       a_ = s.qe;
     }
