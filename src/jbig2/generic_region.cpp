@@ -96,9 +96,27 @@ struct RowRegisters {
   uint32_t r0 = 0, r1 = 0, r2 = 0;
 };
 
+// Whether the row above changes colour seldom (under once in kCalmRun pixels). Pixels are
+// then well predicted, and branching on each decoded pixel lets the next context go ahead
+// on the predicted one instead of waiting for the context byte's load; on busy rows the
+// mispredictions cost more than the wait.
+constexpr uint32_t kCalmRun = 8;
+
+bool CalmRow(const uint8_t* up, uint32_t bytes) {
+  if (!up) return true;
+  uint32_t changes = 0, prev = 0;
+  for (uint32_t k = 0; k < bytes; ++k) {
+    const uint32_t b = up[k];
+    changes += static_cast<uint32_t>(__builtin_popcount((b ^ (b >> 1 | prev << 7)) & 0xFF));
+    prev = b & 1;
+  }
+  return changes * kCalmRun < bytes * 8;
+}
+
 // Pixels 0..n-1 of byte k, those set in `skipped` not coded (0). Called with n = 8 and no
-// skipped pixels for whole bytes, where the loop unrolls into fixed shifts.
-template <int T, bool kAnyAt, bool kSkip>
+// skipped pixels for whole bytes, where the loop unrolls into fixed shifts. kBranch: the
+// new pixel enters the row register through a branch (see CalmRow).
+template <int T, bool kAnyAt, bool kSkip, bool kBranch>
 PDFC_MQ_INLINE void DecodeByte(uint32_t n, uint32_t skipped, uint32_t k, const AtRows& at,
                                uint32_t width, uint8_t* cx, Jbig2MqDecoder* mq, RowRegisters* g,
                                uint8_t* row) {
@@ -117,7 +135,14 @@ PDFC_MQ_INLINE void DecodeByte(uint32_t n, uint32_t skipped, uint32_t k, const A
       }
       bit = mq->Decode(&cx[ctx]);
     }
-    g->r0 = (g->r0 << 1) | bit;
+    if (!kBranch) {
+      g->r0 = (g->r0 << 1) | bit;
+    } else if (bit) {
+      __asm__ volatile("");  // keeps the branch from becoming arithmetic
+      g->r0 = (g->r0 << 1) | 1;
+    } else {
+      g->r0 <<= 1;
+    }
     if (kAnyAt) row[k] = static_cast<uint8_t>((g->r0 & Mask(j + 1)) << (7 - j));
   }
 }
@@ -151,6 +176,7 @@ int32_t DecodeRows(const GenericRegionParams& p, uint8_t* cx, Jbig2MqDecoder* sh
     const SkipRow skip(p, y);
     AtRows at;
     if (kAnyAt) at = AtRowsFor(p, kAtCount[T], *im, y);
+    const bool calm = !kAnyAt && CalmRow(up1, bytes);
     RowRegisters g;
     g.r1 = ByteOf(up1, 0, bytes);
     g.r2 = ByteOf(up2, 0, bytes);
@@ -160,10 +186,12 @@ int32_t DecodeRows(const GenericRegionParams& p, uint8_t* cx, Jbig2MqDecoder* sh
       if (L.n2) g.r2 = (g.r2 << 8) | ByteOf(up2, k + 1, bytes);
       const uint32_t skipped = skip.Byte(k);
       const uint32_t n = width - 8 * k < 8 ? width - 8 * k : 8;
-      if (n == 8 && !skipped)
-        DecodeByte<T, kAnyAt, false>(8, 0, k, at, width, cx, &mq, &g, row);
+      if (n == 8 && !skipped && calm)
+        DecodeByte<T, kAnyAt, false, true>(8, 0, k, at, width, cx, &mq, &g, row);
+      else if (n == 8 && !skipped)
+        DecodeByte<T, kAnyAt, false, false>(8, 0, k, at, width, cx, &mq, &g, row);
       else
-        DecodeByte<T, kAnyAt, true>(n, skipped, k, at, width, cx, &mq, &g, row);
+        DecodeByte<T, kAnyAt, true, false>(n, skipped, k, at, width, cx, &mq, &g, row);
       row[k] = static_cast<uint8_t>((g.r0 & Mask(n)) << (8 - n));
     }
   }
