@@ -1,0 +1,49 @@
+// The halftone region segment: a grid of cells, each drawing the pattern its gray value
+// names from the referred pattern dictionary; the gray values are coded as Gray-coded bit
+// planes, MMR or arithmetic.
+#ifndef PDFC_JBIG2_HALFTONE_REGION_SEGMENT_H
+#define PDFC_JBIG2_HALFTONE_REGION_SEGMENT_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "jbig2/region_segment.h"
+
+namespace pdfcodecs {
+
+// Region information, flags, HGW, HGH, HGX, HGY, HRX, HRY; the bit planes follow.
+constexpr size_t kJbig2HalftoneHeaderSize = 38;
+
+// A grid may draw its patterns over at most this many times the region's pixels (plus
+// kJbig2HalftoneSlack). Real grids tile the region about once, twice when turned; more
+// means overlapping cells by the thousand or cells far outside, which only a hostile
+// stream holds, and it bounds the planes' memory and the drawing time by the region's size.
+constexpr uint64_t kJbig2HalftoneCoverLimit = 16;
+constexpr uint64_t kJbig2HalftoneSlack = uint64_t{1} << 20;
+
+struct HalftoneRegionParams {
+  bool HMMR = false;
+  uint8_t HTEMPLATE = 0;
+  bool HENABLESKIP = false;
+  int32_t HCOMBOP = 0;
+  uint8_t HDEFPIXEL = 0;
+  uint32_t HGW = 0, HGH = 0;
+  int32_t HGX = 0, HGY = 0;
+  uint16_t HRX = 0, HRY = 0;
+};
+
+// Reads the fields after the region information; bytes missing count as 0.
+HalftoneRegionParams ReadHalftoneParams(const uint8_t* data, size_t size);
+
+class Jbig2HalftoneRegionSegment : public Jbig2RegionSegment {
+ public:
+  using Jbig2RegionSegment::Jbig2RegionSegment;
+
+ protected:
+  // Too few bytes, no pattern dictionary, a grid beyond the limit above or no memory: -1.
+  int32_t Decode(Jbig2Page* page) override;
+};
+
+}  // namespace pdfcodecs
+
+#endif
