@@ -7,14 +7,7 @@
 #include <random>
 #include <vector>
 
-extern "C" {
-#include <jbig2.h>
-}
-// jbig2.h defines `inline` away for old C compilers.
-#undef inline
-
 #include "jbig2_region_model.h"
-#include "jbig2dec_peer.h"
 #include "pdfcodecs/jbig2.h"
 #include "pdfcodecs/memory.h"
 #include "support/alloc_limit.h"
@@ -23,56 +16,6 @@ namespace pdfcodecs_test {
 namespace {
 
 using pdfcodecs::DJbig2Codec;
-
-// The first page of an embedded stream pumped in pieces of `chunk`; `result` is
-// DecodePage's.
-PeerPage OurPage(const Bytes& stream, size_t chunk = SIZE_MAX, int32_t* result = nullptr) {
-  PeerPage page;
-  DJbig2Codec codec;
-  if (codec.InitDecoder(DJbig2Codec::kEmbeddedStream, nullptr, nullptr, nullptr, nullptr) < 0)
-    return page;
-  for (size_t at = 0; at < stream.size(); at += chunk) {
-    const size_t n = std::min(chunk, stream.size() - at);
-    if (codec.PumpData(stream.data() + at, static_cast<uint32_t>(n)) < 0) return page;
-  }
-  if (codec.PreDecode() < 0) return page;
-  const int32_t r = codec.DecodePage(0);
-  if (result) *result = r;
-  uint32_t w = 0, h = 0, xr = 0, yr = 0;
-  const uint8_t* data = codec.GetPageData(0);
-  if (codec.GetPageInfo(0, w, h, xr, yr) != 0 || !data) return page;
-  page.ok = true;
-  page.width = w;
-  page.height = h;
-  const size_t rowBytes = (size_t{w} + 7) / 8;
-  for (uint32_t y = 0; y < h; ++y) {
-    const uint8_t* row = data + size_t{y} * pdfcodecs::Jbig2Stride(w);
-    page.rows.insert(page.rows.end(), row, row + rowBytes);
-    if (w % 8) page.rows.back() &= static_cast<uint8_t>(0xFF << (8 - w % 8));
-  }
-  return page;
-}
-
-PeerPage PageOf(const DJBig2Image& im) {
-  PeerPage page;
-  page.ok = true;
-  page.width = im.width;
-  page.height = im.height;
-  const size_t rowBytes = (size_t{im.width} + 7) / 8;
-  for (uint32_t y = 0; y < im.height; ++y) {
-    const uint8_t* row = im.data + size_t{y} * im.stride;
-    page.rows.insert(page.rows.end(), row, row + rowBytes);
-    if (im.width % 8) page.rows.back() &= static_cast<uint8_t>(0xFF << (8 - im.width % 8));
-  }
-  return page;
-}
-
-size_t DifferentPixels(const PeerPage& a, const PeerPage& b) {
-  if (!a.ok || !b.ok || a.width != b.width || a.height != b.height) return SIZE_MAX;
-  size_t n = 0;
-  for (size_t i = 0; i < a.rows.size(); ++i) n += __builtin_popcount(a.rows[i] ^ b.rows[i]);
-  return n;
-}
 
 struct HalftoneCase {
   const char* name;
@@ -149,19 +92,7 @@ TEST(Jbig2HalftoneTest, WrittenHalftonesGiveTheModelsPageAndJbig2decs) {
     for (uint32_t seed = 1; seed <= 3; ++seed) {
       SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed));
       const Written w = WriteHalftone(c, seed);
-      const PeerPage expected = PageOf(w.page.image());
-      int32_t result = -1;
-      const PeerPage ours = OurPage(w.stream, SIZE_MAX, &result);
-      EXPECT_EQ(0, result);
-      EXPECT_EQ(0u, DifferentPixels(expected, ours));
-      if (seed == 1) {
-        EXPECT_EQ(0u, DifferentPixels(expected, OurPage(w.stream, 1))) << "byte by byte";
-      }
-      if (c.peer) {
-        EXPECT_EQ(0u, DifferentPixels(
-                          ours, Jbig2decEmbeddedPage(w.stream.data(), w.stream.size(), nullptr, 0)))
-            << "jbig2dec";
-      }
+      ExpectPage(w.stream, w.page.image(), seed == 1, c.peer);
     }
   }
 }

@@ -8,11 +8,19 @@
 #include <random>
 #include <vector>
 
+extern "C" {
+#include <jbig2.h>
+}
+// jbig2.h defines `inline` away for old C compilers.
+#undef inline
+
 #include "jbig2/generic_region.h"
 #include "jbig2/jbig2_image.h"
 #include "jbig2_test_bitmaps.h"
 #include "jbig2_writer.h"
+#include "jbig2dec_peer.h"
 #include "pdfcodecs/fax.h"
+#include "pdfcodecs/jbig2.h"
 #include "support/streams.h"
 
 namespace pdfcodecs_test {
@@ -222,6 +230,74 @@ inline TestSegment Segment(uint32_t number, uint8_t type, std::vector<uint32_t> 
   TestSegment t = Plain(number, type, 1, std::move(data));
   t.referred = std::move(referred);
   return t;
+}
+
+// The first page of an embedded stream pumped in pieces of `chunk`; `result` is
+// DecodePage's.
+inline PeerPage OurPage(const Bytes& stream, size_t chunk = SIZE_MAX, int32_t* result = nullptr) {
+  PeerPage page;
+  pdfcodecs::DJbig2Codec codec;
+  if (codec.InitDecoder(pdfcodecs::DJbig2Codec::kEmbeddedStream, nullptr, nullptr, nullptr,
+                        nullptr) < 0)
+    return page;
+  for (size_t at = 0; at < stream.size(); at += chunk) {
+    const size_t n = std::min(chunk, stream.size() - at);
+    if (codec.PumpData(stream.data() + at, static_cast<uint32_t>(n)) < 0) return page;
+  }
+  if (codec.PreDecode() < 0) return page;
+  const int32_t r = codec.DecodePage(0);
+  if (result) *result = r;
+  uint32_t w = 0, h = 0, xr = 0, yr = 0;
+  const uint8_t* data = codec.GetPageData(0);
+  if (codec.GetPageInfo(0, w, h, xr, yr) != 0 || !data) return page;
+  page.ok = true;
+  page.width = w;
+  page.height = h;
+  const size_t rowBytes = (size_t{w} + 7) / 8;
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint8_t* row = data + size_t{y} * pdfcodecs::Jbig2Stride(w);
+    page.rows.insert(page.rows.end(), row, row + rowBytes);
+    if (w % 8) page.rows.back() &= static_cast<uint8_t>(0xFF << (8 - w % 8));
+  }
+  return page;
+}
+
+inline PeerPage PageOf(const DJBig2Image& im) {
+  PeerPage page;
+  page.ok = true;
+  page.width = im.width;
+  page.height = im.height;
+  const size_t rowBytes = (size_t{im.width} + 7) / 8;
+  for (uint32_t y = 0; y < im.height; ++y) {
+    const uint8_t* row = im.data + size_t{y} * im.stride;
+    page.rows.insert(page.rows.end(), row, row + rowBytes);
+    if (im.width % 8) page.rows.back() &= static_cast<uint8_t>(0xFF << (8 - im.width % 8));
+  }
+  return page;
+}
+
+inline size_t DifferentPixels(const PeerPage& a, const PeerPage& b) {
+  if (!a.ok || !b.ok || a.width != b.width || a.height != b.height) return SIZE_MAX;
+  size_t n = 0;
+  for (size_t i = 0; i < a.rows.size(); ++i) n += __builtin_popcount(a.rows[i] ^ b.rows[i]);
+  return n;
+}
+
+// The stream decodes (pumped whole, and a byte at a time when asked) to the model's page,
+// and jbig2dec decodes it alike when it is a trusted peer for it.
+inline void ExpectPage(const Bytes& stream, const DJBig2Image& model, bool byteByByte, bool peer) {
+  const PeerPage expected = PageOf(model);
+  int32_t result = -1;
+  const PeerPage ours = OurPage(stream, SIZE_MAX, &result);
+  EXPECT_EQ(0, result);
+  EXPECT_EQ(0u, DifferentPixels(expected, ours));
+  if (byteByByte) {
+    EXPECT_EQ(0u, DifferentPixels(expected, OurPage(stream, 1))) << "byte by byte";
+  }
+  if (peer) {
+    const PeerPage theirs = Jbig2decEmbeddedPage(stream.data(), stream.size(), nullptr, 0);
+    EXPECT_EQ(0u, DifferentPixels(ours, theirs)) << "jbig2dec";
+  }
 }
 
 }  // namespace pdfcodecs_test
