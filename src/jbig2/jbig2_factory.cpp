@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "jbig2/end_of_stripe_segment.h"
+#include "jbig2/generic_region_segment.h"
 #include "jbig2/halftone_region_segment.h"
 #include "jbig2/page_info_segment.h"
 #include "jbig2/pattern_dict_segment.h"
@@ -27,6 +28,10 @@ Jbig2Segment* CreateJbig2Segment(Jbig2DecoderState* owner, Jbig2SegmentHeader&& 
     case kJbig2ImmediateHalftoneRegion:
     case kJbig2ImmediateLosslessHalftoneRegion:
       return Make<Jbig2HalftoneRegionSegment>(owner, std::move(header));
+    case kJbig2IntermediateGenericRegion:
+    case kJbig2ImmediateGenericRegion:
+    case kJbig2ImmediateLosslessGenericRegion:
+      return Make<Jbig2GenericRegionSegment>(owner, std::move(header));
     case kJbig2IntermediateRefinementRegion:
     case kJbig2ImmediateRefinementRegion:
     case kJbig2ImmediateLosslessRefinementRegion:

@@ -21,9 +21,10 @@ const DJBig2Image* ReferredRegion(const Jbig2Segment& segment) {
   return nullptr;
 }
 
-// The page pixels under the region; those beyond the page are 0.
-int32_t CopyPageArea(const Jbig2Page* page, const Jbig2RegionInfo& info, Jbig2Bitmap* out) {
-  if (!page || !page->hasBitmap) return -1;
+// The pixels of its own page under the region; those beyond the page are 0.
+int32_t CopyPageArea(const Jbig2Page* page, uint32_t pageNumber, const Jbig2RegionInfo& info,
+                     Jbig2Bitmap* out) {
+  if (!page || !page->hasBitmap || page->number != pageNumber) return -1;
   if (out->Create(info.width, info.height) < 0) return -1;
   Jbig2Compose(&out->image(), page->bitmap.image(), 0, 0, info.width, info.height, info.x, info.y,
                kJbig2ComposeReplace);
@@ -53,7 +54,7 @@ int32_t Jbig2RefinementRegionSegment::Decode(Jbig2Page* page) {
   Jbig2Bitmap pageArea;
   p.GRREFERENCE = ReferredRegion(*this);
   if (!p.GRREFERENCE) {
-    if (CopyPageArea(page, info, &pageArea) < 0) return -1;
+    if (CopyPageArea(page, this->page(), info, &pageArea) < 0) return -1;
     p.GRREFERENCE = &pageArea.image();
   }
   Jbig2Bitmap region;
