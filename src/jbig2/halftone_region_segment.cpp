@@ -32,11 +32,9 @@ uint32_t BitsFor(uint64_t count) {
   return bits;
 }
 
-bool GridWithinLimit(const HalftoneRegionParams& h, const DJBig2Image& region,
-                     uint64_t patternPixels) {
+bool GridWithinLimit(const HalftoneRegionParams& h, uint64_t shownPixels, uint64_t patternPixels) {
   const uint64_t cells = uint64_t{h.HGW} * h.HGH;
-  const uint64_t limit =
-      kJbig2HalftoneCoverLimit * region.width * region.height + kJbig2HalftoneSlack;
+  const uint64_t limit = kJbig2HalftoneCoverLimit * shownPixels + kJbig2HalftoneSlack;
   return cells <= limit / patternPixels;
 }
 
@@ -44,9 +42,9 @@ void SetPixel(DJBig2Image* image, uint32_t x, uint32_t y) {
   image->data[size_t{y} * image->stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7));
 }
 
-// Marks the cells whose pattern would lie wholly outside the region.
-void MarkSkipped(const HalftoneRegionParams& h, const DJBig2Image& region, uint32_t pw, uint32_t ph,
-                 DJBig2Image* skip) {
+// Marks the cells whose pattern would lie wholly outside the (whole) region.
+void MarkSkipped(const HalftoneRegionParams& h, const Jbig2RegionInfo& region, uint32_t pw,
+                 uint32_t ph, DJBig2Image* skip) {
   for (uint32_t m = 0; m < h.HGH; ++m) {
     for (uint32_t n = 0; n < h.HGW; ++n) {
       const CellPlace c = PlaceOf(h, m, n);
@@ -154,17 +152,20 @@ int32_t Jbig2HalftoneRegionSegment::Decode(Jbig2Page* page) {
   const Jbig2PatternDictSegment* dict = FirstPatternDict(*this);
   if (!dict) return -1;
 
-  Jbig2Bitmap region;
-  if (region.Create(info.width, info.height) < 0) return -1;
-  Jbig2ImageFill(&region.image(), h.HDEFPIXEL);
+  // Each pixel depends only on the cells over it: only the part the page shows is drawn.
+  uint32_t width = 0, height = 0;
+  if (!ShownPart(page, info, &width, &height)) return 0;
   const uint32_t pw = dict->patternWidth(), ph = dict->patternHeight();
-  if (!GridWithinLimit(h, region.image(), uint64_t{pw} * ph)) return -1;
+  if (!GridWithinLimit(h, uint64_t{width} * height, uint64_t{pw} * ph)) return -1;
+  Jbig2Bitmap region;
+  if (region.Create(width, height) < 0) return -1;
+  Jbig2ImageFill(&region.image(), h.HDEFPIXEL);
 
   Jbig2Bitmap skip;
   const bool useSkip = h.HENABLESKIP && !h.HMMR;
   if (useSkip) {
     if (skip.Create(h.HGW, h.HGH) < 0) return -1;
-    if (skip.image().data) MarkSkipped(h, region.image(), pw, ph, &skip.image());
+    if (skip.image().data) MarkSkipped(h, info, pw, ph, &skip.image());
   }
   const uint32_t bpp = BitsFor(dict->patternCount());
   Jbig2Bitmap planes[kMaxPlanes];

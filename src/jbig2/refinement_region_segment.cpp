@@ -21,12 +21,13 @@ const DJBig2Image* ReferredRegion(const Jbig2Segment& segment) {
   return nullptr;
 }
 
-// The pixels of its own page under the region; those beyond the page are 0.
+// The pixels of its own page under the region's first `rows` rows; those beyond the page
+// are 0.
 int32_t CopyPageArea(const Jbig2Page* page, uint32_t pageNumber, const Jbig2RegionInfo& info,
-                     Jbig2Bitmap* out) {
+                     uint32_t rows, Jbig2Bitmap* out) {
   if (!page || !page->hasBitmap || page->number != pageNumber) return -1;
-  if (out->Create(info.width, info.height) < 0) return -1;
-  Jbig2Compose(&out->image(), page->bitmap.image(), 0, 0, info.width, info.height, info.x, info.y,
+  if (out->Create(info.width, rows) < 0) return -1;
+  Jbig2Compose(&out->image(), page->bitmap.image(), 0, 0, info.width, rows, info.x, info.y,
                kJbig2ComposeReplace);
   return 0;
 }
@@ -51,14 +52,19 @@ int32_t Jbig2RefinementRegionSegment::Decode(Jbig2Page* page) {
   }
   if (start >= n) return -1;
 
+  // Rows below the page never show and cannot change the rows above: they are not
+  // decoded, nor is a region wholly outside the page. (Columns right of the page are in
+  // the contexts of those that show.)
+  uint32_t width = 0, rows = 0;
+  if (!ShownPart(page, info, &width, &rows)) return 0;
   Jbig2Bitmap pageArea;
   p.GRREFERENCE = ReferredRegion(*this);
   if (!p.GRREFERENCE) {
-    if (CopyPageArea(page, this->page(), info, &pageArea) < 0) return -1;
+    if (CopyPageArea(page, this->page(), info, rows, &pageArea) < 0) return -1;
     p.GRREFERENCE = &pageArea.image();
   }
   Jbig2Bitmap region;
-  if (region.Create(info.width, info.height) < 0) return -1;
+  if (region.Create(info.width, rows) < 0) return -1;
   const size_t count = RefinementContextCount(p.GRTEMPLATE);
   MKBlock contexts(count);
   if (!contexts) return -1;

@@ -36,6 +36,11 @@ class Jbig2RegionSegment : public Jbig2Segment {
   const DJBig2Image* RegionBitmap() const override;
 
  protected:
+  // For an immediate region drawn onto its own page's bitmap: false when none of it
+  // shows, else the width and height that do (from its top left corner); any other
+  // region shows whole.
+  bool ShownPart(const Jbig2Page* page, const Jbig2RegionInfo& info, uint32_t* width,
+                 uint32_t* height) const;
   // An immediate region is composed onto its own page at the region's place with its
   // external operator and dropped; an intermediate one stays with the segment.
   void Place(Jbig2Page* page, const Jbig2RegionInfo& info, Jbig2Bitmap&& region);

@@ -108,8 +108,8 @@ Bytes DictData(uint8_t flags, uint8_t pw, uint8_t ph, uint32_t grayMax,
 // A halftone of `gw` x `gh` cells and the given vectors over a 16 x 16 region; its planes
 // are whatever the data leaves (all 1 as the arithmetic decoder reads past the end).
 Bytes GridData(uint32_t gw, uint32_t gh, int32_t gx = 0, int32_t gy = 0, uint16_t rx = 1024,
-               uint16_t ry = 0, uint8_t flags = 0) {
-  Bytes d = RegionInfoData(16, 16, 0, 0, 0);
+               uint16_t ry = 0, uint8_t flags = 0, uint32_t regionSize = 16) {
+  Bytes d = RegionInfoData(regionSize, regionSize, 0, 0, 0);
   d.push_back(flags);
   PutBE(d, gw, 4);
   PutBE(d, gh, 4);
@@ -158,6 +158,8 @@ TEST(Jbig2HalftoneTest, HostileDictionariesAndGridsFailCleanly) {
       {"no pattern dictionary", dict, grid, {}},
       {"giant grid", dict, GridData(0xFFFFFFFF, 0xFFFFFFFF), {2}},
       {"grid beyond the cover limit", dict, GridData(257, 257), {2}},
+      // The limit counts the pixels the page shows.
+      {"grid beyond the limit, giant region", dict, GridData(257, 257, 0, 0, 1024, 0, 0, ~0u), {2}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,9 +167,10 @@ TEST(Jbig2HalftoneTest, HostileDictionariesAndGridsFailCleanly) {
   }
   // What the data can hold bounds nothing (the arithmetic data reads on as 0xFF bytes), so
   // a grid within the limit decodes whatever its vectors.
-  for (const Bytes& ok : {GridData(256, 256, INT32_MIN, INT32_MAX, 0xFFFF, 0xFFFF, 8),
-                          GridData(250, 250, INT32_MAX, INT32_MIN, 0, 0xFFFF, 0x70),
-                          GridData(64, 64, -5000, -5000, 0, 0, 1)}) {
+  for (const Bytes& ok :
+       {GridData(256, 256, INT32_MIN, INT32_MAX, 0xFFFF, 0xFFFF, 8),
+        GridData(250, 250, INT32_MAX, INT32_MIN, 0, 0xFFFF, 0x70),
+        GridData(64, 64, -5000, -5000, 0, 0, 1), GridData(256, 256, 0, 0, 1024, 0, 8, ~0u)}) {
     EXPECT_EQ(0, DecodeResult(dict, ok));
   }
 }

@@ -132,10 +132,13 @@ TEST(Jbig2RefinementSegmentTest, WrittenRefinementsGiveTheModelsPageAndJbig2decs
   }
 }
 
-// DecodePage's result for a page and one refinement region of `data`.
-int32_t DecodeOne(const Bytes& data) {
-  const Bytes in = Stream(Organisation::kEmbedded,
-                          {PageInfo(1, 1, PageInfoData(16, 16)), Segment(2, 42, {}, data)});
+// DecodePage's result for a 16 x 16 page and one refinement region of `data` (an
+// intermediate one refined by an immediate one when `kept`).
+int32_t DecodeOne(const Bytes& data, bool kept = false) {
+  std::vector<TestSegment> segments = {PageInfo(1, 1, PageInfoData(16, 16))};
+  segments.push_back(Segment(2, kept ? 40 : 42, {}, data));
+  if (kept) segments.push_back(Segment(3, 42, {2}, data));
+  const Bytes in = Stream(Organisation::kEmbedded, segments);
   const int64_t live = pdfcodecs::MKLiveAllocations();
   int32_t result = 1;
   OurPage(in, SIZE_MAX, &result);
@@ -154,7 +157,12 @@ TEST(Jbig2RefinementSegmentTest, HostileRegionsFailCleanly) {
   EXPECT_EQ(0, DecodeOne(data(8, 8, 1, 2)));
   EXPECT_EQ(-1, DecodeOne(data(8, 8, 0, 4))) << "AT pixels and no coded data";
   EXPECT_EQ(-1, DecodeOne(data(8, 8, 1, 0))) << "no coded data";
-  EXPECT_EQ(-1, DecodeOne(data(0x10000, 0x10000, 1, 2))) << "a region beyond 32 bits";
+  EXPECT_EQ(-1, DecodeOne(data(0x10000, 0x10000, 1, 2), true)) << "kept, beyond 32 bits";
+  // Only the rows the page shows are decoded, and nothing of a region beside the page.
+  EXPECT_EQ(0, DecodeOne(data(0x10000, 0x10000, 1, 2))) << "immediate, beyond 32 bits";
+  Bytes beside = data(0x10000, 0x10000, 1, 2);
+  beside[11] = 16;  // x = 16
+  EXPECT_EQ(0, DecodeOne(beside));
 }
 
 TEST(Jbig2RefinementSegmentTest, EveryAllocationFailureIsCleanAndNeverAWrongPage) {
