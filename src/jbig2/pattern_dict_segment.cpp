@@ -3,10 +3,11 @@
 #include <cstdint>
 
 #include "jbig2/generic_region.h"
+#include "jbig2/region_segment.h"
 
 namespace pdfcodecs {
 
-int32_t Jbig2PatternDictSegment::Decode(Jbig2Page*) {
+int32_t Jbig2PatternDictSegment::Decode(Jbig2Page* page) {
   const uint8_t* d = data();
   const size_t n = received();
   if (n < kJbig2PatternDictHeaderSize) return -1;
@@ -17,6 +18,7 @@ int32_t Jbig2PatternDictSegment::Decode(Jbig2Page*) {
   if (width == 0 || height == 0) return -1;
   const uint64_t collectiveWidth = (uint64_t{grayMax} + 1) * width;
   if (collectiveWidth > UINT32_MAX) return -1;
+  if (!Jbig2WithinPageBound(page, collectiveWidth * height)) return -1;
   if (collective_.Create(static_cast<uint32_t>(collectiveWidth), height) < 0) return -1;
 
   GenericRegionParams p;

@@ -24,7 +24,8 @@ class Jbig2PatternDictSegment : public Jbig2Segment {
   const DJBig2Image& collective() const { return collective_.image(); }
 
  protected:
-  // Fewer than 7 bytes, an empty pattern or a collective bitmap that cannot be made: -1.
+  // Fewer than 7 bytes, an empty pattern, patterns beyond the page bound (region_segment.h)
+  // or a collective bitmap that cannot be made: -1.
   int32_t Decode(Jbig2Page* page) override;
 
  private:

@@ -57,6 +57,7 @@ int32_t Jbig2RefinementRegionSegment::Decode(Jbig2Page* page) {
   // the contexts of those that show.)
   uint32_t width = 0, rows = 0;
   if (!ShownPart(page, info, &width, &rows)) return 0;
+  if (!Jbig2WithinPageBound(page, uint64_t{info.width} * rows)) return -1;
   Jbig2Bitmap pageArea;
   p.GRREFERENCE = ReferredRegion(*this);
   if (!p.GRREFERENCE) {

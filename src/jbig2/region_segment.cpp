@@ -17,6 +17,13 @@ Jbig2RegionInfo ReadRegionInfo(const uint8_t* data, size_t size) {
   return info;
 }
 
+bool Jbig2WithinPageBound(const Jbig2Page* page, uint64_t pixels) {
+  uint64_t pagePixels = 0;
+  if (page && page->hasBitmap)
+    pagePixels = uint64_t{page->bitmap.image().width} * page->bitmap.image().height;
+  return pixels <= kJbig2PageBoundFactor * pagePixels + kJbig2PageBoundSlack;
+}
+
 const DJBig2Image* Jbig2RegionSegment::RegionBitmap() const {
   return hasRegion_ ? &region_.image() : nullptr;
 }

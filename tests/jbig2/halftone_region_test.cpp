@@ -141,6 +141,7 @@ TEST(Jbig2HalftoneTest, HostileDictionariesAndGridsFailCleanly) {
   const Bytes dict = DictData(0, 4, 4, 3);
   const Bytes grid = GridData(4, 4);
   EXPECT_EQ(0, DecodeResult(dict, grid));
+  EXPECT_EQ(0, DecodeResult(DictData(0, 16, 1, (1 << 20) + 255), grid)) << "at the limit";
   const struct {
     const char* name;
     Bytes dict, halftone;
@@ -152,6 +153,8 @@ TEST(Jbig2HalftoneTest, HostileDictionariesAndGridsFailCleanly) {
       {"GRAYMAX + 1 beyond 32 bits", DictData(0, 4, 4, 0xFFFFFFFF), grid, {2}},
       {"collective width beyond 32 bits", DictData(1, 255, 1, 0x01010102), grid, {2}},
       {"collective bitmap beyond 32 bits", DictData(0, 255, 255, 0x7FFFFF), grid, {2}},
+      // 16 x 16 x 16 page pixels and 2^24 more at most.
+      {"patterns beyond the page's limit", DictData(0, 16, 1, (1 << 20) + 256), grid, {2}},
       // Left for now: the generic decoder takes AT offsets of a byte, -128 at most.
       {"patterns wider than 128 pixels, arithmetic", DictData(0, 129, 1, 1), grid, {2}},
       {"halftone of 37 bytes", dict, Bytes(grid.begin(), grid.begin() + 37), {2}},

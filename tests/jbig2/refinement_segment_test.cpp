@@ -160,6 +160,9 @@ TEST(Jbig2RefinementSegmentTest, HostileRegionsFailCleanly) {
   EXPECT_EQ(-1, DecodeOne(data(0x10000, 0x10000, 1, 2), true)) << "kept, beyond 32 bits";
   // Only the rows the page shows are decoded, and nothing of a region beside the page.
   EXPECT_EQ(0, DecodeOne(data(0x10000, 0x10000, 1, 2))) << "immediate, beyond 32 bits";
+  // Columns beyond the page are still decoded (they are in the contexts): a region far
+  // wider than its page fails.
+  EXPECT_EQ(-1, DecodeOne(data(0x1000000, 0x10000, 1, 2))) << "beyond the page bound";
   Bytes beside = data(0x10000, 0x10000, 1, 2);
   beside[11] = 16;  // x = 16
   EXPECT_EQ(0, DecodeOne(beside));
