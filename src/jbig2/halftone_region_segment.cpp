@@ -32,10 +32,11 @@ uint32_t BitsFor(uint64_t count) {
   return bits;
 }
 
-bool GridWithinLimit(const HalftoneRegionParams& h, uint64_t shownPixels, uint64_t patternPixels) {
+// Each cell costs a decoded bit per plane and the drawing of its pattern.
+bool GridWithinLimit(const HalftoneRegionParams& h, uint64_t shownPixels, uint64_t costPerCell) {
   const uint64_t cells = uint64_t{h.HGW} * h.HGH;
   const uint64_t limit = kJbig2HalftoneCoverLimit * shownPixels + kJbig2HalftoneSlack;
-  return cells <= limit / patternPixels;
+  return cells <= limit / costPerCell;
 }
 
 void SetPixel(DJBig2Image* image, uint32_t x, uint32_t y) {
@@ -156,7 +157,8 @@ int32_t Jbig2HalftoneRegionSegment::Decode(Jbig2Page* page) {
   uint32_t width = 0, height = 0;
   if (!ShownPart(page, info, &width, &height)) return 0;
   const uint32_t pw = dict->patternWidth(), ph = dict->patternHeight();
-  if (!GridWithinLimit(h, uint64_t{width} * height, uint64_t{pw} * ph)) return -1;
+  const uint32_t bpp = BitsFor(dict->patternCount());
+  if (!GridWithinLimit(h, uint64_t{width} * height, uint64_t{pw} * ph + bpp)) return -1;
   Jbig2Bitmap region;
   if (region.Create(width, height) < 0) return -1;
   Jbig2ImageFill(&region.image(), h.HDEFPIXEL);
@@ -167,7 +169,6 @@ int32_t Jbig2HalftoneRegionSegment::Decode(Jbig2Page* page) {
     if (skip.Create(h.HGW, h.HGH) < 0) return -1;
     if (skip.image().data) MarkSkipped(h, info, pw, ph, &skip.image());
   }
-  const uint32_t bpp = BitsFor(dict->patternCount());
   Jbig2Bitmap planes[kMaxPlanes];
   const uint8_t* coded = d + kJbig2HalftoneHeaderSize;
   if (DecodePlanes(h, coded, n - kJbig2HalftoneHeaderSize, useSkip ? &skip.image() : nullptr,

@@ -14,12 +14,13 @@ namespace pdfcodecs {
 // Region information, flags, HGW, HGH, HGX, HGY, HRX, HRY; the bit planes follow.
 constexpr size_t kJbig2HalftoneHeaderSize = 38;
 
-// A grid may draw its patterns over at most this many times the pixels of the region that
-// show (on the page, for an immediate region), plus kJbig2HalftoneSlack. Real grids tile
-// their region about once, two or three times when turned or overlapping; more means cells
-// piled up by the thousand or far outside, which only a hostile stream holds. What the
-// data can hold bounds nothing (arithmetic data reads on as 0xFF bytes), so this is what
-// bounds the planes' memory and the decoding and drawing time, by the page's size.
+// A grid's cells, each counted as its pattern's pixels plus its bits per cell, may come to
+// at most this many times the pixels of the region that show (on the page, for an
+// immediate region), plus kJbig2HalftoneSlack. Real grids tile their region about once,
+// two or three times when turned or overlapping; more means cells piled up by the thousand
+// or far outside, which only a hostile stream holds. What the data can hold bounds nothing
+// (arithmetic data reads on as 0xFF bytes), so this is what bounds the planes' memory and
+// the decoding and drawing time, by the page's size.
 constexpr uint64_t kJbig2HalftoneCoverLimit = 16;
 constexpr uint64_t kJbig2HalftoneSlack = uint64_t{1} << 20;
 

@@ -160,9 +160,10 @@ TEST(Jbig2HalftoneTest, HostileDictionariesAndGridsFailCleanly) {
       {"halftone of 37 bytes", dict, Bytes(grid.begin(), grid.begin() + 37), {2}},
       {"no pattern dictionary", dict, grid, {}},
       {"giant grid", dict, GridData(0xFFFFFFFF, 0xFFFFFFFF), {2}},
-      {"grid beyond the cover limit", dict, GridData(257, 257), {2}},
+      // 4 x 4 patterns and 2 planes: 18 per cell, (16 x 256 + 2^20) / 18 = 58481 cells.
+      {"grid beyond the cover limit", dict, GridData(58482, 1), {2}},
       // The limit counts the pixels the page shows.
-      {"grid beyond the limit, giant region", dict, GridData(257, 257, 0, 0, 1024, 0, 0, ~0u), {2}},
+      {"grid beyond the limit, giant region", dict, GridData(242, 242, 0, 0, 1024, 0, 0, ~0u), {2}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,9 +172,9 @@ TEST(Jbig2HalftoneTest, HostileDictionariesAndGridsFailCleanly) {
   // What the data can hold bounds nothing (the arithmetic data reads on as 0xFF bytes), so
   // a grid within the limit decodes whatever its vectors.
   for (const Bytes& ok :
-       {GridData(256, 256, INT32_MIN, INT32_MAX, 0xFFFF, 0xFFFF, 8),
-        GridData(250, 250, INT32_MAX, INT32_MIN, 0, 0xFFFF, 0x70),
-        GridData(64, 64, -5000, -5000, 0, 0, 1), GridData(256, 256, 0, 0, 1024, 0, 8, ~0u)}) {
+       {GridData(58481, 1), GridData(241, 241, INT32_MIN, INT32_MAX, 0xFFFF, 0xFFFF, 8),
+        GridData(241, 241, INT32_MAX, INT32_MIN, 0, 0xFFFF, 0x70),
+        GridData(64, 64, -5000, -5000, 0, 0, 1), GridData(241, 241, 0, 0, 1024, 0, 8, ~0u)}) {
     EXPECT_EQ(0, DecodeResult(dict, ok));
   }
 }
