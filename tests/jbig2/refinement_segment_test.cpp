@@ -34,6 +34,7 @@ struct RefineCase {
   uint8_t lastType;    // 42 or 43
   uint32_t flipsOf64;  // how much each refinement changes its reference
   bool peer;
+  bool keptGeneric = false;  // the kept region is an intermediate generic region instead
 };
 
 // clang-format off
@@ -51,6 +52,10 @@ const RefineCase kRefinements[] = {
     // than those under it (it differs on the public bitmap-refine-page-subrect too).
     {"page area at (100, 50)", 0, false, {-1, -1, -1, -1}, 0, {90, 40, 50, 30}, 4, {100, 50, 48, 30}, 0, 42, 6, false},
     {"page area at (20, 10), TPGRON", 1, true, {}, 1, {0, 0, 60, 40}, 2, {20, 10, 70, 33}, 3, 43, 3, false},
+    // jbig2dec 0.19 does not refine a kept generic region as T.88 does (it differs on the
+    // public bitmap-refine and its kin too).
+    {"kept generic region", 0, false, {-1, -1, -1, -1}, 0, {10, 5, 48, 30}, 4, {30, 20, 90, 50}, 2, 42, 6, false, true},
+    {"kept generic region, T1 TPGRON", 1, true, {}, 1, {10, 5, 48, 30}, 0, {100, 60, 60, 30}, 4, 43, 6, false, true},
 };
 // clang-format on
 
@@ -86,6 +91,21 @@ Bytes RefinementData(const Rect& r, uint8_t op, const RefineCase& c, const DJBig
   return d;
 }
 
+// An intermediate generic region, template 0 with its nominal AT pixels.
+Bytes GenericData(const Rect& r, const DJBig2Image& im) {
+  Bytes d = RegionInfoData(r.w, r.h, r.x, r.y, 0);
+  d.push_back(0);
+  pdfcodecs::GenericRegionParams p;
+  const int8_t at[8] = {3, -1, -3, -1, 2, -2, -2, -2};
+  for (int i = 0; i < 8; ++i) {
+    p.GBAT[i] = at[i];
+    d.push_back(static_cast<uint8_t>(at[i]));
+  }
+  const Bytes coded = pdfcodecs::test::EncodeGeneric(p, im);
+  d.insert(d.end(), coded.begin(), coded.end());
+  return d;
+}
+
 Jbig2Bitmap PageArea(const DJBig2Image& page, const Rect& r) {
   Jbig2Bitmap area = NewBitmap(r.w, r.h);
   ModelCompose(&area.image(), page, 0, 0, r.w, r.h, r.x, r.y, 4);
@@ -112,13 +132,15 @@ Written WriteRefinements(const RefineCase& c, uint32_t seed) {
   const Jbig2Bitmap ref2 = PageArea(page, c.kept);
   const Jbig2Bitmap target2 = Vary(ref2.image(), c.flipsOf64, &rng);
   const Jbig2Bitmap target3 = Vary(target2.image(), c.flipsOf64, &rng);
-  const Bytes kept = RefinementData(c.kept, 0, c, ref2.image(), target2.image());
+  const Bytes kept = c.keptGeneric ? GenericData(c.kept, target2.image())
+                                   : RefinementData(c.kept, 0, c, ref2.image(), target2.image());
   const Bytes last = RefinementData(c.kept, c.lastOp, c, target2.image(), target3.image());
   ModelCompose(&page, target3.image(), c.kept.x, c.kept.y, c.kept.w, c.kept.h, 0, 0, c.lastOp);
   const uint8_t flags = static_cast<uint8_t>(c.pageDefault << 2 | 0x02);
-  w.stream = Stream(Organisation::kEmbedded,
-                    {PageInfo(1, 1, PageInfoData(kPageW, kPageH, flags)), Segment(2, 42, {}, first),
-                     Segment(3, 40, {}, kept), Segment(4, c.lastType, {3}, last)});
+  w.stream =
+      Stream(Organisation::kEmbedded,
+             {PageInfo(1, 1, PageInfoData(kPageW, kPageH, flags)), Segment(2, 42, {}, first),
+              Segment(3, c.keptGeneric ? 36 : 40, {}, kept), Segment(4, c.lastType, {3}, last)});
   return w;
 }
 
