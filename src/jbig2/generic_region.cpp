@@ -1,5 +1,6 @@
 #include "jbig2/generic_region.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "frame/owned.h"
@@ -35,7 +36,7 @@ constexpr Layout kFixedLayout[4] = {
 };
 constexpr uint32_t kAtCount[4] = {4, 1, 1, 1};
 constexpr uint32_t kAtBit[4][4] = {{4, 10, 11, 15}, {3}, {2}, {4}};
-constexpr int8_t kNominalAt[4][8] = {{3, -1, -3, -1, 2, -2, -2, -2}, {3, -1}, {2, -1}, {2, -1}};
+constexpr int16_t kNominalAt[4][8] = {{3, -1, -3, -1, 2, -2, -2, -2}, {3, -1}, {2, -1}, {2, -1}};
 // The context of the typical-prediction bit: the pattern of a row like the one above.
 constexpr uint32_t kSltpContext[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
 
@@ -216,7 +217,7 @@ int32_t DecodeArith(const GenericRegionParams& p, uint8_t* cx, Jbig2MqDecoder* m
 
 bool HasNominalAt(const GenericRegionParams& p) {
   const uint32_t t = p.GBTEMPLATE;
-  return std::memcmp(p.GBAT, kNominalAt[t], 2 * kAtCount[t]) == 0;
+  return std::equal(p.GBAT, p.GBAT + 2 * kAtCount[t], kNominalAt[t]);
 }
 
 // 1 when there is nothing to decode, 0 when decoding can go on, -1 for bad arguments.

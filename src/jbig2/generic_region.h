@@ -19,7 +19,8 @@ struct GenericRegionParams {
   const DJBig2Image* SKIP = nullptr;  // pixels set here are not coded and stay 0
   // AT pixel offsets as (x, y) pairs: four for template 0, one otherwise. y <= 0, and a
   // pixel on the row being decoded lies to the left; pixels not yet decoded count as 0.
-  int8_t GBAT[8] = {};
+  // Segments give signed bytes; a pattern dictionary's first x is -HDPW, down to -255.
+  int16_t GBAT[8] = {};
 };
 
 // Context bytes the arithmetic decoding of a template uses (0 for an unknown template).

@@ -63,7 +63,8 @@ int32_t DecodePlanes(const HalftoneRegionParams& h, const uint8_t* data, size_t 
   p.GBTEMPLATE = h.HTEMPLATE;
   p.USESKIP = skip != nullptr;
   p.SKIP = skip;
-  const int8_t gbat[8] = {static_cast<int8_t>(h.HTEMPLATE <= 1 ? 3 : 2), -1, -3, -1, 2, -2, -2, -2};
+  const int16_t gbat[8] = {
+      static_cast<int16_t>(h.HTEMPLATE <= 1 ? 3 : 2), -1, -3, -1, 2, -2, -2, -2};
   std::memcpy(p.GBAT, gbat, sizeof gbat);
   const size_t count = h.HMMR ? 0 : GenericContextCount(h.HTEMPLATE);
   MKBlock contexts(count);

@@ -25,9 +25,8 @@ int32_t Jbig2PatternDictSegment::Decode(Jbig2Page* page) {
   p.MMR = flags & 1;
   p.GBTEMPLATE = (flags >> 1) & 3;
   // The pixel one pattern to the left, then the usual template 0 neighbours.
-  const int32_t left = -static_cast<int32_t>(width);
-  if (!p.MMR && left < INT8_MIN) return -1;  // an AT offset holds no more than a byte
-  const int8_t at[8] = {static_cast<int8_t>(left), 0, -3, -1, 2, -2, -2, -2};
+  const int16_t at[8] = {
+      static_cast<int16_t>(-static_cast<int32_t>(width)), 0, -3, -1, 2, -2, -2, -2};
   for (size_t i = 0; i < 8; ++i) p.GBAT[i] = at[i];
   const uint8_t* coded =
       n > kJbig2PatternDictHeaderSize ? d + kJbig2PatternDictHeaderSize : nullptr;

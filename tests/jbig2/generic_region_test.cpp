@@ -3,6 +3,7 @@
 // prediction, skipped pixels, hostile AT offsets, empty bitmaps and data, and MMR.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -17,7 +18,7 @@ using namespace pdfcodecs::test;
 
 namespace {
 
-constexpr int8_t kNominal[4][8] = {{3, -1, -3, -1, 2, -2, -2, -2}, {3, -1}, {2, -1}, {2, -1}};
+constexpr int16_t kNominal[4][8] = {{3, -1, -3, -1, 2, -2, -2, -2}, {3, -1}, {2, -1}, {2, -1}};
 
 using ArithPath = int32_t (*)(const GenericRegionParams&, uint8_t*, Jbig2MqDecoder*, DJBig2Image*);
 
@@ -56,7 +57,7 @@ TEST(Jbig2Generic, RandomRegionsRoundTripOnBothPaths) {
     p.TPGDON = (trial / 4) % 2;
     const bool nominal = (trial / 8) % 2;
     if (nominal)
-      std::memcpy(p.GBAT, kNominal[p.GBTEMPLATE], 8);
+      std::copy(kNominal[p.GBTEMPLATE], kNominal[p.GBTEMPLATE] + 8, p.GBAT);
     else
       RandomAt(&p, &rng);
     const uint32_t w = 1 + rng() % 77, h = 1 + rng() % 40;
@@ -84,7 +85,7 @@ TEST(Jbig2Generic, CalmAndBusyRowsDecodeAlike) {
   for (int trial = 0; trial < 8; ++trial) {
     GenericRegionParams p;
     p.GBTEMPLATE = static_cast<uint8_t>(trial % 4);
-    std::memcpy(p.GBAT, kNominal[p.GBTEMPLATE], 8);
+    std::copy(kNominal[p.GBTEMPLATE], kNominal[p.GBTEMPLATE] + 8, p.GBAT);
     const uint32_t w = 300 + rng() % 64, h = 24;
     Jbig2Bitmap src;
     ASSERT_EQ(0, src.Create(w, h));
@@ -131,7 +132,7 @@ TEST(Jbig2Generic, SkippedPixelsStayWhiteAndAreNotCoded) {
     GenericRegionParams p;
     p.GBTEMPLATE = static_cast<uint8_t>(trial % 4);
     if (trial % 8 < 4)
-      std::memcpy(p.GBAT, kNominal[p.GBTEMPLATE], 8);
+      std::copy(kNominal[p.GBTEMPLATE], kNominal[p.GBTEMPLATE] + 8, p.GBAT);
     else
       RandomAt(&p, &rng);
     const uint32_t w = 1 + rng() % 50, h = 1 + rng() % 20;
@@ -166,7 +167,7 @@ TEST(Jbig2Generic, AnyAtOffsetStaysInsideAndReadsOnlyDecodedPixels) {
     GenericRegionParams p;
     p.GBTEMPLATE = static_cast<uint8_t>(trial % 4);
     p.TPGDON = trial % 3 == 0;
-    for (int8_t& a : p.GBAT) a = extremes[rng() % 9];
+    for (int16_t& a : p.GBAT) a = extremes[rng() % 9];
     const uint32_t w = 1 + rng() % 20, h = 1 + rng() % 6;
     std::vector<uint8_t> noise(rng() % 40);
     for (uint8_t& b : noise) b = static_cast<uint8_t>(rng());

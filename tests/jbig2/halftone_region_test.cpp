@@ -49,6 +49,8 @@ const HalftoneCase kHalftones[] = {
     {"gray values beyond GRAYMAX", {false, 0, false, 0, 0, 8, 6, 0, 0, 3 * 256, 0}, 3, 3, 5, false, 0, 24, 18, 0, 0, 0, 0, true, false},
     {"region beyond the page", {false, 0, false, 0, 0, 8, 8, 0, 0, 4 * 256, 0}, 4, 4, 4, false, 0, 32, 32, 20, 25, 0, 0, false, true},
     {"wide patterns", {false, 0, false, 0, 0, 3, 2, 0, 0, 128 * 256, 0}, 128, 5, 3, false, 0, 48, 10, 0, 0, 0, 0, false, true},
+    // The dictionary's first AT pixel lies 255 pixels to the left, beyond a signed byte.
+    {"patterns 255 pixels wide", {false, 0, false, 0, 0, 3, 2, 0, 0, 255 * 256, 0}, 255, 5, 3, false, 0, 300, 10, 0, 0, 0, 0, false, false},
     {"extreme vectors", {false, 0, true, 0, 0, 30, 30, INT32_MIN, INT32_MAX, 0xFFFF, 0xFFFF}, 2, 2, 4, false, 0, 20, 20, 0, 0, 0, 0, false, false},
     {"extreme vectors, no skip", {false, 2, false, 2, 0, 30, 30, INT32_MAX, INT32_MIN, 0xFFFF, 0x8000}, 2, 2, 4, false, 0, 20, 20, 0, 0, 0, 0, false, false},
 };
@@ -155,8 +157,6 @@ TEST(Jbig2HalftoneTest, HostileDictionariesAndGridsFailCleanly) {
       {"collective bitmap beyond 32 bits", DictData(0, 255, 255, 0x7FFFFF), grid, {2}},
       // 16 x 16 x 16 page pixels and 2^24 more at most.
       {"patterns beyond the page's limit", DictData(0, 16, 1, (1 << 20) + 256), grid, {2}},
-      // Left for now: the generic decoder takes AT offsets of a byte, -128 at most.
-      {"patterns wider than 128 pixels, arithmetic", DictData(0, 129, 1, 1), grid, {2}},
       {"halftone of 37 bytes", dict, Bytes(grid.begin(), grid.begin() + 37), {2}},
       {"no pattern dictionary", dict, grid, {}},
       {"giant grid", dict, GridData(0xFFFFFFFF, 0xFFFFFFFF), {2}},

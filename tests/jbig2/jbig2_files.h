@@ -147,7 +147,7 @@ class RegionFileWalker {
     p.TPGDON = !p.MMR && (d[17] & 8);
     uint32_t at = p.MMR ? 0 : p.GBTEMPLATE == 0 ? 8 : 2;
     if (n < 18 + at) return "short generic region";
-    std::memcpy(p.GBAT, d + 18, at);
+    for (uint32_t i = 0; i < at; ++i) p.GBAT[i] = static_cast<int8_t>(d[18 + i]);
     Jbig2Bitmap region;
     if (region.Create(Get32(d), Get32(d + 4)) != 0) return "region too large";
     if (DecodeGenericRegion(p, d + 18 + at, n - 18 - at, &region.image()) != 0)

@@ -122,7 +122,7 @@ inline Bytes PatternDictData(const PatternSet& s, bool mmr, uint8_t tmpl) {
   } else {
     pdfcodecs::GenericRegionParams p;
     p.GBTEMPLATE = tmpl;
-    const int8_t at[8] = {static_cast<int8_t>(-static_cast<int>(s.pw)), 0, -3, -1, 2, -2, -2, -2};
+    const int16_t at[8] = {static_cast<int16_t>(-static_cast<int>(s.pw)), 0, -3, -1, 2, -2, -2, -2};
     for (int i = 0; i < 8; ++i) p.GBAT[i] = at[i];
     coded = pdfcodecs::test::EncodeGeneric(p, s.collective.image());
   }
@@ -183,7 +183,7 @@ inline Bytes HalftoneData(const Bytes& regionInfo, const HalftoneGrid& g, const 
   p.GBTEMPLATE = g.tmpl;
   p.USESKIP = g.skip;
   p.SKIP = &skip.image();
-  const int8_t at[8] = {static_cast<int8_t>(g.tmpl <= 1 ? 3 : 2), -1, -3, -1, 2, -2, -2, -2};
+  const int16_t at[8] = {static_cast<int16_t>(g.tmpl <= 1 ? 3 : 2), -1, -3, -1, 2, -2, -2, -2};
   for (int i = 0; i < 8; ++i) p.GBAT[i] = at[i];
   pdfcodecs::test::MqTestEncoder mq;
   std::vector<uint8_t> contexts(pdfcodecs::GenericContextCount(g.tmpl), 0);

@@ -3,6 +3,7 @@
 // decode in jbig2dec to the bitmaps that were coded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -111,20 +112,22 @@ bool PeerDecode(const Bytes& file, Jbig2Bitmap* out) {
 Bytes GenericSegmentData(const GenericRegionParams& p, const DJBig2Image& im, const Bytes& coded) {
   Bytes d = FileWriter::RegionInfo(im.width, im.height, 0, 0, kJbig2ComposeOr);
   d.push_back(static_cast<uint8_t>(p.MMR | p.GBTEMPLATE << 1 | p.TPGDON << 3));
-  if (!p.MMR) d.insert(d.end(), p.GBAT, p.GBAT + (p.GBTEMPLATE == 0 ? 8 : 2));
+  if (!p.MMR)
+    for (int i = 0; i < (p.GBTEMPLATE == 0 ? 8 : 2); ++i)
+      d.push_back(static_cast<uint8_t>(p.GBAT[i]));
   d.insert(d.end(), coded.begin(), coded.end());
   return d;
 }
 
 TEST(Jbig2RegionPeer, GenericRegionsDecodeAlikeInJbig2dec) {
   std::mt19937 rng(77);
-  const int8_t nominal[4][8] = {{3, -1, -3, -1, 2, -2, -2, -2}, {3, -1}, {2, -1}, {2, -1}};
+  const int16_t nominal[4][8] = {{3, -1, -3, -1, 2, -2, -2, -2}, {3, -1}, {2, -1}, {2, -1}};
   for (int trial = 0; trial < 36; ++trial) {
     GenericRegionParams p;
     p.MMR = trial >= 32;
     p.GBTEMPLATE = p.MMR ? 0 : static_cast<uint8_t>(trial % 4);
     p.TPGDON = !p.MMR && (trial / 4) % 2;
-    std::memcpy(p.GBAT, nominal[p.GBTEMPLATE], 8);
+    std::copy(nominal[p.GBTEMPLATE], nominal[p.GBTEMPLATE] + 8, p.GBAT);
     if ((trial / 8) % 2)
       for (int i = 0; i < (p.GBTEMPLATE ? 1 : 4); ++i) {
         p.GBAT[2 * i + 1] = static_cast<int8_t>(-static_cast<int>(rng() % 3));
@@ -185,8 +188,8 @@ TEST(Jbig2RegionPeer, PageRefinementsDecodeAlikeInJbig2dec) {
     std::vector<uint8_t> contexts;
     const Bytes coded = EncodeRefinement(p, target.image(), &contexts);
     GenericRegionParams g;
-    const int8_t nominal0[8] = {3, -1, -3, -1, 2, -2, -2, -2};
-    std::memcpy(g.GBAT, nominal0, 8);
+    const int16_t nominal0[8] = {3, -1, -3, -1, 2, -2, -2, -2};
+    std::copy(nominal0, nominal0 + 8, g.GBAT);
     FileWriter file;
     file.PageInfo(pw, ph);
     file.Segment(38, GenericSegmentData(g, page.image(), EncodeGeneric(g, page.image())));
