@@ -58,6 +58,9 @@ int32_t Jbig2GenericRegionSegment::Decode(Jbig2Page* page) {
     if (info.x >= onPage.width || info.y >= onPage.height) return 0;
     rows = std::min(rows, onPage.height - info.y);
   }
+  // Columns right of the page are in the contexts of those that show, so a region far
+  // wider than its page would be decoded whole.
+  if (!Jbig2WithinPageBound(page, uint64_t{info.width} * rows)) return -1;
   Jbig2Bitmap region;
   if (region.Create(info.width, rows) < 0) return -1;
   const uint8_t* coded = start < codedEnd ? d + start : nullptr;

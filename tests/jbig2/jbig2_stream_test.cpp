@@ -733,6 +733,24 @@ TEST(Jbig2GenericRegionSegmentTest, ARegionTooLargeForMemoryFailsAndLeavesThePag
   EXPECT_EQ(UniformPage(8, 2, '#'), PageText(codec, 0));
 }
 
+// A few bytes may ask for a region millions of pixels wide on a small page: its columns
+// beyond the page would all be decoded, so past the page's bound the region fails at once.
+TEST(Jbig2GenericRegionSegmentTest, ARegionFarWiderThanItsPageFails) {
+  for (const uint32_t width : {uint32_t{4096}, uint32_t{3000000}}) {
+    Bytes region = RegionInfoData(width, 400, 0, 0, 0);
+    region.push_back(0x04);  // template 2
+    region.insert(region.end(), {3, 0xFF, 0x00, 0x00, 0xFF, 0xAC});
+    const Bytes in = Stream(Organisation::kEmbedded,
+                            {PageInfo(1, 1, PageInfoData(64, 400, 0x04)), Plain(2, 38, 1, region)});
+    DJbig2Codec codec;
+    ASSERT_EQ(0,
+              codec.InitDecoder(DJbig2Codec::kEmbeddedStream, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_EQ(0, PumpInPieces(codec, in, in.size()));
+    ASSERT_EQ(0, codec.PreDecode());
+    EXPECT_EQ(width == 4096 ? 0 : -1, codec.DecodePage(0)) << width;
+  }
+}
+
 }  // namespace
 }  // namespace pdfcodecs_test
 
