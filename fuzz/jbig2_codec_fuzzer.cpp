@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_cuts.h"
 #include "jbig2_fuzz_input.h"
 #include "pdfcodecs/jbig2.h"
 #include "pdfcodecs/memory.h"
@@ -20,23 +21,10 @@ using pdfcodecs::DJbig2Codec;
 
 namespace {
 
+using pdfcodecs_fuzz::Cuts;
+
 constexpr size_t kSetup = 4;
 constexpr uint32_t kMaxPages = 8;
-
-class Cuts {
- public:
-  Cuts(uint32_t seed, uint32_t most) : s_(seed | 1), most_(most) {}
-  uint32_t Next() {
-    s_ ^= s_ << 13;
-    s_ ^= s_ >> 17;
-    s_ ^= s_ << 5;
-    return 1 + s_ % most_;
-  }
-
- private:
-  uint32_t s_;
-  uint32_t most_;
-};
 
 void Pump(DJbig2Codec& codec, const uint8_t* data, size_t size, Cuts cuts) {
   for (size_t at = 0; at < size;) {

@@ -77,8 +77,8 @@ class PDFC_API DJbig2Codec : public MKAllocated {
   int32_t InitDecoder(uint32_t mode, DJbig2Codec* global, DJbig2Callback callback1,
                       DJbig2Callback callback2, void* userValue);
   // 0 = all usable data taken (more may come), 1 = a random-access file is complete,
-  // -1 = not a JBIG2 file header, no memory or no decoder state (then every later call
-  // fails too).
+  // -1 = no decoder state, not a JBIG2 file header, or no memory (after those two the
+  // input is given up and every later call fails too).
   int32_t PumpData(const unsigned char* bytes, uint32_t count);
   // Groups the segments by page and prepares every page: 0, or -1.
   int32_t PreDecode();

@@ -180,9 +180,14 @@ Jbig2Page* Jbig2DecoderState::FindOrAddPage(uint32_t number) {
 }
 
 uint32_t Jbig2DecoderState::PagesCount() {
+  // In ascending order, so that each new record goes at the end.
+  Jbig2Array<uint32_t> numbers;
   for (Jbig2Segment* segment : segments)
     if (segment->type() == kJbig2PageInformation && segment->page() != 0)
-      if (!FindOrAddPage(segment->page())) break;
+      if (!numbers.Push(segment->page())) break;
+  std::sort(numbers.begin(), numbers.end());
+  for (uint32_t number : numbers)
+    if (!FindOrAddPage(number)) break;
   return static_cast<uint32_t>(pages.size());
 }
 

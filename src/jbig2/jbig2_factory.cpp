@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "jbig2/end_of_stripe_segment.h"
+#include "jbig2/generic_region_segment.h"
 #include "jbig2/page_info_segment.h"
 #include "jbig2/plain_segment.h"
 
@@ -18,6 +19,10 @@ Jbig2Segment* Make(Jbig2DecoderState* owner, Jbig2SegmentHeader&& header) {
 
 Jbig2Segment* CreateJbig2Segment(Jbig2DecoderState* owner, Jbig2SegmentHeader&& header) {
   switch (header.type()) {
+    case kJbig2IntermediateGenericRegion:
+    case kJbig2ImmediateGenericRegion:
+    case kJbig2ImmediateLosslessGenericRegion:
+      return Make<Jbig2GenericRegionSegment>(owner, std::move(header));
     case kJbig2PageInformation:
       return Make<Jbig2PageInfoSegment>(owner, std::move(header));
     case kJbig2EndOfStripe:

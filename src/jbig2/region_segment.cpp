@@ -22,7 +22,9 @@ const DJBig2Image* Jbig2RegionSegment::RegionBitmap() const {
 
 void Jbig2RegionSegment::Place(Jbig2Page* page, const Jbig2RegionInfo& info, Jbig2Bitmap&& region) {
   if (DrawsOnPage()) {
-    if (page) page->Compose(region.image(), info.x, info.y, info.combinationOperator());
+    // Only onto its own page, whoever asked for it.
+    if (page && page->number == this->page())
+      page->Compose(region.image(), info.x, info.y, info.combinationOperator());
     return;
   }
   region_ = std::move(region);

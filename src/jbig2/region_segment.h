@@ -36,8 +36,8 @@ class Jbig2RegionSegment : public Jbig2Segment {
   const DJBig2Image* RegionBitmap() const override;
 
  protected:
-  // An immediate region is composed onto the page at the region's place with its external
-  // operator and dropped; an intermediate one stays with the segment.
+  // An immediate region is composed onto its own page at the region's place with its
+  // external operator and dropped; an intermediate one stays with the segment.
   void Place(Jbig2Page* page, const Jbig2RegionInfo& info, Jbig2Bitmap&& region);
 
  private:

@@ -10,9 +10,7 @@
 #include "frame/owned.h"
 #include "jbig2/generic_region.h"
 #include "jbig2_test_bitmaps.h"
-#include "pdfcodecs/fax.h"
 #include "pdfcodecs/memory.h"
-#include "support/streams.h"
 
 using namespace pdfcodecs;
 using namespace pdfcodecs::test;
@@ -198,21 +196,6 @@ TEST(Jbig2Generic, TruncatedArithmeticDataStillFillsEveryRow) {
   EXPECT_TRUE(SamePixels(cut.image(), Decode(DecodeGenericArith, p, padded, 64, 64).image()));
   // The first rows are intact.
   for (uint32_t x = 0; x < 64; ++x) EXPECT_EQ(Pixel(src.image(), x, 0), Pixel(cut.image(), x, 0));
-}
-
-// MMR data from the library's CCITT encoder (K < 0, with EOFB), whose rows are 1 = white.
-std::vector<uint8_t> EncodeMmr(const DJBig2Image& im) {
-  pdfcodecs_test::Bytes raw;
-  for (uint32_t y = 0; y < im.height; ++y)
-    for (uint32_t i = 0; i < (im.width + 7) / 8; ++i) {
-      uint8_t v = static_cast<uint8_t>(~im.data[y * im.stride + i]);
-      raw.push_back(v);
-    }
-  DSizedMemoryBlock in, out;
-  pdfcodecs_test::Fill(in, raw);
-  out.Create(0, 0);
-  EXPECT_EQ(0, Compress_CCITT(&out, &in, im.width, im.height, -1, 0, 0, 1));
-  return pdfcodecs_test::Contents(out);
 }
 
 TEST(Jbig2Generic, MmrRegionsBlocksAndTruncation) {

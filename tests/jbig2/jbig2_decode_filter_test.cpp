@@ -3,12 +3,13 @@
 // and the pages of the public test files beside jbig2dec's.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "jbig2/jbig2_manifest.h"
 #include "jbig2/jbig2_writer.h"
 #include "jbig2/jbig2dec_peer.h"
 #include "pdfcodecs/jbig2.h"
@@ -212,38 +213,9 @@ TEST(Jbig2DecodeTest, EveryMemoryFailureIsReportedAndLeavesNothingBehind) {
 
 // ---- the public test files ----
 
-struct ManifestRow {
-  std::string file, globals, reference, jbig2dec, segments;
-  uint32_t width = 0, height = 0;
-};
-
-std::vector<ManifestRow> EmbeddedRows() {
-  std::vector<ManifestRow> rows;
-  std::ifstream f(TestDataPath("jbig2/MANIFEST.tsv"));
-  std::string line;
-  std::getline(f, line);  // the column names
-  while (std::getline(f, line)) {
-    std::vector<std::string> cells;
-    std::stringstream cellStream(line);
-    std::string cell;
-    while (std::getline(cellStream, cell, '\t')) cells.push_back(cell);
-    if (cells.size() < 10 || cells[1] != "embedded") continue;
-    ManifestRow row;
-    row.file = cells[0];
-    row.width = static_cast<uint32_t>(std::stoul(cells[3]));
-    row.height = static_cast<uint32_t>(std::stoul(cells[4]));
-    row.globals = cells[5] == "-" ? "" : cells[5];
-    row.reference = cells[6];
-    row.jbig2dec = cells[7];
-    row.segments = cells[9];
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 // The segment kinds the decoder has so far, by their names in the manifest.
 bool DecoderHasKinds(const std::string& segments) {
-  static const char* const kKinds[] = {"PI", "EOP", "EOS", "EOF", "EXT", "g:"};
+  static const char* const kKinds[] = {"PI", "GR", "iGR", "EOP", "EOS", "EOF", "EXT", "g:"};
   std::stringstream words(segments);
   std::string word;
   while (words >> word) {
@@ -258,28 +230,22 @@ bool DecoderHasKinds(const std::string& segments) {
   return true;
 }
 
-// Rows of PDF polarity (0 black) as JBIG2 rows (1 black), padding bits cleared.
-Bytes BlackIs1(const Bytes& pdfRows, uint32_t width) {
-  Bytes rows = pdfRows;
-  const size_t rowBytes = (size_t{width} + 7) / 8;
-  const uint8_t lastMask = static_cast<uint8_t>(0xFF << ((8 - width % 8) % 8));
-  for (size_t i = 0; i < rows.size(); ++i) {
-    rows[i] = static_cast<uint8_t>(~rows[i]);
-    if (i % rowBytes == rowBytes - 1) rows[i] &= lastMask;
-  }
-  return rows;
+// Rows of PDF polarity (0 black) as JBIG2 rows (1 black).
+Bytes BlackIs1(Bytes rows, uint32_t width) {
+  for (uint8_t& b : rows) b = static_cast<uint8_t>(~b);
+  return PixelsOnly(rows, width);
 }
 
 TEST(Jbig2DecodeFilesTest, EmbeddedTestFilesDecodeToJbig2decsPage) {
-  const std::vector<ManifestRow> rows = EmbeddedRows();
+  const std::vector<ManifestRow> rows = ReadManifest();
   if (rows.empty()) GTEST_SKIP() << "../shared/testdata/jbig2 is absent";
   int decoded = 0;
   for (const ManifestRow& row : rows) {
-    if (row.jbig2dec != "match" || !DecoderHasKinds(row.segments)) continue;
+    if (row.form != "embedded" || !DecoderHasKinds(row.segments)) continue;
     SCOPED_TRACE(row.file);
     Bytes data, globals;
     ASSERT_TRUE(ReadTestData("jbig2/" + row.file, &data));
-    if (!row.globals.empty()) ASSERT_TRUE(ReadTestData("jbig2/" + row.globals, &globals));
+    if (row.globals != "-") ASSERT_TRUE(ReadTestData("jbig2/" + row.globals, &globals));
     const Decoded ours = Decode(data, globals);
     const PeerPage peer =
         Jbig2decEmbeddedPage(data.data(), data.size(), globals.data(), globals.size());
@@ -289,7 +255,8 @@ TEST(Jbig2DecodeFilesTest, EmbeddedTestFilesDecodeToJbig2decsPage) {
     EXPECT_EQ(row.height, ours.height);
     EXPECT_EQ(peer.width, ours.width);
     EXPECT_EQ(peer.height, ours.height);
-    EXPECT_TRUE(peer.rows == BlackIs1(ours.out, ours.width)) << "pages differ";
+    EXPECT_TRUE(PixelsOnly(peer.rows, peer.width) == BlackIs1(ours.out, ours.width))
+        << "pages differ";
     ++decoded;
   }
   std::printf("%d embedded test files decoded beside jbig2dec\n", decoded);

@@ -406,6 +406,16 @@ TEST(Jbig2PageTest, ReferencesAreProcessedOnceInOrderAndBadOnesSkipped) {
   EXPECT_EQ(".#\n", page.Text(1));
 }
 
+TEST(Jbig2PageTest, AnImmediateRegionDrawsOnlyOnItsOwnPage) {
+  TestSegment otherPage = Region(2, 38, 0, 0, 0, {"##"});
+  otherPage.page = 2;
+  RawPage page({PageInfo(1, 1, PageInfoData(2, 1)), otherPage, Region(3, 38, 5, 5, 0, {"#"}, {2})});
+  EXPECT_EQ(-1, page.state.PreDecode());  // page 2 has no page information; page 1 is ready
+  EXPECT_EQ(0, page.state.DecodePage(1));
+  EXPECT_EQ(1, page.regions[0]->decodes);  // decoded through the reference, not drawn here
+  EXPECT_EQ("..\n", page.Text(1));
+}
+
 TEST(Jbig2PageTest, GlobalSegmentsAreFoundThroughTheGlobalState) {
   Jbig2DecoderState globals(DJbig2Codec::kEmbeddedStream, nullptr);
   ASSERT_EQ(
@@ -680,6 +690,79 @@ TEST(Jbig2CodecTest, AGiantPageFromTheCorpusFailsWithoutAllocating) {
   const int64_t live = pdfcodecs::MKLiveAllocations();
   EXPECT_EQ(-1, codec.DecodePage(0));
   EXPECT_EQ(live, pdfcodecs::MKLiveAllocations());
+}
+
+}  // namespace
+}  // namespace pdfcodecs_test
+
+namespace pdfcodecs_test {
+namespace {
+
+using pdfcodecs::DJbig2Codec;
+using pdfcodecs::Jbig2DecoderState;
+
+TEST(Jbig2GenericRegionSegmentTest, UnknownLengthEndsAtItsRowCountInEveryPieceSize) {
+  Bytes in;
+  if (!ReadTestData("jbig2/serenity/bitmap-initially-unknown-size.jbig2", &in))
+    GTEST_SKIP() << "no test data";
+  for (size_t chunk : EverySize(in.size())) {
+    SCOPED_TRACE(chunk);
+    Jbig2DecoderState state(0, nullptr);
+    ASSERT_EQ(0, PumpInPieces(state, in, chunk));
+    // Page information, the region (data up to its row count), end of page.
+    ASSERT_EQ(3u, state.segments.size());
+    EXPECT_EQ(38, state.segments[1]->type());
+    EXPECT_TRUE(state.segments[1]->DataComplete());
+    EXPECT_EQ(252u, state.segments[1]->received());
+    EXPECT_EQ(49, state.segments[2]->type());
+  }
+}
+
+TEST(Jbig2GenericRegionSegmentTest, ARegionTooLargeForMemoryFailsAndLeavesThePage) {
+  // Only the 2 rows on the page are decoded, but even they do not fit in 32 bits.
+  Bytes region = RegionInfoData(0x80000001, 0x10000, 0, 0, 0);
+  region.push_back(0x04);  // template 2
+  region.insert(region.end(), {3, 0xFF, 0x00, 0x00, 0xFF, 0xAC});
+  const Bytes in = Stream(Organisation::kEmbedded,
+                          {PageInfo(1, 1, PageInfoData(8, 2, 0x04)), Plain(2, 38, 1, region)});
+  DJbig2Codec codec;
+  ASSERT_EQ(0, codec.InitDecoder(DJbig2Codec::kEmbeddedStream, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_EQ(0, PumpInPieces(codec, in, in.size()));
+  ASSERT_EQ(0, codec.PreDecode());
+  EXPECT_EQ(-1, codec.DecodePage(0));
+  EXPECT_EQ(UniformPage(8, 2, '#'), PageText(codec, 0));
+}
+
+}  // namespace
+}  // namespace pdfcodecs_test
+
+namespace pdfcodecs_test {
+namespace {
+
+TEST(Jbig2GenericRegionSegmentTest, EveryAllocationFailureIsCleanAndNeverAWrongPage) {
+  Bytes in;
+  if (!ReadTestData("jbig2/pdf/pdfjs-jbig2_file_header.jb2e", &in)) GTEST_SKIP() << "no test data";
+  auto decode = [&](pdfcodecs::DJbig2Codec& codec, Bytes* page) {
+    if (codec.InitDecoder(0, nullptr, nullptr, nullptr, nullptr) < 0) return -1;
+    if (PumpInPieces(codec, in, 16) < 0 || codec.PreDecode() < 0) return -1;
+    // The stream ends with end of page and end of file: a region's failure does not show
+    // in the result, so the page itself is compared.
+    if (codec.DecodePage(0) < 0 || !codec.GetPageData(0)) return -1;
+    const uint8_t* data = codec.GetPageData(0);
+    page->assign(data, data + pdfcodecs::Jbig2Stride(128) * 96);
+    return 0;
+  };
+  Bytes whole;
+  {
+    pdfcodecs::DJbig2Codec codec;
+    ASSERT_EQ(0, decode(codec, &whole));
+  }
+  SweepAllocations(0, -1, [&](const Limited& limited) {
+    pdfcodecs::DJbig2Codec codec;
+    Bytes page;
+    const int32_t result = limited([&] { return decode(codec, &page); });
+    return result == 0 && page != whole ? -1 : result;
+  });
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "jbig2/jbig2_image.h"
 #include "jbig2/refinement_region.h"
 #include "mq_test_encoder.h"
+#include "pdfcodecs/fax.h"
+#include "support/streams.h"
 
 namespace pdfcodecs {
 namespace test {
@@ -194,6 +196,19 @@ inline std::vector<uint8_t> EncodeRefinement(const RefinementRegionParams& p, co
     }
   }
   return mq.Finish();
+}
+
+// MMR data from the library's CCITT encoder (K < 0, with EOFB), whose rows are 1 = white.
+inline std::vector<uint8_t> EncodeMmr(const DJBig2Image& im) {
+  pdfcodecs_test::Bytes raw;
+  for (uint32_t y = 0; y < im.height; ++y)
+    for (uint32_t i = 0; i < (im.width + 7) / 8; ++i)
+      raw.push_back(static_cast<uint8_t>(~im.data[y * im.stride + i]));
+  DSizedMemoryBlock in, out;
+  pdfcodecs_test::Fill(in, raw);
+  out.Create(0, 0);
+  if (Compress_CCITT(&out, &in, im.width, im.height, -1, 0, 0, 1) != 0) return {};
+  return pdfcodecs_test::Contents(out);
 }
 
 }  // namespace test

@@ -54,6 +54,31 @@ TEST_F(Jbig2Tool, DecodesAnEmbeddedStreamToTheFiltersBytesOrAPicture) {
   EXPECT_EQ(0x89, Read("page.png").at(0));
 }
 
+// The pixels of a PBM file the tool or jbig2dec wrote, bits past the width cleared.
+Bytes PbmPixels(const Bytes& file, uint32_t width) {
+  size_t at = 0;
+  for (int lines = 0; lines < 2 && at < file.size(); ++at) lines += file[at] == '\n';
+  Bytes rows(file.begin() + static_cast<std::ptrdiff_t>(at), file.end());
+  const size_t rowBytes = (size_t{width} + 7) / 8;
+  const uint8_t mask = static_cast<uint8_t>(0xFF << ((8 - width % 8) % 8));
+  for (size_t i = rowBytes - 1; i < rows.size(); i += rowBytes) rows[i] &= mask;
+  return rows;
+}
+
+TEST_F(Jbig2Tool, DecodesAPdfsStreamAsJbig2decDoes) {
+  const std::string file =
+      std::string(PDFC_TESTDATA_DIR) + "/jbig2/pdf/pdfjs-issue12963-obj103.jb2e";
+  if (Shell("test -r '" + file + "' && command -v jbig2dec").status != 0)
+    GTEST_SKIP() << "no test file or no jbig2dec";
+  ToolRun run = Tool("decode JBIG2Decode --format=pnm '" + file + "' ours.pbm");
+  ASSERT_EQ(0, run.status) << run.err;
+  run = Shell("jbig2dec -e -t pbm -o peer.pbm '" + file + "'");
+  ASSERT_EQ(0, run.status) << run.err;
+  const Bytes ours = Read("ours.pbm");
+  ASSERT_EQ("P4\n2480 3506\n", std::string(ours.begin(), ours.begin() + 13));
+  EXPECT_TRUE(PbmPixels(ours, 2480) == PbmPixels(Read("peer.pbm"), 2480));
+}
+
 TEST_F(Jbig2Tool, FailuresNameTheirCauseAndWriteNothing) {
   struct Case {
     const char* args;
