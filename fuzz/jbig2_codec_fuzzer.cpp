@@ -101,10 +101,14 @@ bool Same(const std::vector<Page>& a, const std::vector<Page>& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pdfcodecs_fuzz::Jbig2FuzzInput in;
   if (!pdfcodecs_fuzz::SplitJbig2FuzzInput(data, size, kSetup, &in)) return 0;
+  const bool embedded = data[0] & 1;
+  const bool withGlobal = data[0] & 2;
+  if (pdfcodecs_fuzz::DeclaredRegionPixels(in.globals, withGlobal ? in.globalsSize : 0, false) +
+          pdfcodecs_fuzz::StreamRegionPixels(in.stream, in.streamSize, embedded) >
+      pdfcodecs_fuzz::kMaxFuzzRegionPixels)
+    return 0;
   const int64_t live = pdfcodecs::MKLiveAllocations();
   {
-    const bool embedded = data[0] & 1;
-    const bool withGlobal = data[0] & 2;
     const uint32_t seed = uint32_t{data[1]} << 8 | data[2];
     const std::vector<Page> whole = DecodeAll(in, embedded, withGlobal, Cuts(1, 1u << 30));
     const std::vector<Page> cut =

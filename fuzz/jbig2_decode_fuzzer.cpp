@@ -35,6 +35,10 @@ class CountingSink : public pdfcodecs::DSIO {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pdfcodecs_fuzz::Jbig2FuzzInput in;
   if (!pdfcodecs_fuzz::SplitJbig2FuzzInput(data, size, 1, &in)) return 0;
+  if (pdfcodecs_fuzz::DeclaredRegionPixels(in.globals, in.globalsSize, false) +
+          pdfcodecs_fuzz::DeclaredRegionPixels(in.stream, in.streamSize, false) >
+      pdfcodecs_fuzz::kMaxFuzzRegionPixels)
+    return 0;
   const int64_t live = pdfcodecs::MKLiveAllocations();
   {
     pdfcodecs::DSizedMemoryBlock stream, globals;

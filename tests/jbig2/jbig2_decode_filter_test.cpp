@@ -144,6 +144,15 @@ TEST(Jbig2DecodeTest, APageTooLargeForABitmapFailsWithoutTakingItsMemory) {
   }
 }
 
+TEST(Jbig2DecodeTest, AGiantPageOfAPdfFailsAtOnce) {
+  Bytes bomb;
+  if (!ReadTestData("jbig2/pdf/pdfjs-bomb_giant.jb2e", &bomb)) GTEST_SKIP() << "no test file";
+  const Decoded d = Decode(bomb);  // 100000 x 100000 pixels
+  EXPECT_EQ(pdfcodecs::kErrDamaged, d.code);
+  EXPECT_EQ(100000u, d.width);
+  EXPECT_TRUE(d.out.empty());
+}
+
 TEST(Jbig2DecodeTest, KeepsTheStreamContractOnThePageData) {
   const Bytes page = Stream(
       Organisation::kEmbedded,
