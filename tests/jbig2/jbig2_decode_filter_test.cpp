@@ -191,11 +191,10 @@ TEST(Jbig2DecodeTest, AFailingGlobalsStreamEndsTheCallWithItsCode) {
   EXPECT_EQ(0, in.reads);
 }
 
-TEST(Jbig2DecodeTest, EveryMemoryFailureIsReportedAndLeavesNothingBehind) {
-  const Bytes globals = Stream(Organisation::kEmbedded, {Plain(1, 62, 0, Bytes(9000, 1))});
-  const Bytes page =
-      Stream(Organisation::kEmbedded, {PageInfo(2, 1, PageInfoData(33, 20)),
-                                       Plain(3, 62, 1, Bytes(300, 2)), EndOfStripe(4, 1, 19)});
+// With n = 0, 1, ... allocations allowed: a failure, nothing written and nothing left
+// behind, until the clean page. The work buffer's failure is a memory failure; one inside
+// the codec is data that did not decode.
+void ExpectMemoryFailuresClean(const Bytes& page, const Bytes& globals) {
   const Decoded clean = Decode(page, globals);
   ASSERT_EQ(pdfcodecs::kOk, clean.code);
   for (int64_t n = 0;; ++n) {
@@ -210,14 +209,25 @@ TEST(Jbig2DecodeTest, EveryMemoryFailureIsReportedAndLeavesNothingBehind) {
     EXPECT_EQ(live, pdfcodecs::MKLiveAllocations());
     if (code == pdfcodecs::kOk) {
       EXPECT_EQ(clean.out, out.written);
-      break;
+      return;
     }
-    // The work buffer's failure is a memory failure; inside the codec it is data that did
-    // not decode.
     EXPECT_TRUE(code == pdfcodecs::kErrNoMemory || code == pdfcodecs::kErrDamaged)
         << std::hex << code;
     EXPECT_TRUE(out.written.empty());
   }
+}
+
+TEST(Jbig2DecodeTest, EveryMemoryFailureIsReportedAndLeavesNothingBehind) {
+  ExpectMemoryFailuresClean(
+      Stream(Organisation::kEmbedded, {PageInfo(2, 1, PageInfoData(33, 20)),
+                                       Plain(3, 62, 1, Bytes(300, 2)), EndOfStripe(4, 1, 19)}),
+      Stream(Organisation::kEmbedded, {Plain(1, 62, 0, Bytes(9000, 1))}));
+  Bytes generic, globals, symbols;
+  if (ReadTestData("jbig2/serenity/embedded/bitmap-customat-tpgdon.jb2e", &generic))
+    ExpectMemoryFailuresClean(generic, {});
+  if (ReadTestData("jbig2/pdf/serenity-jbig2-globals.jb2e", &symbols) &&
+      ReadTestData("jbig2/pdf/serenity-jbig2-globals.globals.jb2e", &globals))
+    ExpectMemoryFailuresClean(symbols, globals);
 }
 
 // ---- the public test files ----
