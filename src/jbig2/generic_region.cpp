@@ -89,20 +89,80 @@ inline uint32_t PixelAt(const uint8_t* row, int64_t x, uint32_t width) {
   return (row[x >> 3] >> (7 - (x & 7))) & 1;
 }
 
-// Rows of the region. The two rows above are read through registers that hold the byte
-// before, at and after the current one, so each window is one shift and mask; the row
-// being decoded is its own register of past pixels. kAnyAt fetches the AT pixels from the
-// bitmap instead, and keeps the current row's byte written so they can be read there.
-template <int T, bool kAnyAt>
-int32_t DecodeRows(const GenericRegionParams& p, uint8_t* cx, Jbig2MqDecoder* mq, DJBig2Image* im) {
+// The registers of one row being decoded. The two rows above are read through registers
+// that hold the byte before, at and after the current one, so each window is one shift and
+// mask; r0 holds the row's own past pixels, the newest in bit 0.
+struct RowRegisters {
+  uint32_t r0 = 0, r1 = 0, r2 = 0;
+};
+
+// Whether the row above changes colour seldom (under once in kCalmRun pixels). Pixels are
+// then well predicted, and branching on each decoded pixel lets the next context go ahead
+// on the predicted one instead of waiting for the context byte's load; on busy rows the
+// mispredictions cost more than the wait.
+constexpr uint32_t kCalmRun = 8;
+
+bool CalmRow(const uint8_t* up, uint32_t bytes) {
+  if (!up) return true;
+  uint32_t changes = 0, prev = 0;
+  for (uint32_t k = 0; k < bytes; ++k) {
+    const uint32_t b = up[k];
+    changes += static_cast<uint32_t>(__builtin_popcount((b ^ (b >> 1 | prev << 7)) & 0xFF));
+    prev = b & 1;
+  }
+  return changes * kCalmRun < bytes * 8;
+}
+
+// Pixels 0..n-1 of byte k, those set in `skipped` not coded (0). Called with n = 8 and no
+// skipped pixels for whole bytes, where the loop unrolls into fixed shifts. kBranch: the
+// new pixel enters the row register through a branch (see CalmRow).
+template <int T, bool kAnyAt, bool kSkip, bool kBranch>
+PDFC_MQ_INLINE void DecodeByte(uint32_t n, uint32_t skipped, uint32_t k, const AtRows& at,
+                               uint32_t width, uint8_t* cx, Jbig2MqDecoder* mq, RowRegisters* g,
+                               uint8_t* row) {
   constexpr Layout L = kAnyAt ? kFixedLayout[T] : kNominalLayout[T];
+#pragma GCC unroll 8
+  for (uint32_t j = 0; j < n; ++j) {
+    uint32_t bit = 0;
+    if (!kSkip || !(skipped & (0x80u >> j))) {
+      uint32_t ctx = (g->r0 & Mask(L.n0)) | ((g->r1 >> (15 - j - L.lead1)) & Mask(L.n1))
+                                                << L.shift1;
+      if (L.n2) ctx |= ((g->r2 >> (15 - j - L.lead2)) & Mask(L.n2)) << L.shift2;
+      if (kAnyAt) {
+        const int64_t x = int64_t{8} * k + j;
+        for (uint32_t i = 0; i < kAtCount[T]; ++i)
+          ctx |= PixelAt(at.row[i], x + at.dx[i], width) << kAtBit[T][i];
+      }
+      bit = mq->Decode(&cx[ctx]);
+    }
+    if (!kBranch) {
+      g->r0 = (g->r0 << 1) | bit;
+    } else if (bit) {
+      __asm__ volatile("");  // keeps the branch from becoming arithmetic
+      g->r0 = (g->r0 << 1) | 1;
+    } else {
+      g->r0 <<= 1;
+    }
+    if (kAnyAt) row[k] = static_cast<uint8_t>((g->r0 & Mask(j + 1)) << (7 - j));
+  }
+}
+
+// Rows of the region. kAnyAt fetches the AT pixels from the bitmap instead of the row
+// registers, and keeps the current row's byte written so they can be read there. The
+// decoder works on a local copy: stores to context bytes may alias any member of the
+// caller's, so only a copy stays in registers.
+template <int T, bool kAnyAt>
+int32_t DecodeRows(const GenericRegionParams& p, uint8_t* cx, Jbig2MqDecoder* shared,
+                   DJBig2Image* im) {
+  constexpr Layout L = kAnyAt ? kFixedLayout[T] : kNominalLayout[T];
+  Jbig2MqDecoder mq = *shared;
   const uint32_t width = im->width, stride = im->stride;
   const uint32_t bytes = (width + 7) / 8;
   uint32_t ltp = 0;
   for (uint32_t y = 0; y < im->height; ++y) {
     uint8_t* row = im->data + size_t{y} * stride;
     if (p.TPGDON) {
-      ltp ^= mq->Decode(&cx[kSltpContext[T]]);
+      ltp ^= mq.Decode(&cx[kSltpContext[T]]);
       if (ltp) {
         if (y)
           std::memcpy(row, row - stride, bytes);
@@ -116,33 +176,26 @@ int32_t DecodeRows(const GenericRegionParams& p, uint8_t* cx, Jbig2MqDecoder* mq
     const SkipRow skip(p, y);
     AtRows at;
     if (kAnyAt) at = AtRowsFor(p, kAtCount[T], *im, y);
-    uint32_t r1 = ByteOf(up1, 0, bytes), r2 = ByteOf(up2, 0, bytes), r0 = 0;
+    const bool calm = !kAnyAt && CalmRow(up1, bytes);
+    RowRegisters g;
+    g.r1 = ByteOf(up1, 0, bytes);
+    g.r2 = ByteOf(up2, 0, bytes);
     for (uint32_t k = 0; k < bytes; ++k) {
       // Bits 23-16: byte k - 1, 15-8: byte k, 7-0: byte k + 1.
-      r1 = (r1 << 8) | ByteOf(up1, k + 1, bytes);
-      if (L.n2) r2 = (r2 << 8) | ByteOf(up2, k + 1, bytes);
+      g.r1 = (g.r1 << 8) | ByteOf(up1, k + 1, bytes);
+      if (L.n2) g.r2 = (g.r2 << 8) | ByteOf(up2, k + 1, bytes);
       const uint32_t skipped = skip.Byte(k);
       const uint32_t n = width - 8 * k < 8 ? width - 8 * k : 8;
-      uint32_t out = 0;
-      for (uint32_t j = 0; j < n; ++j) {
-        uint32_t bit = 0;
-        if (!(skipped & (0x80u >> j))) {
-          uint32_t ctx = (r0 & Mask(L.n0)) | ((r1 >> (15 - j - L.lead1)) & Mask(L.n1)) << L.shift1;
-          if (L.n2) ctx |= ((r2 >> (15 - j - L.lead2)) & Mask(L.n2)) << L.shift2;
-          if (kAnyAt) {
-            const int64_t x = int64_t{8} * k + j;
-            for (uint32_t i = 0; i < kAtCount[T]; ++i)
-              ctx |= PixelAt(at.row[i], x + at.dx[i], width) << kAtBit[T][i];
-          }
-          bit = mq->Decode(&cx[ctx]);
-        }
-        r0 = (r0 << 1) | bit;
-        out = (out << 1) | bit;
-        if (kAnyAt) row[k] = static_cast<uint8_t>(out << (7 - j));
-      }
-      row[k] = static_cast<uint8_t>(out << (8 - n));
+      if (n == 8 && !skipped && calm)
+        DecodeByte<T, kAnyAt, false, true>(8, 0, k, at, width, cx, &mq, &g, row);
+      else if (n == 8 && !skipped)
+        DecodeByte<T, kAnyAt, false, false>(8, 0, k, at, width, cx, &mq, &g, row);
+      else
+        DecodeByte<T, kAnyAt, true, false>(n, skipped, k, at, width, cx, &mq, &g, row);
+      row[k] = static_cast<uint8_t>((g.r0 & Mask(n)) << (8 - n));
     }
   }
+  *shared = mq;
   return 0;
 }
 

@@ -4,8 +4,11 @@
 
 #include "jbig2/end_of_stripe_segment.h"
 #include "jbig2/generic_region_segment.h"
+#include "jbig2/halftone_region_segment.h"
 #include "jbig2/page_info_segment.h"
+#include "jbig2/pattern_dict_segment.h"
 #include "jbig2/plain_segment.h"
+#include "jbig2/refinement_region_segment.h"
 
 namespace pdfcodecs {
 namespace {
@@ -19,10 +22,20 @@ Jbig2Segment* Make(Jbig2DecoderState* owner, Jbig2SegmentHeader&& header) {
 
 Jbig2Segment* CreateJbig2Segment(Jbig2DecoderState* owner, Jbig2SegmentHeader&& header) {
   switch (header.type()) {
+    case kJbig2PatternDictionary:
+      return Make<Jbig2PatternDictSegment>(owner, std::move(header));
+    case kJbig2IntermediateHalftoneRegion:
+    case kJbig2ImmediateHalftoneRegion:
+    case kJbig2ImmediateLosslessHalftoneRegion:
+      return Make<Jbig2HalftoneRegionSegment>(owner, std::move(header));
     case kJbig2IntermediateGenericRegion:
     case kJbig2ImmediateGenericRegion:
     case kJbig2ImmediateLosslessGenericRegion:
       return Make<Jbig2GenericRegionSegment>(owner, std::move(header));
+    case kJbig2IntermediateRefinementRegion:
+    case kJbig2ImmediateRefinementRegion:
+    case kJbig2ImmediateLosslessRefinementRegion:
+      return Make<Jbig2RefinementRegionSegment>(owner, std::move(header));
     case kJbig2PageInformation:
       return Make<Jbig2PageInfoSegment>(owner, std::move(header));
     case kJbig2EndOfStripe:

@@ -2,13 +2,15 @@
 
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "pdfcodecs/memory.h"
 
 namespace pdfcodecs {
 namespace {
 
-inline uint8_t Combine(uint8_t d, uint8_t s, int32_t op) {
-  switch (op) {
+template <int32_t kOp>
+inline uint64_t Combine(uint64_t d, uint64_t s) {
+  switch (kOp) {
     case kJbig2ComposeOr:
       return d | s;
     case kJbig2ComposeAnd:
@@ -16,23 +18,64 @@ inline uint8_t Combine(uint8_t d, uint8_t s, int32_t op) {
     case kJbig2ComposeXor:
       return d ^ s;
     case kJbig2ComposeXnor:
-      return static_cast<uint8_t>(~(d ^ s));
+      return ~(d ^ s);
     default:
       return s;  // replace
   }
 }
 
-// One destination row: pixels [x0, x1) take the source bits from `sbit` on.
+// The first `m` (1..8) bytes at `p` as the high bytes of a big-endian word, and back.
+inline uint64_t LoadBytes(const uint8_t* p, uint32_t m) {
+  if (m == 8) return LoadBE64(p);
+  uint64_t v = 0;
+  for (uint32_t i = 0; i < m; ++i) v |= uint64_t{p[i]} << (56 - 8 * i);
+  return v;
+}
+inline void StoreBytes(uint8_t* p, uint64_t v, uint32_t m) {
+  if (m == 8) return StoreBE64(p, v);
+  for (uint32_t i = 0; i < m; ++i) p[i] = static_cast<uint8_t>(v >> (56 - 8 * i));
+}
+
+// 64 pixels of a row of `bytes` bytes from pixel `bit` on (any offset); bytes outside the
+// row read as 0. Whole words where the nine bytes spanned lie inside the row.
+inline uint64_t RowWordAt(const uint8_t* row, uint32_t bytes, int64_t bit) {
+  const int64_t index = bit >> 3;  // floor, also for a negative start
+  const uint32_t shift = static_cast<uint32_t>(bit & 7);
+  if (index >= 0 && index + 9 <= int64_t{bytes}) {
+    const uint64_t w = LoadBE64(row + index);
+    return shift ? w << shift | row[index + 8] >> (8 - shift) : w;
+  }
+  uint64_t w = 0;
+  for (uint32_t i = 0; i < 8; ++i)
+    w |= uint64_t{Jbig2RowByteAt(row, bytes, bit + 8 * int64_t{i})} << (56 - 8 * i);
+  return w;
+}
+
+// One destination row: pixels [x0, x1) take the source bits from `sbit` on, 64 at a time.
+template <int32_t kOp>
 void ComposeRow(uint8_t* drow, const uint8_t* srow, uint32_t sbytes, uint32_t x0, uint32_t x1,
-                int64_t sbit, int32_t op) {
-  for (uint32_t byte = x0 >> 3; byte <= (x1 - 1) >> 3; ++byte) {
+                int64_t sbit) {
+  const uint32_t last = (x1 - 1) >> 3;
+  for (uint32_t byte = x0 >> 3; byte <= last; byte += 8) {
+    const uint32_t m = last - byte + 1 < 8 ? last - byte + 1 : 8;
     const uint32_t first = byte * 8;
-    uint8_t mask = 0xFF;
-    if (first < x0) mask &= static_cast<uint8_t>(0xFF >> (x0 - first));
-    if (first + 8 > x1) mask &= static_cast<uint8_t>(0xFF << (first + 8 - x1));
-    const uint8_t s = Jbig2RowByteAt(srow, sbytes, sbit + (int64_t{first} - x0));
-    const uint8_t d = drow[byte];
-    drow[byte] = static_cast<uint8_t>((d & ~mask) | (Combine(d, s, op) & mask));
+    uint64_t mask = ~uint64_t{0};
+    if (first < x0) mask >>= x0 - first;
+    if (first + 64 > x1) mask &= ~(~uint64_t{0} >> (x1 - first));
+    const uint64_t src = RowWordAt(srow, sbytes, sbit + (int64_t{first} - x0));
+    const uint64_t d = LoadBytes(drow + byte, m);
+    StoreBytes(drow + byte, (d & ~mask) | (Combine<kOp>(d, src) & mask), m);
+  }
+}
+
+template <int32_t kOp>
+void ComposeRows(DJBig2Image* dst, const DJBig2Image& src, int64_t y, int64_t h, int64_t srcX,
+                 int64_t srcY, uint32_t x0, uint32_t x1) {
+  const uint32_t sbytes = (src.width + 7) / 8;
+  for (int64_t r = 0; r < h; ++r) {
+    uint8_t* drow = dst->data + static_cast<size_t>(y + r) * dst->stride;
+    const uint8_t* srow = src.data + static_cast<size_t>(srcY + r) * src.stride;
+    ComposeRow<kOp>(drow, srow, sbytes, x0, x1, srcX);
   }
 }
 
@@ -111,11 +154,17 @@ void Jbig2Compose(DJBig2Image* dst, const DJBig2Image& src, int64_t x, int64_t y
   if (h > int64_t{dst->height} - y) h = int64_t{dst->height} - y;
   if (h > int64_t{src.height} - srcY) h = int64_t{src.height} - srcY;
   const uint32_t x0 = static_cast<uint32_t>(x), x1 = static_cast<uint32_t>(x + w);
-  const uint32_t sbytes = (src.width + 7) / 8;
-  for (int64_t r = 0; r < h; ++r) {
-    uint8_t* drow = dst->data + static_cast<size_t>(y + r) * dst->stride;
-    const uint8_t* srow = src.data + static_cast<size_t>(srcY + r) * src.stride;
-    ComposeRow(drow, srow, sbytes, x0, x1, srcX, op);
+  switch (op) {
+    case kJbig2ComposeOr:
+      return ComposeRows<kJbig2ComposeOr>(dst, src, y, h, srcX, srcY, x0, x1);
+    case kJbig2ComposeAnd:
+      return ComposeRows<kJbig2ComposeAnd>(dst, src, y, h, srcX, srcY, x0, x1);
+    case kJbig2ComposeXor:
+      return ComposeRows<kJbig2ComposeXor>(dst, src, y, h, srcX, srcY, x0, x1);
+    case kJbig2ComposeXnor:
+      return ComposeRows<kJbig2ComposeXnor>(dst, src, y, h, srcX, srcY, x0, x1);
+    default:
+      return ComposeRows<kJbig2ComposeReplace>(dst, src, y, h, srcX, srcY, x0, x1);
   }
 }
 

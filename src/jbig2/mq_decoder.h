@@ -9,6 +9,8 @@
 
 #include "jbig2/mq_table.h"
 
+#define PDFC_MQ_INLINE __attribute__((always_inline)) inline
+
 namespace pdfcodecs {
 
 class Jbig2MqDecoder {
@@ -17,7 +19,9 @@ class Jbig2MqDecoder {
   void Init(const uint8_t* data, size_t length);
 
   // DECODE with the context byte `cx`, which moves to its next state: the decoded bit.
-  uint32_t Decode(uint8_t* cx) {
+  // Hot loops decode through a local copy of the decoder (copied back when done): stores
+  // to context bytes may alias any member, so only a copy stays in registers.
+  PDFC_MQ_INLINE uint32_t Decode(uint8_t* cx) {
     const Jbig2MqState& s = kJbig2MqTable[*cx & kJbig2MqRowMask];
     const uint32_t mps = *cx >> 7;
     a_ -= s.qe;
@@ -49,17 +53,20 @@ class Jbig2MqDecoder {
   }
 
  private:
-  // RENORMD
-  void Renormalize() {
-    do {
+  // RENORMD, all shifts that need no new byte at once.
+  PDFC_MQ_INLINE void Renormalize() {
+    for (;;) {
       if (ct_ == 0) ByteIn();
-      a_ <<= 1;
-      c_ <<= 1;
-      --ct_;
-    } while ((a_ & 0x8000) == 0);
+      const uint32_t need = static_cast<uint32_t>(__builtin_clz(a_)) - 16;  // a_ is 16 bits
+      const uint32_t n = need < ct_ ? need : ct_;
+      a_ <<= n;
+      c_ <<= n;
+      ct_ -= n;
+      if (n == need) return;
+    }
   }
   // BYTEIN: past the end of the data every byte reads as 0xFF, which acts as a marker.
-  void ByteIn() {
+  PDFC_MQ_INLINE void ByteIn() {
     if (At(pos_) == 0xFF) {
       const uint32_t next = At(pos_ + 1);
       if (next > 0x8F) {

@@ -47,8 +47,12 @@ inline uint32_t Three(uint32_t window, uint32_t j) {
   return (window >> (14 - j)) & 7;
 }
 
+// The decoder works on a local copy, as in generic decoding (see Jbig2MqDecoder::Decode).
 template <int T>
-void DecodeRows(const RefinementRegionParams& p, uint8_t* cx, Jbig2MqDecoder* mq, DJBig2Image* im) {
+void DecodeRows(const RefinementRegionParams& p, uint8_t* cx, Jbig2MqDecoder* shared,
+                DJBig2Image* im) {
+  Jbig2MqDecoder local = *shared;
+  Jbig2MqDecoder* mq = &local;
   const DJBig2Image& ref = *p.GRREFERENCE;
   const bool nominal = T == 1 || std::equal(p.GRAT, p.GRAT + 4, kNominalAt);
   const uint32_t width = im->width, bytes = (width + 7) / 8;
@@ -95,6 +99,7 @@ void DecodeRows(const RefinementRegionParams& p, uint8_t* cx, Jbig2MqDecoder* mq
       }
     }
   }
+  *shared = local;
 }
 
 }  // namespace

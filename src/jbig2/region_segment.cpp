@@ -1,5 +1,6 @@
 #include "jbig2/region_segment.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "jbig2/jbig2_page.h"
@@ -16,8 +17,27 @@ Jbig2RegionInfo ReadRegionInfo(const uint8_t* data, size_t size) {
   return info;
 }
 
+bool Jbig2WithinPageBound(const Jbig2Page* page, uint64_t pixels) {
+  uint64_t pagePixels = 0;
+  if (page && page->hasBitmap)
+    pagePixels = uint64_t{page->bitmap.image().width} * page->bitmap.image().height;
+  return pixels <= kJbig2PageBoundFactor * pagePixels + kJbig2PageBoundSlack;
+}
+
 const DJBig2Image* Jbig2RegionSegment::RegionBitmap() const {
   return hasRegion_ ? &region_.image() : nullptr;
+}
+
+bool Jbig2RegionSegment::ShownPart(const Jbig2Page* page, const Jbig2RegionInfo& info,
+                                   uint32_t* width, uint32_t* height) const {
+  *width = info.width;
+  *height = info.height;
+  if (!DrawsOnPage() || !page || !page->hasBitmap || page->number != this->page()) return true;
+  const DJBig2Image& onPage = page->bitmap.image();
+  if (info.x >= onPage.width || info.y >= onPage.height) return false;
+  *width = std::min(*width, onPage.width - info.x);
+  *height = std::min(*height, onPage.height - info.y);
+  return true;
 }
 
 void Jbig2RegionSegment::Place(Jbig2Page* page, const Jbig2RegionInfo& info, Jbig2Bitmap&& region) {

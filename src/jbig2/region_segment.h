@@ -26,6 +26,14 @@ constexpr size_t kJbig2RegionInfoSize = 17;
 // Bytes missing at the end count as 0.
 Jbig2RegionInfo ReadRegionInfo(const uint8_t* data, size_t size);
 
+// What a region or dictionary decodes may hold at most this many times the pixels of the
+// page being decoded, plus kJbig2PageBoundSlack. Arithmetic data that ends reads on as 0xFF
+// bytes, so the data bounds no decoding time; a bitmap far larger than its page cannot be
+// put to use, and this keeps a hostile size from decoding for minutes.
+constexpr uint64_t kJbig2PageBoundFactor = 16;
+constexpr uint64_t kJbig2PageBoundSlack = uint64_t{1} << 24;
+bool Jbig2WithinPageBound(const Jbig2Page* page, uint64_t pixels);
+
 class Jbig2RegionSegment : public Jbig2Segment {
  public:
   using Jbig2Segment::Jbig2Segment;
@@ -36,6 +44,11 @@ class Jbig2RegionSegment : public Jbig2Segment {
   const DJBig2Image* RegionBitmap() const override;
 
  protected:
+  // For an immediate region drawn onto its own page's bitmap: false when none of it
+  // shows, else the width and height that do (from its top left corner); any other
+  // region shows whole.
+  bool ShownPart(const Jbig2Page* page, const Jbig2RegionInfo& info, uint32_t* width,
+                 uint32_t* height) const;
   // An immediate region is composed onto its own page at the region's place with its
   // external operator and dropped; an intermediate one stays with the segment.
   void Place(Jbig2Page* page, const Jbig2RegionInfo& info, Jbig2Bitmap&& region);

@@ -77,6 +77,33 @@ TEST(Jbig2Generic, RandomRegionsRoundTripOnBothPaths) {
   }
 }
 
+// Wide rows mostly white with sparse dots, and rows of noise: the nominal path takes its
+// calm-row and busy-row forms on them, and both give the pixels the any-AT path gives.
+TEST(Jbig2Generic, CalmAndBusyRowsDecodeAlike) {
+  std::mt19937 rng(8);
+  for (int trial = 0; trial < 8; ++trial) {
+    GenericRegionParams p;
+    p.GBTEMPLATE = static_cast<uint8_t>(trial % 4);
+    std::memcpy(p.GBAT, kNominal[p.GBTEMPLATE], 8);
+    const uint32_t w = 300 + rng() % 64, h = 24;
+    Jbig2Bitmap src;
+    ASSERT_EQ(0, src.Create(w, h));
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        const bool busy = (y / 6 + trial / 4) % 2;
+        SetPixel(&src.image(), x, y, busy ? static_cast<int>(rng() & 1) : rng() % 97 == 0);
+      }
+    MqTestEncoder mq;
+    std::vector<uint8_t> contexts;
+    EncodeGeneric(p, src.image(), &mq, &contexts);
+    const std::vector<uint8_t> coded = mq.Finish();
+    const Jbig2Bitmap fast = Decode(DecodeGenericArith, p, coded, w, h, &contexts);
+    const Jbig2Bitmap any = Decode(DecodeGenericArithAnyAt, p, coded, w, h, &contexts);
+    EXPECT_TRUE(SamePixels(src.image(), fast.image())) << trial;
+    EXPECT_TRUE(SamePixels(src.image(), any.image())) << trial;
+  }
+}
+
 TEST(Jbig2Generic, TypicalPredictionCopiesRowsWithoutCodingPixels) {
   // Every row like the one above: SLTP is 1 once, then 0; no pixel context is touched.
   for (uint8_t t = 0; t < 4; ++t) {

@@ -1,9 +1,8 @@
-// Public JBIG2 files made of page information and generic regions decode to their
-// reference pages, pumped whole and a byte at a time, in file and embedded forms (with
-// the globals in a global codec).
+// Public JBIG2 files made of page information, generic, refinement and halftone regions
+// and pattern dictionaries decode to their reference pages, pumped whole and a byte at a time, in
+// file and embedded forms (with the globals in a global codec).
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,15 +16,6 @@ namespace pdfcodecs_test {
 namespace {
 
 using pdfcodecs::DJbig2Codec;
-
-// Only kinds this decoder has so far: page information, generic regions and plain ones.
-bool OnlyGenericRegions(const std::string& segments) {
-  static const std::regex kToken(R"((g:)*(PI(\([^)]*\))*|GR\([^)]*\)|EOP|EOF|EOS|EXT))");
-  std::stringstream ss(segments);
-  for (std::string token; ss >> token;)
-    if (!std::regex_match(token, kToken)) return false;
-  return true;
-}
 
 // The page as packed rows without the stride's padding; empty when it did not decode.
 Bytes DecodeRow(const Bytes& in, const Bytes& globals, bool embedded, size_t chunk,
@@ -62,12 +52,12 @@ Bytes DecodeRow(const Bytes& in, const Bytes& globals, bool embedded, size_t chu
   return rows;
 }
 
-TEST(Jbig2CorpusTest, GenericRegionFilesDecodeToTheirReferencePages) {
+TEST(Jbig2CorpusTest, RegionFilesDecodeToTheirReferencePages) {
   const std::vector<ManifestRow> rows = ReadManifest();
   if (rows.empty()) GTEST_SKIP() << "no ../shared/testdata/jbig2";
   int checked = 0;
   for (const ManifestRow& row : rows) {
-    if (!OnlyGenericRegions(row.segments) || row.reference.rfind("sha256:", 0) == 0) continue;
+    if (!OnlyKindsDecoded(row.segments) || row.reference.rfind("sha256:", 0) == 0) continue;
     SCOPED_TRACE(row.file);
     Bytes in, globals, pbm, reference;
     ASSERT_TRUE(ReadTestData("jbig2/" + row.file, &in));
@@ -81,7 +71,7 @@ TEST(Jbig2CorpusTest, GenericRegionFilesDecodeToTheirReferencePages) {
     EXPECT_TRUE(reference == DecodeRow(in, globals, embedded, 1, row.page - 1)) << "byte by byte";
     ++checked;
   }
-  EXPECT_GT(checked, 20);
+  EXPECT_GT(checked, 100);
 }
 
 }  // namespace

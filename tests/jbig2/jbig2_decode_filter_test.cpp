@@ -232,53 +232,43 @@ TEST(Jbig2DecodeTest, EveryMemoryFailureIsReportedAndLeavesNothingBehind) {
 
 // ---- the public test files ----
 
-// The segment kinds the decoder has so far, by their names in the manifest.
-bool DecoderHasKinds(const std::string& segments) {
-  static const char* const kKinds[] = {"PI", "GR", "iGR", "EOP", "EOS", "EOF", "EXT", "g:"};
-  std::stringstream words(segments);
-  std::string word;
-  while (words >> word) {
-    bool known = false;
-    for (const char* kind : kKinds) {
-      const std::string k(kind);
-      known |= word.compare(0, k.size(), k) == 0 &&
-               (word.size() == k.size() || word[k.size()] == '(' || k == "g:");
-    }
-    if (!known) return false;
-  }
-  return true;
-}
-
 // Rows of PDF polarity (0 black) as JBIG2 rows (1 black).
 Bytes BlackIs1(Bytes rows, uint32_t width) {
   for (uint8_t& b : rows) b = static_cast<uint8_t>(~b);
   return PixelsOnly(rows, width);
 }
 
-TEST(Jbig2DecodeFilesTest, EmbeddedTestFilesDecodeToJbig2decsPage) {
+TEST(Jbig2DecodeFilesTest, EmbeddedTestFilesDecodeToTheirReferenceAndJbig2decsPage) {
   const std::vector<ManifestRow> rows = ReadManifest();
   if (rows.empty()) GTEST_SKIP() << "../shared/testdata/jbig2 is absent";
   int decoded = 0;
   for (const ManifestRow& row : rows) {
-    if (row.form != "embedded" || !DecoderHasKinds(row.segments)) continue;
+    if (row.form != "embedded" || !OnlyKindsDecoded(row.segments)) continue;
     SCOPED_TRACE(row.file);
     Bytes data, globals;
     ASSERT_TRUE(ReadTestData("jbig2/" + row.file, &data));
     if (row.globals != "-") ASSERT_TRUE(ReadTestData("jbig2/" + row.globals, &globals));
     const Decoded ours = Decode(data, globals);
-    const PeerPage peer =
-        Jbig2decEmbeddedPage(data.data(), data.size(), globals.data(), globals.size());
     ASSERT_EQ(pdfcodecs::kOk, ours.code);
-    ASSERT_TRUE(peer.ok);
     EXPECT_EQ(row.width, ours.width);
     EXPECT_EQ(row.height, ours.height);
-    EXPECT_EQ(peer.width, ours.width);
-    EXPECT_EQ(peer.height, ours.height);
-    EXPECT_TRUE(PixelsOnly(peer.rows, peer.width) == BlackIs1(ours.out, ours.width))
-        << "pages differ";
+    const Bytes pixels = BlackIs1(ours.out, ours.width);
+    if (row.reference.rfind("sha256:", 0) != 0) {  // else only a digest of the page
+      Bytes pbm, reference;
+      uint32_t w = 0, h = 0;
+      ASSERT_TRUE(ReadTestData("jbig2/" + row.reference, &pbm));
+      ASSERT_TRUE(ReadPbm(pbm, &w, &h, &reference));
+      EXPECT_TRUE(PixelsOnly(reference, w) == pixels) << "not the reference page";
+    }
+    if (row.jbig2dec == "match") {
+      const PeerPage peer =
+          Jbig2decEmbeddedPage(data.data(), data.size(), globals.data(), globals.size());
+      ASSERT_TRUE(peer.ok);
+      EXPECT_TRUE(PixelsOnly(peer.rows, peer.width) == pixels) << "not jbig2dec's page";
+    }
     ++decoded;
   }
-  std::printf("%d embedded test files decoded beside jbig2dec\n", decoded);
+  std::printf("%d embedded test files decoded\n", decoded);
 }
 
 }  // namespace

@@ -96,17 +96,19 @@ TEST(Jbig2Image, ComposeMatchesThePixelModel) {
   std::mt19937 rng(5);
   for (int round = 0; round < 3000; ++round) {
     Jbig2Bitmap dst, src;
-    ASSERT_EQ(0, dst.Create(1 + rng() % 70, 1 + rng() % 9));
-    ASSERT_EQ(0, src.Create(1 + rng() % 70, 1 + rng() % 9));
+    // Every other round wide enough for several whole words a row.
+    const uint32_t span = round % 2 ? 70 : 300;
+    ASSERT_EQ(0, dst.Create(1 + rng() % span, 1 + rng() % 9));
+    ASSERT_EQ(0, src.Create(1 + rng() % span, 1 + rng() % 9));
     Randomize(&dst, &rng);
     Randomize(&src, &rng);
     Jbig2Bitmap expect;
     ASSERT_EQ(0, expect.Create(dst.image().width, dst.image().height));
     std::memcpy(expect.image().data, dst.image().data,
                 size_t{dst.image().stride} * dst.image().height);
-    const int64_t x = static_cast<int64_t>(rng() % 100) - 40;
+    const int64_t x = static_cast<int64_t>(rng() % (span + 30)) - 40;
     const int64_t y = static_cast<int64_t>(rng() % 16) - 6;
-    const uint32_t w = rng() % 80, h = rng() % 12, sx = rng() % 20, sy = rng() % 4;
+    const uint32_t w = rng() % (span + 10), h = rng() % 12, sx = rng() % (span / 3), sy = rng() % 4;
     const int op = static_cast<int>(rng() % 6);
     Jbig2Compose(&dst.image(), src.image(), x, y, w, h, sx, sy, op);
     for (int64_t r = 0; r < h; ++r) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,6 +70,17 @@ inline bool ReadPbm(const Bytes& pbm, uint32_t* width, uint32_t* height, Bytes* 
   *height = static_cast<uint32_t>(std::stoul(token()));
   rows->assign(pbm.begin() + at, pbm.end());
   return rows->size() == size_t{(*width + 7) / 8} * *height;
+}
+
+// Only kinds this decoder has so far: page information, generic, refinement and halftone
+// regions (also intermediate ones), pattern dictionaries and plain segments.
+inline bool OnlyKindsDecoded(const std::string& segments) {
+  static const std::regex kToken(
+      R"((g:)*(PI(\([^)]*\))*|i?(GR|RR)\([^)]*\)|PD\([^)]*\)|HR\([^)]*\)|EOP|EOF|EOS|EXT))");
+  std::stringstream ss(segments);
+  for (std::string token; ss >> token;)
+    if (!std::regex_match(token, kToken)) return false;
+  return true;
 }
 
 // Packed rows of `width` pixels with the bits past the width cleared: no decoder promises
