@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "ccitt_fuzz_params.h"
+#include "fuzz_cuts.h"
 #include "pdfcodecs/fax.h"
 #include "pdfcodecs/memory.h"
 
 using pdfcodecs::DSCCITTCodec;
 
 namespace {
+
+using pdfcodecs_fuzz::Cuts;
 
 constexpr size_t kHeader = pdfcodecs_fuzz::kFaxParamBytes + 4;
 constexpr size_t kMaxData = 8 * 1024;
@@ -47,22 +50,6 @@ Setup ReadSetup(const uint8_t* data) {
   if (p.codedAlign == 32) s.flags |= DSCCITTCodec::kCodedAlign32;
   return s;
 }
-
-// Piece sizes from 1 to `most`, drawn from a small generator.
-class Cuts {
- public:
-  Cuts(uint32_t seed, uint32_t most) : s_(seed | 1), most_(most) {}
-  uint32_t Next() {
-    s_ ^= s_ << 13;
-    s_ ^= s_ >> 17;
-    s_ ^= s_ << 5;
-    return 1 + s_ % most_;
-  }
-
- private:
-  uint32_t s_;
-  uint32_t most_;
-};
 
 // Decodes `coded` in source and destination pieces from the cuts; all output drained.
 std::vector<uint8_t> Decode(const Setup& s, const std::vector<uint8_t>& coded, Cuts in, Cuts out) {

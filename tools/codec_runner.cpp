@@ -88,9 +88,16 @@ Outcome DecodeWithPredictor(const Job& job, DSIO* out, DSIO* in, int32_t length,
 // A filter whose decoded data is a picture by itself: held whole, then written as one,
 // with black as black.
 Outcome DecodeToPicture(const Job& job, DSIO* out, DSIO* in, int32_t length, int64_t start) {
-  const PictureShape shape = job.filter->extras->picture(job.settings);
+  const FilterExtras* extras = job.filter->extras;
+  PictureShape shape;
   PictureBuffer picture;
-  const Outcome o = RunDecodeEntry(job, &picture, in, length, start);
+  Outcome o;
+  if (extras->decodeShaping) {
+    o.code = extras->decodeShaping(&picture, in, length, start, job.settings, &shape);
+  } else {
+    shape = extras->picture(job.settings);
+    o = RunDecodeEntry(job, &picture, in, length, start);
+  }
   if (Failed(o.code)) return picture.Failure(o.code);
   uint8_t* data = picture.GetDataPtr();
   const size_t size = data ? static_cast<size_t>(picture.GetSize()) : 0;

@@ -8,6 +8,7 @@
 #include "demo.h"
 #include "digest_command.h"
 #include "help.h"
+#include "info_command.h"
 #include "password_command.h"
 #include "result_text.h"
 
@@ -30,6 +31,8 @@ constexpr ToolCommand kCommands[] = {
      RunDigestCommand, PrintDigestHelp, kExitFailure},
     {"cipher", kCipherUsage, "encrypt or decrypt with AES (ECB, CBC) or RC4, no padding",
      RunCipherCommand, PrintCipherHelp, kExitFailure},
+    {"info", kInfoUsage, "list the pages and segments of a JBIG2 file or embedded stream",
+     RunInfoCommand, PrintInfoHelp, kExitFailure},
     {nullptr, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

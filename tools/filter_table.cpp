@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ccitt_entries.h"
+#include "jbig2_entries.h"
 #include "lzw_entries.h"
 #include "pdfcodecs/filters.h"
 #include "pdfcodecs/results.h"
@@ -43,6 +44,8 @@ constexpr FilterExtras kNonEmptyExtras = {nullptr, 0, nullptr, RefuseEmptyEncode
 constexpr KeyDefault kFaxDefaults[] = {{kKeyColumns, kFaxColumns}};
 constexpr FilterExtras kFaxExtras = {kFaxDefaults, 1, CcittPicture, CcittCheckInput,
                                      CcittDecodeNoting};
+constexpr FilterExtras kJbig2Extras = {nullptr,         0,       nullptr,
+                                       Jbig2CheckInput, nullptr, Jbig2DecodeShaping};
 
 constexpr FilterRow kFilters[] = {
     {"ASCIIHexDecode", "AHx", 0, Plain<pdfcodecs::ASCIIHEXDecode>,
@@ -57,8 +60,8 @@ constexpr FilterRow kFilters[] = {
      Plain<pdfcodecs::InflateBuff>, FlateEncode, true, "zlib/deflate", &kNonEmptyExtras},
     {"CCITTFaxDecode", "CCF", kFaxKeys | kImageKeys, CcittDecodeEntry, CcittEncodeEntry, true,
      "CCITT Group 3 and 4 fax", &kFaxExtras},
-    {"JBIG2Decode", nullptr, KeyBit(kKeyJBIG2Globals) | kImageKeys, nullptr, nullptr, true,
-     "JBIG2 bilevel images"},
+    {"JBIG2Decode", nullptr, KeyBit(kKeyJBIG2Globals) | kImageKeys, Jbig2DecodeEntry, nullptr, true,
+     "JBIG2 bilevel images (embedded streams)", &kJbig2Extras},
     {"DCTDecode", "DCT", kImageKeys, nullptr, nullptr, true, "JPEG baseline and progressive"},
     {"JPXDecode", nullptr, kImageKeys, nullptr, nullptr, true, "JPEG 2000"},
 };

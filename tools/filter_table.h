@@ -37,13 +37,19 @@ using InputCheck = int32_t (*)(Command direction, const Settings& settings, pdfc
 using NotingEntry = int32_t (*)(pdfcodecs::DSIO* out, pdfcodecs::DSIO* in, int32_t length,
                                 int64_t start, const Settings& settings, std::string* note);
 
+// A decode entry for data whose picture shape is known only once it is decoded (JBIG2
+// pages carry their size): it also says the shape of what it wrote.
+using ShapingEntry = int32_t (*)(pdfcodecs::DSIO* out, pdfcodecs::DSIO* in, int32_t length,
+                                 int64_t start, const Settings& settings, PictureShape* shape);
+
 // What a filter adds to its row; every member may be empty.
 struct FilterExtras {
   const KeyDefault* defaults;
   size_t defaultCount;
   PictureShape (*picture)(const Settings& settings);  // null: pictures need a predictor
   InputCheck checkInput;
-  NotingEntry decodeNoting = nullptr;  // used in place of the row's decode when set
+  NotingEntry decodeNoting = nullptr;    // used in place of the row's decode when set
+  ShapingEntry decodeShaping = nullptr;  // pictures from this decode, in place of `picture`
 };
 
 struct FilterRow {
@@ -73,7 +79,7 @@ inline bool Takes(const FilterRow& filter, KeyId key) {
 Settings FilterSettings(const FilterRow& filter);
 // Whether the filter's decoded data is a picture by itself.
 inline bool DecodesToPicture(const FilterRow& filter) {
-  return filter.extras && filter.extras->picture;
+  return filter.extras && (filter.extras->picture || filter.extras->decodeShaping);
 }
 
 }  // namespace pdfcodecs_tool

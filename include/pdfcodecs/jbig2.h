@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "pdfcodecs/dsio.h"
 #include "pdfcodecs/export.h"
 #include "pdfcodecs/frame.h"
 
@@ -30,6 +31,25 @@ enum Jbig2ComposeOp : int32_t {
 };
 
 struct Jbig2DecoderState;
+
+// One segment's header as the decoder read it, for listing a stream. `referred` points
+// into the decoder state and stays valid while the codec keeps that state.
+struct DJbig2SegmentSummary {
+  uint32_t number = 0;
+  uint8_t type = 0;         // flags & 0x3F
+  uint8_t flags = 0;        // the segment flags byte
+  uint32_t page = 0;        // the page association; 0 for none
+  uint32_t dataLength = 0;  // 0xFFFFFFFF: not known in advance
+  uint32_t received = 0;    // the data bytes held (a decoded segment may have let them go)
+  uint32_t referredCount = 0;
+  const uint32_t* referred = nullptr;
+};
+
+// How a page is striped, from its page information.
+struct DJbig2PageStriping {
+  bool striped = false;
+  uint32_t maxStripeSize = 0;
+};
 
 // The two functions InitDecoder stores for its caller; the decoder never calls them.
 using DJbig2Callback = int32_t (*)(void* userValue);
@@ -75,12 +95,32 @@ class PDFC_API DJbig2Codec : public MKAllocated {
   // Releases the page bitmap; a later DecodePage draws the page again.
   void FreePageData(uint32_t pageIndex);
 
+  // Listing a stream (our additions to the decoder's queries, for tools that show what a
+  // stream holds). The segments read so far, in the order of their headers.
+  uint32_t GetSegmentsCount();
+  // 0, or -1 when there is no such segment or no decoder state.
+  int32_t GetSegmentSummary(uint32_t segmentIndex, DJbig2SegmentSummary& summary);
+  // The page's striping, its page prepared as GetPageInfo does: 0; kErrNoPage when there
+  // is no such page; -1 when it cannot be prepared or there is no decoder state.
+  int32_t GetPageStriping(uint32_t pageIndex, DJbig2PageStriping& striping);
+
  private:
   void ReleaseDecoder();
 
   uint32_t flags = 0;
   Jbig2DecoderState* state = nullptr;
 };
+
+// Decodes the first page of an embedded JBIG2 stream (`length` bytes of `in` from
+// `start`), with the JBIG2Globals data (`globalsLength` bytes of `globals` from
+// `globalsStart`; none when `globals` is null or the length 0), and writes its rows in PDF
+// polarity (0 = black): (width + 7) / 8 bytes each, or with `padded` the page's stride (a
+// multiple of 4 bytes) in one write. `width` and `height` receive the page size.
+// 0, a stream's result code, kErrNoMemory, or kErrDamaged when no page decodes (also a
+// page whose width x height does not fit in 32 bits, refused before any allocation).
+PDFC_API int32_t JBIG2Decode(DSIO* out, DSIO* in, int64_t start, int64_t length, DSIO* globals,
+                             int64_t globalsStart, int64_t globalsLength, uint32_t& width,
+                             uint32_t& height, int32_t padded);
 
 }  // namespace pdfcodecs
 

@@ -1,5 +1,6 @@
 #include "jbig2/jbig2_decoder.h"
 #include "jbig2/jbig2_page.h"
+#include "jbig2/jbig2_segment.h"
 #include "pdfcodecs/jbig2.h"
 #include "pdfcodecs/results.h"
 
@@ -79,6 +80,34 @@ void DJbig2Codec::FreePageData(uint32_t pageIndex) {
     page->bitmap = Jbig2Bitmap();
     page->hasBitmap = false;
   }
+}
+
+uint32_t DJbig2Codec::GetSegmentsCount() {
+  return state ? static_cast<uint32_t>(state->segments.size()) : 0;
+}
+
+int32_t DJbig2Codec::GetSegmentSummary(uint32_t segmentIndex, DJbig2SegmentSummary& summary) {
+  if (!state || segmentIndex >= state->segments.size()) return -1;
+  const Jbig2Segment* segment = state->segments[segmentIndex];
+  summary.number = segment->number();
+  summary.type = segment->type();
+  summary.flags = segment->flags();
+  summary.page = segment->page();
+  summary.dataLength = segment->dataLength();
+  summary.received = static_cast<uint32_t>(segment->received());
+  summary.referredCount = static_cast<uint32_t>(segment->referred().size());
+  summary.referred = segment->referred().begin();
+  return 0;
+}
+
+int32_t DJbig2Codec::GetPageStriping(uint32_t pageIndex, DJbig2PageStriping& striping) {
+  uint32_t width = 0, height = 0, xResolution = 0, yResolution = 0;
+  const int32_t r = GetPageInfo(pageIndex, width, height, xResolution, yResolution);
+  if (r != 0) return r;
+  const Jbig2Page* page = state->FindPage(pageIndex + 1);
+  striping.striped = page->striped;
+  striping.maxStripeSize = page->maxStripeSize;
+  return 0;
 }
 
 }  // namespace pdfcodecs

@@ -3,13 +3,12 @@
 // file and embedded forms (with the globals in a global codec).
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "jbig2/jbig2_image.h"
+#include "jbig2/jbig2_manifest.h"
 #include "pdfcodecs/jbig2.h"
 #include "support/streams.h"
 
@@ -17,72 +16,6 @@ namespace pdfcodecs_test {
 namespace {
 
 using pdfcodecs::DJbig2Codec;
-
-struct ManifestRow {
-  std::string file, form, globals, reference, segments;
-  uint32_t page = 0, width = 0, height = 0;
-};
-
-std::vector<ManifestRow> ReadManifest() {
-  std::vector<ManifestRow> rows;
-  std::ifstream f(TestDataPath("jbig2/MANIFEST.tsv"));
-  std::string line;
-  std::getline(f, line);  // column names
-  while (std::getline(f, line)) {
-    std::vector<std::string> cells;
-    std::stringstream ss(line);
-    for (std::string cell; std::getline(ss, cell, '\t');) cells.push_back(cell);
-    if (cells.size() < 10) continue;
-    ManifestRow row;
-    row.file = cells[0];
-    row.form = cells[1];
-    row.page = static_cast<uint32_t>(std::stoul(cells[2]));
-    row.width = static_cast<uint32_t>(std::stoul(cells[3]));
-    row.height = static_cast<uint32_t>(std::stoul(cells[4]));
-    row.globals = cells[5];
-    row.reference = cells[6];
-    row.segments = cells[9];
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-// Only kinds this decoder has so far: page information, generic, refinement and halftone
-// regions (also intermediate ones), pattern dictionaries and plain segments.
-bool OnlyKindsDecoded(const std::string& segments) {
-  static const std::regex kToken(
-      R"((g:)*(PI(\([^)]*\))*|i?(GR|RR)\([^)]*\)|PD\([^)]*\)|HR\([^)]*\)|EOP|EOF|EOS|EXT))");
-  std::stringstream ss(segments);
-  for (std::string token; ss >> token;)
-    if (!std::regex_match(token, kToken)) return false;
-  return true;
-}
-
-// A P4 file's rows, packed, 1 = black.
-bool ReadPbm(const Bytes& pbm, uint32_t* width, uint32_t* height, Bytes* rows) {
-  size_t at = 0;
-  auto token = [&]() {
-    std::string t;
-    while (at < pbm.size()) {
-      const char c = static_cast<char>(pbm[at]);
-      if (c == '#') {
-        while (at < pbm.size() && pbm[at] != '\n') ++at;
-      } else if (isspace(static_cast<unsigned char>(c))) {
-        ++at;
-        if (!t.empty()) return t;
-      } else {
-        t += c;
-        ++at;
-      }
-    }
-    return t;
-  };
-  if (token() != "P4") return false;
-  *width = static_cast<uint32_t>(std::stoul(token()));
-  *height = static_cast<uint32_t>(std::stoul(token()));
-  rows->assign(pbm.begin() + at, pbm.end());
-  return rows->size() == size_t{(*width + 7) / 8} * *height;
-}
 
 // The page as packed rows without the stride's padding; empty when it did not decode.
 Bytes DecodeRow(const Bytes& in, const Bytes& globals, bool embedded, size_t chunk,
@@ -132,10 +65,7 @@ TEST(Jbig2CorpusTest, RegionFilesDecodeToTheirReferencePages) {
     ASSERT_TRUE(ReadTestData("jbig2/" + row.reference, &pbm));
     uint32_t w = 0, h = 0;
     ASSERT_TRUE(ReadPbm(pbm, &w, &h, &reference));
-    if (w % 8)
-      for (uint32_t y = 0; y < h; ++y)
-        reference[size_t{y} * ((w + 7) / 8) + (w + 7) / 8 - 1] &=
-            static_cast<uint8_t>(0xFF << (8 - w % 8));
+    reference = PixelsOnly(reference, w);
     const bool embedded = row.form == "embedded";
     EXPECT_TRUE(reference == DecodeRow(in, globals, embedded, in.size() + 1, row.page - 1));
     EXPECT_TRUE(reference == DecodeRow(in, globals, embedded, 1, row.page - 1)) << "byte by byte";

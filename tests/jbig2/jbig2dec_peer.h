@@ -11,6 +11,8 @@
 extern "C" {
 #include <jbig2.h>
 }
+// jbig2.h defines `inline` away for old C compilers.
+#undef inline
 
 namespace pdfcodecs_test {
 

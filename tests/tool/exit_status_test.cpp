@@ -166,7 +166,7 @@ TEST_F(ExitStatus, HelpAndVersion) {
   for (const char* part : {"decode", "encode", "demo", "digest", "cipher", "password", "bmp",
                            "pdfcodecs decode --help", "README", "Exit status"})
     EXPECT_NE(std::string::npos, run.out.find(part)) << part;
-  EXPECT_LT(LineCount(run.out), 30u) << run.out;
+  EXPECT_LT(LineCount(run.out), 36u) << run.out;  // two lines a command, and a few more
   run = Tool("decode --help");
   EXPECT_EQ(0, run.status);
   for (const char* part :

@@ -1,0 +1,210 @@
+// JBIG2Decode beside jbig2dec on the same embedded streams: generic-region pages (a 300 dpi
+// text page and a dithered picture, coded here with template 0 and the nominal AT pixels;
+// a scanned 300 dpi page of a PDF from the test files), and a halftone page of the test
+// files. Both decode the whole stream to packed rows. Prints our throughput over jbig2dec's.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bench_streams.h"
+#include "fax/fax_pages.h"
+#include "jbig2/jbig2dec_peer.h"
+#include "jbig2/mq_test_encoder.h"
+#include "pdfcodecs/jbig2.h"
+#include "pdfcodecs/results.h"
+#include "ratio_reporter.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A bilevel page as packed rows, 1 = black.
+struct Bitmap {
+  uint32_t width = 0, height = 0;
+  Bytes rows;
+  uint32_t RowBytes() const { return (width + 7) / 8; }
+  int At(int64_t x, int64_t y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    return rows[y * RowBytes() + x / 8] >> (7 - x % 8) & 1;
+  }
+};
+
+Bitmap TextPage300() {
+  const pdfcodecs_test::FaxPage p = pdfcodecs_test::TextPage(2480, 3508, 300);
+  Bitmap b{p.width, p.height, p.rows};
+  for (uint8_t& byte : b.rows) byte = static_cast<uint8_t>(~byte);  // fax rows: 1 = white
+  return b;
+}
+
+// A smooth picture (two shaded discs over a ramp) ordered-dithered with a Bayer 8 x 8 matrix.
+Bitmap DitheredPicture(uint32_t width, uint32_t height) {
+  static const int kBayer[8][8] = {
+      {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+      {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+      {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+      {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
+  Bitmap b{width, height, Bytes(size_t{(width + 7) / 8} * height)};
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      double g = 0.2 + 0.6 * x / width;
+      const double d1 = std::hypot(x - 0.35 * width, y - 0.4 * height) / (0.3 * width);
+      const double d2 = std::hypot(x - 0.7 * width, y - 0.7 * height) / (0.2 * width);
+      if (d1 < 1) g = 0.9 * (1 - d1 * d1) + 0.05;
+      if (d2 < 1) g = 0.1 + 0.5 * d2;
+      if (g * 64 > kBayer[y % 8][x % 8])
+        b.rows[size_t{y} * b.RowBytes() + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+  return b;
+}
+
+void Put32(Bytes* out, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) out->push_back(static_cast<uint8_t>(v >> s));
+}
+
+void PutSegment(Bytes* out, uint32_t number, uint8_t type, const Bytes& data) {
+  Put32(out, number);
+  out->push_back(type);
+  out->push_back(0);  // no referred-to segments
+  out->push_back(1);  // page 1
+  Put32(out, static_cast<uint32_t>(data.size()));
+  out->insert(out->end(), data.begin(), data.end());
+}
+
+// Template 0 with its nominal AT pixels: the 16 neighbours, bit 0 first.
+uint32_t Context(const Bitmap& b, int64_t x, int64_t y) {
+  static const int kNeighbours[16][2] = {{-1, 0}, {-2, 0}, {-3, 0},  {-4, 0},  {3, -1},  {2, -1},
+                                         {1, -1}, {0, -1}, {-1, -1}, {-2, -1}, {-3, -1}, {2, -2},
+                                         {1, -2}, {0, -2}, {-1, -2}, {-2, -2}};
+  uint32_t cx = 0;
+  for (int i = 0; i < 16; ++i)
+    cx |= uint32_t(b.At(x + kNeighbours[i][0], y + kNeighbours[i][1])) << i;
+  return cx;
+}
+
+// The embedded stream of one page: page information and one immediate generic region.
+Bytes GenericRegionStream(const Bitmap& b) {
+  pdfcodecs::test::MqTestEncoder mq;
+  std::vector<uint8_t> contexts(1 << 16, 0);
+  for (uint32_t y = 0; y < b.height; ++y)
+    for (uint32_t x = 0; x < b.width; ++x) mq.Encode(b.At(x, y), &contexts[Context(b, x, y)]);
+  const Bytes coded = mq.Finish();
+
+  Bytes info, region, stream;
+  Put32(&info, b.width);
+  Put32(&info, b.height);
+  Put32(&info, 11811);  // 300 dpi in pixels per metre
+  Put32(&info, 11811);
+  info.insert(info.end(), {0, 0, 0});
+  Put32(&region, b.width);
+  Put32(&region, b.height);
+  Put32(&region, 0);
+  Put32(&region, 0);
+  region.push_back(0);  // OR
+  region.push_back(0);  // arithmetic, template 0, no typical prediction
+  region.insert(region.end(), {3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE});  // nominal AT
+  region.insert(region.end(), coded.begin(), coded.end());
+  PutSegment(&stream, 0, 48, info);
+  PutSegment(&stream, 1, 38, region);
+  PutSegment(&stream, 2, 49, {});
+  return stream;
+}
+
+Bytes TestFile(const std::string& rel) {
+  std::ifstream f(std::string(PDFC_TESTDATA_DIR) + "/jbig2/" + rel, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+struct Case {
+  std::string name;
+  Bytes stream, globals;
+  size_t pageBytes = 0;     // of the decoded rows
+  bool oursAgrees = false;  // our page is jbig2dec's (else a kind we do not decode yet)
+};
+
+// Our page once, beside jbig2dec's: whether the pixels agree.
+bool SamePage(const Case& c, const pdfcodecs_test::PeerPage& peer) {
+  pdfcodecs_bench::Streams io(c.stream, peer.rows.size());
+  pdfcodecs::DSizedMemoryBlock globals;
+  globals.Create(0, 0);
+  if (!c.globals.empty()) globals.Write(c.globals.data(), static_cast<int32_t>(c.globals.size()));
+  uint32_t w = 0, h = 0;
+  if (pdfcodecs::JBIG2Decode(&io.out, &io.in, 0, c.stream.size(), &globals, 0, c.globals.size(), w,
+                             h, 0) != pdfcodecs::kOk ||
+      w != peer.width || h != peer.height || io.out.GetSize() != int64_t(peer.rows.size()))
+    return false;
+  Bytes ours(io.out.GetDataPtr(), io.out.GetDataPtr() + io.out.GetSize());
+  for (uint8_t& b : ours) b = static_cast<uint8_t>(~b);  // PDF polarity: 0 = black
+  return pdfcodecs_test::PixelsOnly(ours, w) == pdfcodecs_test::PixelsOnly(peer.rows, w);
+}
+
+std::vector<Case>& Cases() {
+  static std::vector<Case> cases = [] {
+    std::vector<Case> v;
+    const Bitmap text = TextPage300(), dithered = DitheredPicture(2000, 2400);
+    v.push_back({"generic/text300", GenericRegionStream(text), {}, text.rows.size()});
+    v.push_back({"generic/dithered", GenericRegionStream(dithered), {}, dithered.rows.size()});
+    const Bytes scanned = TestFile("pdf/pdfjs-issue12963-obj103.jb2e");
+    if (!scanned.empty()) v.push_back({"generic/pdf_page300", scanned, {}, 0});
+    const Bytes halftone = TestFile("serenity/embedded/bitmap-halftone.jb2e");
+    if (!halftone.empty()) v.push_back({"halftone/serenity", halftone, {}, 0});
+    for (Case& c : v) {
+      const pdfcodecs_test::PeerPage page = pdfcodecs_test::Jbig2decEmbeddedPage(
+          c.stream.data(), c.stream.size(), c.globals.data(), c.globals.size());
+      c.pageBytes = page.rows.size();
+      c.oursAgrees = page.ok && SamePage(c, page);
+    }
+    return v;
+  }();
+  return cases;
+}
+
+void DecodeOurs(benchmark::State& state, const Case* c) {
+  if (!c->oursAgrees) {
+    state.SkipWithError("our page is not jbig2dec's (a segment kind not decoded yet?)");
+    return;
+  }
+  pdfcodecs_bench::Streams io(c->stream, c->pageBytes);
+  pdfcodecs::DSizedMemoryBlock globals;
+  globals.Create(0, 0);
+  if (!c->globals.empty())
+    globals.Write(c->globals.data(), static_cast<int32_t>(c->globals.size()));
+  for (auto _ : state) {
+    io.Rewind();
+    uint32_t w = 0, h = 0;
+    const int32_t r = pdfcodecs::JBIG2Decode(&io.out, &io.in, 0, c->stream.size(), &globals, 0,
+                                             c->globals.size(), w, h, 0);
+    if (r != pdfcodecs::kOk || io.out.GetPosition() != static_cast<int64_t>(c->pageBytes)) {
+      state.SkipWithError("JBIG2Decode failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c->pageBytes));
+}
+
+void DecodeJbig2dec(benchmark::State& state, const Case* c) {
+  for (auto _ : state) {
+    const pdfcodecs_test::PeerPage page = pdfcodecs_test::Jbig2decEmbeddedPage(
+        c->stream.data(), c->stream.size(), c->globals.data(), c->globals.size());
+    if (!page.ok) {
+      state.SkipWithError("jbig2dec failed");
+      break;
+    }
+    benchmark::DoNotOptimize(page.rows.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c->pageBytes));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const Case& c : Cases()) {
+    benchmark::RegisterBenchmark(("decode/" + c.name + "/ours").c_str(), DecodeOurs, &c);
+    benchmark::RegisterBenchmark(("decode/" + c.name + "/jbig2dec").c_str(), DecodeJbig2dec, &c);
+  }
+  return pdfcodecs_bench::RunWithRatios(argc, argv, "ours", {"jbig2dec"});
+}

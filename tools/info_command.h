@@ -1,0 +1,16 @@
+// `pdfcodecs info`: what a JBIG2 file or embedded stream holds, page by page and segment by
+// segment.
+#ifndef PDFC_TOOLS_INFO_COMMAND_H
+#define PDFC_TOOLS_INFO_COMMAND_H
+
+#include <cstdio>
+
+namespace pdfcodecs_tool {
+
+extern const char kInfoUsage[];
+int RunInfoCommand(int argc, const char* const* argv);
+void PrintInfoHelp(std::FILE* to);
+
+}  // namespace pdfcodecs_tool
+
+#endif
