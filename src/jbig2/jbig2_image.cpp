@@ -85,7 +85,10 @@ int32_t Jbig2ImageCreate(DJBig2Image* image, uint32_t width, uint32_t height) {
   *image = DJBig2Image{};
   if (uint64_t{width} * height > UINT32_MAX) return -1;
   const uint32_t stride = Jbig2Stride(width);
+  // Rows are padded to 4 bytes: a narrow bitmap needs more bytes than pixels/8 and its
+  // size, too, must fit in 32 bits.
   const uint64_t bytes = uint64_t{stride} * height;
+  if (bytes > UINT32_MAX) return -1;
   if (bytes > 0) {
     image->data = static_cast<unsigned char*>(MKallocI(static_cast<size_t>(bytes), kMKDefaultPool));
     if (!image->data) return -1;

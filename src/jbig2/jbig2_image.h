@@ -26,7 +26,8 @@ inline uint8_t Jbig2RowByteAt(const uint8_t* row, uint32_t bytes, int64_t bit) {
 }
 
 // Makes `image` a white width x height bitmap: 0, or -1 with a null data pointer when
-// width x height does not fit in 32 bits or the memory cannot be had. A 0-pixel bitmap
+// width x height, or the bytes of its padded rows, do not fit in 32 bits, or the memory
+// cannot be had. A 0-pixel bitmap
 // has no data and succeeds.
 int32_t Jbig2ImageCreate(DJBig2Image* image, uint32_t width, uint32_t height);
 // Releases the bits; the image becomes 0 x 0.

@@ -5,7 +5,9 @@
 namespace pdfcodecs {
 
 int32_t Jbig2PageInfoSegment::Decode(Jbig2Page* page) {
-  if (!page || page->number != this->page()) return 0;
+  // The first page information of a page describes it; a later one would change the
+  // page's size under its bitmap, and changes nothing.
+  if (!page || page->number != this->page() || page->width != 0) return 0;
   const uint8_t* d = data();
   const size_t n = received();
   page->width = Jbig2ReadBE(d, n, 0, 4);

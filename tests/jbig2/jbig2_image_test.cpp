@@ -59,6 +59,10 @@ TEST(Jbig2Image, CreateSizesAndLimits) {
     // width x height beyond 32 bits: no bits, -1, without allocating.
     EXPECT_EQ(-1, b.Create(0x10000, 0x10001));
     EXPECT_EQ(nullptr, b.image().data);
+    // 1 pixel wide: within 32 bits as pixels, but 4 bytes a row are 16 GiB.
+    EXPECT_EQ(-1, b.Create(1, 0xFFFFFFFF));
+    EXPECT_EQ(-1, b.Create(1, 0x40000000));
+    EXPECT_EQ(nullptr, b.image().data);
     EXPECT_EQ(0, b.Create(0, 10));  // empty, but made
     EXPECT_EQ(nullptr, b.image().data);
     MKSetAllocLimit(0);

@@ -479,6 +479,20 @@ TEST(Jbig2PageTest, AFreedPageIsDrawnAgain) {
   EXPECT_EQ(2, page.regions[0]->decodes);
 }
 
+// Only the first page information of a page describes it: a second one must not change
+// the size that GetPageInfo reports for the bitmap already drawn.
+TEST(Jbig2PageTest, ASecondPageInformationChangesNothing) {
+  RawPage page({PageInfo(1, 1, PageInfoData(3, 1)), PageInfo(2, 1, PageInfoData(4096, 4096)),
+                Region(3, 38, 1, 0, 0, {"#"})});
+  ASSERT_EQ(0, page.state.PreDecode());
+  ASSERT_EQ(0, page.state.DecodePage(1));
+  const Jbig2Page* record = page.state.FindPage(1);
+  EXPECT_EQ(3u, record->width);
+  EXPECT_EQ(1u, record->height);
+  EXPECT_EQ(3u, record->bitmap.image().width);
+  EXPECT_EQ(".#.\n", page.Text(1));
+}
+
 }  // namespace
 }  // namespace pdfcodecs_test
 
