@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "jbig2/huffman_table.h"
 #include "jbig2/jbig2_factory.h"
 #include "jbig2/jbig2_page.h"
 #include "jbig2/jbig2_segment.h"
@@ -25,6 +26,7 @@ Jbig2DecoderState::Jbig2DecoderState(uint32_t decoderMode, Jbig2DecoderState* gl
 Jbig2DecoderState::~Jbig2DecoderState() {
   for (Jbig2Page* page : pages) delete page;
   for (Jbig2Segment* segment : segments) delete segment;
+  for (Jbig2HuffmanTable* table : standardTables) delete table;
 }
 
 int32_t Jbig2DecoderState::Pump(const uint8_t* bytes, size_t count) {

@@ -12,6 +12,7 @@
 
 namespace pdfcodecs {
 
+class Jbig2HuffmanTable;
 class Jbig2Segment;
 struct Jbig2Page;
 
@@ -52,6 +53,9 @@ struct Jbig2DecoderState : MKAllocated {
   int32_t PreparePage(Jbig2Page* page);
   // 0 when there is no such page.
   int32_t DecodePage(uint32_t number);
+  // Standard Huffman table B.(index + 1), built on first use and kept with the state; null
+  // for an index past B.15 or when it cannot be built for lack of memory.
+  const Jbig2HuffmanTable* StandardTable(uint32_t index);
 
   void* userValue = nullptr;
   DJbig2Callback callback1 = nullptr;
@@ -66,6 +70,7 @@ struct Jbig2DecoderState : MKAllocated {
   Jbig2DecoderState* global = nullptr;
   Jbig2Array<Jbig2Page*> pages;  // owned, ascending page numbers
   uint32_t referralDepth = 0;
+  Jbig2HuffmanTable* standardTables[15] = {};  // owned, built on first use
 
  private:
   int32_t Parse();
