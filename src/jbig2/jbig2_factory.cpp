@@ -9,6 +9,7 @@
 #include "jbig2/pattern_dict_segment.h"
 #include "jbig2/plain_segment.h"
 #include "jbig2/refinement_region_segment.h"
+#include "jbig2/tables_segment.h"
 
 namespace pdfcodecs {
 namespace {
@@ -40,6 +41,8 @@ Jbig2Segment* CreateJbig2Segment(Jbig2DecoderState* owner, Jbig2SegmentHeader&& 
       return Make<Jbig2PageInfoSegment>(owner, std::move(header));
     case kJbig2EndOfStripe:
       return Make<Jbig2EndOfStripeSegment>(owner, std::move(header));
+    case kJbig2Tables:
+      return Make<Jbig2TablesSegment>(owner, std::move(header));
     default:  // end of page, end of file, profiles, extension and unknown kinds
       return Make<Jbig2PlainSegment>(owner, std::move(header));
   }

@@ -13,6 +13,8 @@
 #include "jbig2/huffman_standard_tables.h"
 #include "jbig2/huffman_table.h"
 #include "jbig2/jbig2_decoder.h"
+#include "jbig2/jbig2_factory.h"
+#include "jbig2/tables_segment.h"
 #include "support/alloc_limit.h"
 
 using namespace pdfcodecs;
@@ -339,6 +341,41 @@ TEST(Jbig2Huffman, MalformedCustomTablesFail) {
   for (int i = 0; i < 16; ++i) tiny.Put(1, 2), tiny.Put(0, 1);
   const std::vector<uint8_t> endless = TablesSegment(false, 2, 1, INT32_MIN + 1, INT32_MAX, tiny);
   EXPECT_EQ(kJbig2HuffmanBadLines, BuildJbig2CustomTable(endless.data(), endless.size(), &table));
+}
+
+// A tables segment builds its table once from its data and fails on data that does not.
+TEST(Jbig2Huffman, TablesSegmentBuildsItsTable) {
+  BitWriter lines;
+  lines.Put(1, 2), lines.Put(2, 2);
+  const std::vector<uint8_t> good = TablesSegment(false, 2, 1, 5, 5, lines);
+  const std::vector<uint8_t> bad(good.begin(), good.begin() + 8);
+  Jbig2DecoderState state(0, nullptr);
+  for (const auto* data : {&good, &bad}) {
+    Jbig2SegmentHeader header;
+    header.flags = kJbig2Tables;
+    header.dataLength = static_cast<uint32_t>(data->size());
+    std::unique_ptr<Jbig2Segment> segment(CreateJbig2Segment(&state, std::move(header)));
+    ASSERT_NE(nullptr, segment);
+    ASSERT_EQ(static_cast<int64_t>(data->size()), segment->ReceiveData(data->data(), data->size()));
+    auto* tables = static_cast<Jbig2TablesSegment*>(segment.get());
+    EXPECT_EQ(nullptr, tables->table());
+    const int32_t result = data == &good ? 0 : -1;
+    EXPECT_EQ(result, segment->Process(nullptr));
+    EXPECT_EQ(result, segment->Process(nullptr));
+    EXPECT_EQ(0u, segment->received());  // the data is released
+    if (data != &good) {
+      EXPECT_EQ(nullptr, tables->table());
+      continue;
+    }
+    ASSERT_NE(nullptr, tables->table());
+    BitWriter coded;
+    coded.Put("0");
+    coded.Put(2, 32);  // lower range: 4 - 2
+    coded.Put("10");
+    coded.Put(7, 32);  // upper range: 5 + 7
+    ExpectDecodes(*tables->table(), coded.bytes(),
+                  {{kJbig2HuffmanValue, 2}, {kJbig2HuffmanValue, 12}});
+  }
 }
 
 TEST(Jbig2Huffman, StandardTablesBuiltOncePerState) {
