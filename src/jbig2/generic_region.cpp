@@ -117,9 +117,9 @@ bool CalmRow(const uint8_t* up, uint32_t bytes) {
 // Pixels 0..n-1 of byte k, those set in `skipped` not coded (0). Called with n = 8 and no
 // skipped pixels for whole bytes, where the loop unrolls into fixed shifts. kBranch: the
 // new pixel enters the row register through a branch (see CalmRow).
-template <int T, bool kAnyAt, bool kSkip, bool kBranch>
+template <int T, bool kAnyAt, bool kSkip, bool kBranch, typename Cx>
 PDFC_MQ_INLINE void DecodeByte(uint32_t n, uint32_t skipped, uint32_t k, const AtRows& at,
-                               uint32_t width, uint8_t* cx, Jbig2MqDecoder* mq, RowRegisters* g,
+                               uint32_t width, Cx* cx, Jbig2MqDecoder* mq, RowRegisters* g,
                                uint8_t* row) {
   constexpr Layout L = kAnyAt ? kFixedLayout[T] : kNominalLayout[T];
 #pragma GCC unroll 8
@@ -152,9 +152,8 @@ PDFC_MQ_INLINE void DecodeByte(uint32_t n, uint32_t skipped, uint32_t k, const A
 // registers, and keeps the current row's byte written so they can be read there. The
 // decoder works on a local copy: stores to context bytes may alias any member of the
 // caller's, so only a copy stays in registers.
-template <int T, bool kAnyAt>
-int32_t DecodeRows(const GenericRegionParams& p, uint8_t* cx, Jbig2MqDecoder* shared,
-                   DJBig2Image* im) {
+template <int T, bool kAnyAt, typename Cx>
+int32_t DecodeRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared, DJBig2Image* im) {
   constexpr Layout L = kAnyAt ? kFixedLayout[T] : kNominalLayout[T];
   Jbig2MqDecoder mq = *shared;
   const uint32_t width = im->width, stride = im->stride;
@@ -200,9 +199,8 @@ int32_t DecodeRows(const GenericRegionParams& p, uint8_t* cx, Jbig2MqDecoder* sh
   return 0;
 }
 
-template <bool kAnyAt>
-int32_t DecodeArith(const GenericRegionParams& p, uint8_t* cx, Jbig2MqDecoder* mq,
-                    DJBig2Image* im) {
+template <bool kAnyAt, typename Cx>
+int32_t DecodeArith(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* mq, DJBig2Image* im) {
   switch (p.GBTEMPLATE) {
     case 0:
       return DecodeRows<0, kAnyAt>(p, cx, mq, im);
@@ -213,6 +211,21 @@ int32_t DecodeArith(const GenericRegionParams& p, uint8_t* cx, Jbig2MqDecoder* m
     default:
       return DecodeRows<3, kAnyAt>(p, cx, mq, im);
   }
+}
+
+// Regions of at least this many pixels per context decode on wide contexts (Jbig2MqWide):
+// widening and narrowing the contexts costs less than the load each decision saves.
+constexpr uint64_t kWidePixelsPerContext = 8;
+
+int32_t DecodeWide(const GenericRegionParams& p, uint8_t* cx, Jbig2MqDecoder* mq, DJBig2Image* im) {
+  const size_t count = GenericContextCount(p.GBTEMPLATE);
+  MKBlock block(count * sizeof(uint32_t));
+  if (!block) return DecodeArith<false>(p, cx, mq, im);
+  uint32_t* wide = reinterpret_cast<uint32_t*>(block.get());
+  for (size_t i = 0; i < count; ++i) wide[i] = Jbig2MqWide(cx[i]);
+  const int32_t r = DecodeArith<false>(p, wide, mq, im);
+  for (size_t i = 0; i < count; ++i) cx[i] = static_cast<uint8_t>(wide[i]);
+  return r;
 }
 
 bool HasNominalAt(const GenericRegionParams& p) {
@@ -234,8 +247,11 @@ int32_t DecodeGenericArith(const GenericRegionParams& p, uint8_t* contexts, Jbig
                            DJBig2Image* bitmap) {
   const int32_t r = CheckArith(p, contexts, mq, bitmap);
   if (r) return r < 0 ? -1 : 0;
-  return HasNominalAt(p) ? DecodeArith<false>(p, contexts, mq, bitmap)
-                         : DecodeArith<true>(p, contexts, mq, bitmap);
+  if (!HasNominalAt(p)) return DecodeArith<true>(p, contexts, mq, bitmap);
+  const uint64_t pixels = uint64_t{bitmap->width} * bitmap->height;
+  if (pixels >= kWidePixelsPerContext * GenericContextCount(p.GBTEMPLATE))
+    return DecodeWide(p, contexts, mq, bitmap);
+  return DecodeArith<false>(p, contexts, mq, bitmap);
 }
 
 int32_t DecodeGenericArithAnyAt(const GenericRegionParams& p, uint8_t* contexts, Jbig2MqDecoder* mq,

@@ -60,6 +60,31 @@ constexpr std::array<Jbig2MqState, kJbig2MqStates> MakeTable() {
 
 inline constexpr std::array<Jbig2MqState, kJbig2MqStates> kJbig2MqTable = mq_detail::MakeTable();
 
+// A context widened for long regions: Qe in bits 16-31 beside the context byte in bits 0-7, so
+// a decision loads one word instead of the byte and then its row.
+constexpr uint32_t Jbig2MqWide(uint8_t cx) {
+  return uint32_t{kJbig2MqTable[cx & kJbig2MqRowMask].qe} << 16 | cx;
+}
+
+namespace mq_detail {
+
+// The wide context that follows each context byte after an MPS (kLps false) or an LPS.
+template <bool kLps>
+constexpr std::array<uint32_t, 256> MakeWideNext() {
+  std::array<uint32_t, 256> t{};
+  for (size_t cx = 0; cx < 256; ++cx) {
+    if ((cx & kJbig2MqRowMask) >= kJbig2MqStates) continue;
+    const Jbig2MqState& s = kJbig2MqTable[cx & kJbig2MqRowMask];
+    t[cx] = Jbig2MqWide(static_cast<uint8_t>(cx ^ (kLps ? s.nlpsXor : s.nmpsXor)));
+  }
+  return t;
+}
+
+}  // namespace mq_detail
+
+inline constexpr std::array<uint32_t, 256> kJbig2MqWideNmps = mq_detail::MakeWideNext<false>();
+inline constexpr std::array<uint32_t, 256> kJbig2MqWideNlps = mq_detail::MakeWideNext<true>();
+
 }  // namespace pdfcodecs
 
 #endif
