@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../tests/security/openssl_hash_v5.h"
+#include "../tests/security/security_support.h"
 #include "pdfcodecs/security.h"
 #include "ratio_reporter.h"
 
@@ -46,17 +47,7 @@ const Dictionary& Made() {
 const std::string kWrongPassword = "incorrect horse battery staple";
 
 uint32_t CheckUser(const Dictionary& d, const std::string& password) {
-  PDF_CheckPasswordV5 rec{};
-  rec.Password = password.data();
-  rec.PasswordLen = static_cast<uint32_t>(password.size());
-  rec.O = d.O;
-  rec.U = d.U;
-  rec.OE = d.OE;
-  rec.UE = d.UE;
-  rec.Perms = d.Perms;
-  rec.P = d.P;
-  rec.EncryptMetadata = 1;
-  rec.Mode = kPdfV5ModeUser;
+  PDF_CheckPasswordV5 rec = pdfcodecs_test::CheckRecordOf(d, password, kPdfV5ModeUser, 1);
   return PDF_CheckPassword_V5(rec, 1);
 }
 

@@ -1,5 +1,7 @@
 #include "bmp_command.h"
 
+#include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,7 +31,7 @@ struct BmpArgs {
   Format format = kFormatPnm;
 };
 
-constexpr OptionSpec kBmpOptions[] = {{"format", true}};
+constexpr OptionRule kBmpOptions[] = {{"format", true}};
 
 int ParseArgs(int argc, const char* const* argv, BmpArgs* args) {
   Arguments parsed;
@@ -204,11 +206,12 @@ void PrintBmpHelp(std::FILE* to) {
                "  --format=pnm   a PPM file (the default)\n"
                "  --format=png   a PNG file\n"
                "\n"
-               "The picture is held whole: a header claiming more than %llu pixels is\n"
+               "The picture is held whole: a header claiming more than %" PRIu64
+               " pixels is\n"
                "refused. A file that holds fewer rows than its header claims (cut short, or\n"
                "run-length data that ends early or lacks its end-of-bitmap code) gives a\n"
                "picture of the rows its data reaches, with a warning (exit status 3).\n",
-               kBmpUsage, static_cast<unsigned long long>(kMaxBmpPixels));
+               kBmpUsage, static_cast<uint64_t>(kMaxBmpPixels));
   PrintExitStatus(to, true);
 }
 

@@ -60,7 +60,7 @@ const CipherRow* FindCipher(const char* name) {
   return nullptr;
 }
 
-constexpr OptionSpec kCipherOptions[] = {
+constexpr OptionRule kCipherOptions[] = {
     {"key", true}, {"iv", true}, {"encrypt", false}, {"decrypt", false}};
 
 // Empty when the request is whole, else what is wrong with it.

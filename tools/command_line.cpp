@@ -102,16 +102,16 @@ std::string OutsideAllowed(const std::string& key, const std::string& value,
          ")";
 }
 
-bool ReadOptions(const Arguments& args, const OptionSpec* specs, size_t count, OptionValues* values,
+bool ReadOptions(const Arguments& args, const OptionRule* rules, size_t count, OptionValues* values,
                  std::string* error) {
   std::vector<const char*> names;
-  for (size_t i = 0; i < count; ++i) names.push_back(specs[i].name);
+  for (size_t i = 0; i < count; ++i) names.push_back(rules[i].name);
   for (const Option& o : args.options) {
-    const auto spec =
-        std::find_if(specs, specs + count, [&o](const OptionSpec& s) { return o.key == s.name; });
-    if (spec == specs + count) return *error = UnknownKey(o.key, names), false;
-    if (spec->takesValue && !o.hasValue) return *error = NeedsValue(o.key, "..."), false;
-    if (!spec->takesValue && o.hasValue)
+    const auto rule =
+        std::find_if(rules, rules + count, [&o](const OptionRule& s) { return o.key == s.name; });
+    if (rule == rules + count) return *error = UnknownKey(o.key, names), false;
+    if (rule->takesValue && !o.hasValue) return *error = NeedsValue(o.key, "..."), false;
+    if (!rule->takesValue && o.hasValue)
       return *error = "option --" + o.key + " takes no value", false;
     if (values->count(o.key)) return *error = GivenTwice(o.key), false;
     (*values)[o.key] = o.value;

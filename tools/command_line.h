@@ -35,15 +35,15 @@ const char* NearestName(const std::string& key, const std::vector<const char*>& 
 std::string UnknownKey(const std::string& key, const std::vector<const char*>& names);
 
 // The options of a command whose keys take text (`takesValue`) or nothing (a flag).
-struct OptionSpec {
+struct OptionRule {
   const char* name;
   bool takesValue;
 };
 using OptionValues = std::map<std::string, std::string>;
 
-// Checks each option against `specs`: an unknown key, a value missing or given to a flag,
+// Checks each option against `rules`: an unknown key, a value missing or given to a flag,
 // a key given twice are usage errors (false with the message). Flags map to "".
-bool ReadOptions(const Arguments& args, const OptionSpec* specs, size_t count, OptionValues* values,
+bool ReadOptions(const Arguments& args, const OptionRule* rules, size_t count, OptionValues* values,
                  std::string* error);
 
 // The one wording of each of these errors.

@@ -67,7 +67,7 @@ struct InfoArgs {
   bool embedded = false;
 };
 
-constexpr OptionSpec kInfoOptions[] = {{"embedded", false}, {"JBIG2Globals", true}};
+constexpr OptionRule kInfoOptions[] = {{"embedded", false}, {"JBIG2Globals", true}};
 
 int ParseArgs(int argc, const char* const* argv, InfoArgs* args) {
   Arguments parsed;

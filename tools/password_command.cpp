@@ -30,14 +30,14 @@ constexpr uint32_t kLastRevision = 6;
 constexpr uint32_t kV5LengthBits = 256;
 constexpr int32_t kDefaultP = -4;  // every permission
 
-constexpr OptionSpec kCheckKeys[] = {{"R", true},         {"O", true},
+constexpr OptionRule kCheckKeys[] = {{"R", true},         {"O", true},
                                      {"U", true},         {"OE", true},
                                      {"UE", true},        {"Perms", true},
                                      {"P", true},         {"ID", true},
                                      {"Length", true},    {"EncryptMetadata", true},
                                      {"mode", true},      {"password", true},
                                      {"show-key", false}, {"show-password", false}};
-constexpr OptionSpec kMakeKeys[] = {{"R", true},
+constexpr OptionRule kMakeKeys[] = {{"R", true},
                                     {"P", true},
                                     {"ID", true},
                                     {"Length", true},
@@ -76,7 +76,7 @@ bool ParseBool(const std::string& text, bool* value) {
 }
 
 // The options after `check` or `make`; false with the message of a usage error.
-bool ParseOptions(int argc, const char* const* argv, const OptionSpec* keys, size_t count,
+bool ParseOptions(int argc, const char* const* argv, const OptionRule* keys, size_t count,
                   Options* options, std::string* error) {
   Arguments args;
   if (!SplitArguments(argc, argv, 2, &args, error)) return false;

@@ -23,6 +23,9 @@ using namespace pdfcodecs_test;
 
 namespace {
 
+// Extra samples that are neither associated nor unassociated alpha (libtiff's value 0).
+constexpr uint16_t kPlainExtraSample = 0;
+
 struct Shape {
   uint32_t columns;
   uint32_t colors;
@@ -88,7 +91,7 @@ TIFF* CreatePredictedTiff(const TempTiff& file, const Shape& s) {
   TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
   TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
   if (s.colors > 1) {
-    const std::vector<uint16_t> extra(s.colors - 1, EXTRASAMPLE_UNSPECIFIED);
+    const std::vector<uint16_t> extra(s.colors - 1, kPlainExtraSample);
     TIFFSetField(t, TIFFTAG_EXTRASAMPLES, static_cast<uint16_t>(extra.size()), extra.data());
   }
   return t;

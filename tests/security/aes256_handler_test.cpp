@@ -74,18 +74,7 @@ void Generate(Entries& e, const std::string& owner, const std::string& user, int
 }
 
 PDF_CheckPasswordV5 CheckRecord(const Entries& e, const std::string& password, uint32_t mode) {
-  PDF_CheckPasswordV5 rec{};
-  rec.Password = password.data();
-  rec.PasswordLen = static_cast<uint32_t>(password.size());
-  rec.O = e.O;
-  rec.U = e.U;
-  rec.OE = e.OE;
-  rec.UE = e.UE;
-  rec.Perms = e.Perms;
-  rec.P = e.P;
-  rec.EncryptMetadata = e.encryptMetadata;
-  rec.Mode = mode;
-  return rec;
+  return CheckRecordOf(e, password, mode, e.encryptMetadata);
 }
 
 uint32_t Check(const Entries& e, const std::string& password, uint32_t mode, int32_t revision6,

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "pdfcodecs/security.h"
+
 namespace pdfcodecs_test {
 
 using Bytes = std::vector<uint8_t>;
@@ -45,6 +47,25 @@ inline Bytes NoiseBytes(size_t size, uint32_t seed) {
     x = static_cast<uint8_t>(s >> 7);
   }
   return b;
+}
+
+// A revision 5/6 check record over entries that hold O, U, OE, UE, Perms and P; the
+// password must outlive it.
+template <class Entries>
+pdfcodecs::PDF_CheckPasswordV5 CheckRecordOf(const Entries& e, const std::string& password,
+                                             uint32_t mode, int32_t encryptMetadata) {
+  pdfcodecs::PDF_CheckPasswordV5 rec{};
+  rec.Password = password.data();
+  rec.PasswordLen = static_cast<uint32_t>(password.size());
+  rec.O = e.O;
+  rec.U = e.U;
+  rec.OE = e.OE;
+  rec.UE = e.UE;
+  rec.Perms = e.Perms;
+  rec.P = e.P;
+  rec.EncryptMetadata = encryptMetadata;
+  rec.Mode = mode;
+  return rec;
 }
 
 }  // namespace pdfcodecs_test

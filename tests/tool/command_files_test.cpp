@@ -19,9 +19,7 @@ class CommandFiles : public ToolTest {
  protected:
   void SetUp() override {
     ToolTest::SetUp();
-    Write("data.bin", MixedBytes(5000));
-    Write("text.txt", Bytes{'h', 'e', 'l', 'l', 'o'});
-    Write("empty.bin", {});
+    WriteCommonInputs();
     Write("odd.bin", Bytes(33, 7));
     // 4 KB of 0xFF: white runs as long as a row of 2^20 pixels, row after row, a 4 GiB
     // picture.
@@ -99,7 +97,7 @@ TEST_F(CommandFiles, StandardInputGoesToATemporaryFileNotToMemory) {
       "head -c 268435456 /dev/zero | /usr/bin/time -f %M -o rss.txt TOOL decode Fl - out.bin");
   EXPECT_EQ(1, run.status) << run.err;
   EXPECT_NE(std::string::npos, run.err.find("decode: FlateDecode failed")) << run.err;
-  const long kilobytes = PeakKilobytes("rss.txt");
+  const int64_t kilobytes = PeakKilobytes("rss.txt");
   ASSERT_GT(kilobytes, 0);
   EXPECT_LT(kilobytes, 64 * 1024) << "peak resident kilobytes";
 }

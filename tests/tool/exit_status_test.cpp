@@ -23,9 +23,7 @@ class ExitStatus : public ToolTest {
  protected:
   void SetUp() override {
     ToolTest::SetUp();
-    Write("data.bin", MixedBytes(5000));
-    Write("text.txt", Bytes{'h', 'e', 'l', 'l', 'o'});
-    Write("empty.bin", {});
+    WriteCommonInputs();
   }
 
   // Runs the case and checks its status and its one stderr line: what was wrong, the

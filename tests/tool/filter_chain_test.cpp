@@ -206,7 +206,7 @@ TEST_F(FilterChain, WhatPassesBetweenFiltersIsNotHeldInMemory) {
       "wc -c");
   ASSERT_EQ(0, run.status) << run.err;
   EXPECT_EQ("33554432\n", run.out);
-  const long kilobytes = PeakKilobytes("rss.txt");
+  const int64_t kilobytes = PeakKilobytes("rss.txt");
   ASSERT_GT(kilobytes, 0);
   EXPECT_LT(kilobytes, 64 * 1024) << "peak resident kilobytes";
   EXPECT_EQ("", Shell("ls -A spool").out) << "the temporary file is unlinked at once";

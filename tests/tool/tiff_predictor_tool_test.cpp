@@ -13,6 +13,9 @@
 namespace pdfcodecs_test {
 namespace {
 
+// Extra samples that are neither associated nor unassociated alpha (libtiff's value 0).
+constexpr uint16_t kPlainExtraSample = 0;
+
 struct Rows {
   uint32_t bits;  // per component
   uint32_t colors;
@@ -74,7 +77,7 @@ class TiffPredictorTool : public ToolTest {
     TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     const uint32_t extra = r.colors == 3 ? 0 : r.colors - 1;
     if (extra) {
-      const std::vector<uint16_t> kinds(extra, EXTRASAMPLE_UNSPECIFIED);
+      const std::vector<uint16_t> kinds(extra, kPlainExtraSample);
       TIFFSetField(t, TIFFTAG_EXTRASAMPLES, static_cast<uint16_t>(extra), kinds.data());
     }
     return t;

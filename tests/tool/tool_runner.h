@@ -38,6 +38,9 @@ class ToolTest : public ::testing::Test {
     std::ofstream f(Path(name), std::ios::binary);
     f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   }
+  // data.bin (5000 mixed bytes), text.txt ("hello") and empty.bin, the inputs most tool
+  // tests start from.
+  void WriteCommonInputs() const;
   Bytes Read(const std::string& name) const {
     std::ifstream f(Path(name), std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
@@ -66,11 +69,11 @@ class ToolTest : public ::testing::Test {
 
   // The peak resident kilobytes `/usr/bin/time -f %M -o NAME` wrote: its last line (a line
   // before it may tell the exit status); 0 when there is none.
-  long PeakKilobytes(const std::string& name) const {
+  int64_t PeakKilobytes(const std::string& name) const {
     std::ifstream f(Path(name));
     std::string line, last;
     while (std::getline(f, line)) last = line;
-    return std::atol(last.c_str());
+    return std::strtoll(last.c_str(), nullptr, 10);
   }
 
   std::string dir_;
@@ -106,6 +109,12 @@ inline Bytes MixedBytes(size_t size, uint32_t seed = 1) {
   }
   b.resize(size);
   return b;
+}
+
+inline void ToolTest::WriteCommonInputs() const {
+  Write("data.bin", MixedBytes(5000));
+  Write("text.txt", Bytes{'h', 'e', 'l', 'l', 'o'});
+  Write("empty.bin", {});
 }
 
 }  // namespace pdfcodecs_test
