@@ -68,6 +68,13 @@ class Jbig2Array {
     size_ += n;
     return true;
   }
+  // Adds `n` zero-filled values; false (nothing changed) when memory runs out.
+  bool AppendZeros(size_t n) {
+    if (n > SIZE_MAX - size_ || !Reserve(size_ + n)) return false;
+    if (n) std::memset(data_ + size_, 0, n * sizeof(T));
+    size_ += n;
+    return true;
+  }
   // Drops the first `n` values, moving the rest to the front.
   void DropFront(size_t n) {
     if (n >= size_) {

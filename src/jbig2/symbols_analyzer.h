@@ -1,0 +1,87 @@
+// The connected-component analysis behind symbol coding: a page is cut into its
+// 8-connected components, each distinct component bitmap becomes one symbol, and every
+// component becomes an instance placing its symbol at the component's top-left corner.
+#ifndef PDFC_JBIG2_SYMBOLS_ANALYZER_H
+#define PDFC_JBIG2_SYMBOLS_ANALYZER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "frame/owned.h"
+#include "jbig2/jbig2_array.h"
+#include "pdfcodecs/jbig2.h"
+
+namespace pdfcodecs {
+
+class DJB2_SymbolsAnalyzer {
+ public:
+  struct Instance {
+    uint32_t x = 0;
+    uint32_t y = 0;
+    uint32_t symbol = 0;  // an index into Symbols()
+  };
+
+  DJB2_SymbolsAnalyzer() = default;
+  DJB2_SymbolsAnalyzer(const DJB2_SymbolsAnalyzer&) = delete;
+  DJB2_SymbolsAnalyzer& operator=(const DJB2_SymbolsAnalyzer&) = delete;
+
+  // Analyses `page` (1 = black; the bits after a row's last pixel are ignored), replacing
+  // what an earlier call found: 0, kErrNoMemory, or kErrLimits when the work map does not
+  // fit in 32 bits or the components' boxes would take far more memory than the page.
+  // After a failure nothing is held.
+  int32_t Analyze(const DJBig2Image& page);
+
+  // Whether the foreground was the 0 bits (the page was more than half black).
+  bool foregroundIsZero() const { return foregroundIsZero_; }
+  // The distinct symbols ordered by height, then width, then black-pixel count; their bits
+  // stay owned by the analyzer. A symbol of inverted polarity keeps the page's bit values.
+  size_t SymbolCount() const { return images_.size(); }
+  const DJBig2Image* Symbols() const { return images_.data(); }
+  // One instance per component, in the order the scan met them.
+  size_t InstanceCount() const { return instances_.size(); }
+  const Instance* Instances() const { return instances_.data(); }
+
+ private:
+  struct Entry {
+    uint32_t width;
+    uint32_t height;
+    uint32_t blackCount;
+    uint32_t stride;
+    uint32_t hash;
+    size_t offset;  // of the bits in bits_
+  };
+  struct Box {
+    uint32_t x0, y0, x1, y1;  // inclusive, in map coordinates
+  };
+
+  void Clear();
+  int32_t BuildMap(const DJBig2Image& page);
+  int32_t Scan();
+  int32_t Grow(uint32_t start, Box* box);
+  int32_t CutOut(const Box& box);
+  int32_t FindOrAdd(const Entry& candidate, uint32_t* symbol);
+  bool SameBits(const Entry& a, const Entry& b) const;
+  bool GrowTable();
+  int32_t Finish();
+
+  bool foregroundIsZero_ = false;
+  uint32_t mapWidth_ = 0;
+  uint32_t mapHeight_ = 0;
+  std::unique_ptr<uint8_t, MKDeleter> map_;
+  Jbig2Array<uint32_t> component_;  // map positions of the component being collected
+  uint64_t boxBudget_ = 0;          // box bytes the cut-outs may still take
+
+  Jbig2Array<Entry> entries_;   // in the order they were found
+  Jbig2Array<uint8_t> bits_;    // every symbol's rows, stride bytes each
+  Jbig2Array<uint32_t> table_;  // hash slots: entry index + 1, 0 = empty
+  Jbig2Array<Instance> found_;  // symbols numbered in finding order
+  Jbig2Array<uint32_t> order_;  // the sort index: entry indices in symbol order
+
+  Jbig2Array<DJBig2Image> images_;
+  Jbig2Array<Instance> instances_;
+};
+
+}  // namespace pdfcodecs
+
+#endif
