@@ -21,24 +21,11 @@ class Jbig2MqDecoder {
   // DECODE with the context byte `cx`, which moves to its next state: the decoded bit.
   // Hot loops decode through a local copy of the decoder (copied back when done): stores
   // to context bytes may alias any member, so only a copy stays in registers.
-  PDFC_MQ_INLINE uint32_t Decode(uint8_t* cx) { return DecodeWith<ByteContext>(cx); }
+  PDFC_MQ_INLINE uint32_t Decode(uint8_t* cx) { return DecodeWith<Jbig2MqByteContext>(cx); }
   // The same on a wide context (Jbig2MqWide), which moves to its next wide context.
-  PDFC_MQ_INLINE uint32_t Decode(uint32_t* cx) { return DecodeWith<WideContext>(cx); }
+  PDFC_MQ_INLINE uint32_t Decode(uint32_t* cx) { return DecodeWith<Jbig2MqWideContext>(cx); }
 
  private:
-  struct ByteContext {
-    using Type = uint8_t;
-    static uint32_t Qe(uint8_t cx) { return kJbig2MqTable[cx & kJbig2MqRowMask].qe; }
-    static void ToNmps(uint8_t* cx) { *cx ^= kJbig2MqTable[*cx & kJbig2MqRowMask].nmpsXor; }
-    static void ToNlps(uint8_t* cx) { *cx ^= kJbig2MqTable[*cx & kJbig2MqRowMask].nlpsXor; }
-  };
-  struct WideContext {
-    using Type = uint32_t;
-    static uint32_t Qe(uint32_t cx) { return cx >> 16; }
-    static void ToNmps(uint32_t* cx) { *cx = kJbig2MqWideNmps[*cx & 0xFF]; }
-    static void ToNlps(uint32_t* cx) { *cx = kJbig2MqWideNlps[*cx & 0xFF]; }
-  };
-
   template <typename Cx>
   PDFC_MQ_INLINE uint32_t DecodeWith(typename Cx::Type* cx) {
     const uint32_t qe = Cx::Qe(*cx);

@@ -85,6 +85,21 @@ constexpr std::array<uint32_t, 256> MakeWideNext() {
 inline constexpr std::array<uint32_t, 256> kJbig2MqWideNmps = mq_detail::MakeWideNext<false>();
 inline constexpr std::array<uint32_t, 256> kJbig2MqWideNlps = mq_detail::MakeWideNext<true>();
 
+// The two kinds of context the coders take, as template arguments: the state byte, and
+// the wide context with its Qe beside it.
+struct Jbig2MqByteContext {
+  using Type = uint8_t;
+  static uint32_t Qe(uint8_t cx) { return kJbig2MqTable[cx & kJbig2MqRowMask].qe; }
+  static void ToNmps(uint8_t* cx) { *cx ^= kJbig2MqTable[*cx & kJbig2MqRowMask].nmpsXor; }
+  static void ToNlps(uint8_t* cx) { *cx ^= kJbig2MqTable[*cx & kJbig2MqRowMask].nlpsXor; }
+};
+struct Jbig2MqWideContext {
+  using Type = uint32_t;
+  static uint32_t Qe(uint32_t cx) { return cx >> 16; }
+  static void ToNmps(uint32_t* cx) { *cx = kJbig2MqWideNmps[*cx & 0xFF]; }
+  static void ToNlps(uint32_t* cx) { *cx = kJbig2MqWideNlps[*cx & 0xFF]; }
+};
+
 }  // namespace pdfcodecs
 
 #endif
