@@ -5,17 +5,6 @@
 #include "pdfcodecs/memory.h"
 
 namespace pdfcodecs {
-namespace {
-
-// The value ranges of IAx: prefix bits that select them, value bits, first value.
-struct IntRange {
-  uint32_t bits;
-  uint32_t offset;
-};
-constexpr IntRange kRanges[] = {{2, 0}, {4, 4}, {6, 20}, {8, 84}, {12, 340}, {32, 4436}};
-constexpr size_t kRangeCount = sizeof(kRanges) / sizeof(kRanges[0]);
-
-}  // namespace
 
 uint32_t Jbig2IntDecoder::Bits(Jbig2MqDecoder* mq, uint32_t count) {
   uint32_t v = 0;
@@ -27,8 +16,9 @@ int32_t Jbig2IntDecoder::Decode(Jbig2MqDecoder* mq, int32_t* value) {
   prev_ = 1;
   const uint32_t negative = Bit(mq);
   size_t range = 0;
-  while (range + 1 < kRangeCount && Bit(mq)) ++range;
-  const int64_t magnitude = int64_t{kRanges[range].offset} + Bits(mq, kRanges[range].bits);
+  while (range + 1 < kJbig2IntRangeCount && Bit(mq)) ++range;
+  const int64_t magnitude =
+      int64_t{kJbig2IntRanges[range].offset} + Bits(mq, kJbig2IntRanges[range].bits);
   if (negative && magnitude == 0) return kJbig2IntOob;
   const int64_t v = negative ? -magnitude : magnitude;
   if (v < INT32_MIN || v > INT32_MAX) return kJbig2IntTooLarge;
@@ -36,7 +26,7 @@ int32_t Jbig2IntDecoder::Decode(Jbig2MqDecoder* mq, int32_t* value) {
   return kJbig2IntValue;
 }
 
-int32_t Jbig2IdDecoder::Init(uint32_t codeLength) {
+int32_t Jbig2IdContexts::Init(uint32_t codeLength) {
   codeLength_ = 0;
   contexts_.reset();
   if (codeLength > kMaxCodeLength) return -1;

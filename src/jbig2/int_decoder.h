@@ -12,6 +12,21 @@
 
 namespace pdfcodecs {
 
+// The value ranges of IAx (T.88 Table A.1), in the order their prefixes select them: value
+// bits, and the first magnitude of the range.
+struct Jbig2IntRange {
+  uint32_t bits;
+  uint32_t offset;
+};
+constexpr Jbig2IntRange kJbig2IntRanges[] = {{2, 0},  {4, 4},    {6, 20},
+                                             {8, 84}, {12, 340}, {32, 4436}};
+constexpr size_t kJbig2IntRangeCount = sizeof(kJbig2IntRanges) / sizeof(kJbig2IntRanges[0]);
+
+// The next value of IAx's PREV after `bit`: nine bits, the top one kept once set.
+constexpr uint32_t Jbig2IntNextPrev(uint32_t prev, uint32_t bit) {
+  return prev < 256 ? (prev << 1) | bit : (((prev << 1) | bit) & 511) | 256;
+}
+
 // Results of Jbig2IntDecoder::Decode.
 constexpr int32_t kJbig2IntValue = 0;
 constexpr int32_t kJbig2IntOob = 1;        // the out-of-band value
@@ -29,7 +44,7 @@ class Jbig2IntDecoder {
   // The bit in context PREV, and PREV moved on (T.88 A.2).
   uint32_t Bit(Jbig2MqDecoder* mq) {
     const uint32_t bit = mq->Decode(&contexts_[prev_]);
-    prev_ = prev_ < 256 ? (prev_ << 1) | bit : (((prev_ << 1) | bit) & 511) | 256;
+    prev_ = Jbig2IntNextPrev(prev_, bit);
     return bit;
   }
   uint32_t Bits(Jbig2MqDecoder* mq, uint32_t count);
@@ -38,19 +53,24 @@ class Jbig2IntDecoder {
   uint32_t prev_ = 1;
 };
 
-// IAID: symbol numbers of `codeLength` bits, with 2^codeLength contexts.
-class Jbig2IdDecoder {
+// The 2^codeLength contexts of IAID, for its decoder and its encoder.
+class Jbig2IdContexts {
  public:
   static constexpr uint32_t kMaxCodeLength = 31;
 
   // 0, or -1 for a code length above kMaxCodeLength or when the contexts cannot be had.
   int32_t Init(uint32_t codeLength);
-  // The symbol number (0 before a successful Init).
-  uint32_t Decode(Jbig2MqDecoder* mq);
 
- private:
+ protected:
   std::unique_ptr<uint8_t, MKDeleter> contexts_;
   uint32_t codeLength_ = 0;
+};
+
+// IAID: symbol numbers of `codeLength` bits.
+class Jbig2IdDecoder : public Jbig2IdContexts {
+ public:
+  // The symbol number (0 before a successful Init).
+  uint32_t Decode(Jbig2MqDecoder* mq);
 };
 
 }  // namespace pdfcodecs
