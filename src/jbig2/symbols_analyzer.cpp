@@ -29,18 +29,6 @@ inline uint8_t LastByteMask(uint32_t width) {
   return static_cast<uint8_t>(0xFF00u >> (((width - 1) & 7) + 1));
 }
 
-uint64_t CountOnes(const DJBig2Image& page) {
-  const uint32_t bytes = (page.width + 7) / 8;
-  const uint8_t mask = LastByteMask(page.width);
-  uint64_t ones = 0;
-  for (uint32_t y = 0; y < page.height; ++y) {
-    const uint8_t* row = page.data + size_t{y} * page.stride;
-    for (uint32_t i = 0; i + 1 < bytes; ++i) ones += __builtin_popcount(row[i]);
-    ones += __builtin_popcount(row[bytes - 1] & mask);
-  }
-  return ones;
-}
-
 // Turns the pixels over; the bits after each row's last pixel stay 0.
 void InvertPixels(DJBig2Image* image) {
   const uint32_t bytes = (image->width + 7) / 8;
@@ -67,6 +55,19 @@ uint32_t HashBits(const uint8_t* bits, size_t size, uint32_t width, uint32_t hei
 }
 
 }  // namespace
+
+uint64_t Jbig2CountBlackPixels(const DJBig2Image& page) {
+  if (page.width == 0 || page.height == 0 || !page.data) return 0;
+  const uint32_t bytes = (page.width + 7) / 8;
+  const uint8_t mask = LastByteMask(page.width);
+  uint64_t ones = 0;
+  for (uint32_t y = 0; y < page.height; ++y) {
+    const uint8_t* row = page.data + size_t{y} * page.stride;
+    for (uint32_t i = 0; i + 1 < bytes; ++i) ones += __builtin_popcount(row[i]);
+    ones += __builtin_popcount(row[bytes - 1] & mask);
+  }
+  return ones;
+}
 
 void DJB2_SymbolsAnalyzer::Clear() {
   foregroundIsZero_ = false;
@@ -99,7 +100,7 @@ int32_t DJB2_SymbolsAnalyzer::BuildMap(const DJBig2Image& page) {
   if (mapSize > UINT32_MAX) return kErrLimits;
   if (page.width == 0 || page.height == 0) return 0;  // nothing to find
   if (!page.data) return kErrNoMemory;
-  foregroundIsZero_ = CountOnes(page) * 2 > uint64_t{page.width} * page.height;
+  foregroundIsZero_ = Jbig2CountBlackPixels(page) * 2 > uint64_t{page.width} * page.height;
   map_.reset(static_cast<uint8_t*>(MKallocI(mapSize, kMKDefaultPool)));
   if (!map_) return kErrNoMemory;
   mapWidth_ = page.width + 2;

@@ -14,6 +14,10 @@
 
 namespace pdfcodecs {
 
+// The 1 bits of `page`, the bits after each row's last pixel not counted (0 for a page
+// without pixels or without bits).
+uint64_t Jbig2CountBlackPixels(const DJBig2Image& page);
+
 class DJB2_SymbolsAnalyzer {
  public:
   struct Instance {

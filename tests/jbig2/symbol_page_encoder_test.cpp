@@ -1,0 +1,203 @@
+// Symbol coding of whole pages, decoded back by jbig2dec: the page must come back exactly.
+#include "jbig2/symbol_page_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "jbig2/jbig2_encoding.h"
+#include "jbig2/jbig2_image.h"
+#include "jbig2/jbig2_segment.h"
+#include "jbig2_manifest.h"
+#include "jbig2_test_bitmaps.h"
+#include "jbig2_text_page.h"
+#include "jbig2dec_peer.h"
+#include "pdfcodecs/results.h"
+#include "support/alloc_limit.h"
+#include "support/streams.h"
+
+namespace pdfcodecs {
+namespace {
+
+using pdfcodecs_test::Bytes;
+
+// The page's rows, (width + 7) / 8 bytes each, the bits after the last pixel cleared.
+Bytes PackedRows(const DJBig2Image& page) {
+  const uint32_t bytes = (page.width + 7) / 8;
+  const uint8_t last = static_cast<uint8_t>(0xFF00u >> (((page.width - 1) & 7) + 1));
+  Bytes rows;
+  for (uint32_t y = 0; y < page.height; ++y) {
+    const uint8_t* row = page.data + size_t{y} * page.stride;
+    rows.insert(rows.end(), row, row + bytes);
+    rows.back() &= last;
+  }
+  return rows;
+}
+
+struct SymbolStream {
+  int32_t code = -1;
+  Bytes bytes;  // an embedded stream: page information, dictionary, text region, end of page
+  size_t dictionarySize = 0;
+  size_t textRegionSize = 0;
+};
+
+SymbolStream EncodeSymbolStream(const DJBig2Image& page) {
+  SymbolStream out;
+  Jbig2OutBuffer dictionary, text;
+  out.code = Jbig2EncodeSymbolPage(page, &dictionary, &text);
+  if (out.code != 0) return out;
+  out.dictionarySize = dictionary.size();
+  out.textRegionSize = text.size();
+  Jbig2OutBuffer info;
+  EXPECT_TRUE(info.PutBE(page.width, 4) && info.PutBE(page.height, 4) && info.PutBE(0, 4) &&
+              info.PutBE(0, 4) && info.Put(1) && info.PutBE(0, 2));
+  Jbig2Encoding encoding;
+  EXPECT_TRUE(encoding.Add(kJbig2PageInformation, 1, std::move(info)));
+  const uint32_t dictionaryNumber = encoding.NextNumber();
+  EXPECT_TRUE(encoding.Add(0, 1, std::move(dictionary)));
+  EXPECT_TRUE(encoding.Add(6, 1, std::move(text), &dictionaryNumber, 1));
+  EXPECT_TRUE(encoding.Add(49, 1));
+  DSizedMemoryBlock block;
+  block.Create(0, 0);
+  EXPECT_EQ(0, encoding.Write(&block, Jbig2Layout()));
+  out.bytes = pdfcodecs_test::Contents(block);
+  return out;
+}
+
+// Symbol-coded, the page decodes with jbig2dec to exactly itself.
+void ExpectPeerDecodesPage(const DJBig2Image& page, SymbolStream* kept = nullptr) {
+  SymbolStream s = EncodeSymbolStream(page);
+  ASSERT_EQ(0, s.code);
+  const pdfcodecs_test::PeerPage peer =
+      pdfcodecs_test::Jbig2decEmbeddedPage(s.bytes.data(), s.bytes.size(), nullptr, 0);
+  ASSERT_TRUE(peer.ok);
+  ASSERT_EQ(page.width, peer.width);
+  ASSERT_EQ(page.height, peer.height);
+  const Bytes expected = PackedRows(page);
+  DJBig2Image decoded;  // jbig2dec's padding bits are its own: PackedRows clears them
+  decoded.width = peer.width;
+  decoded.height = peer.height;
+  decoded.stride = (peer.width + 7) / 8;
+  decoded.data = const_cast<uint8_t*>(peer.rows.data());
+  EXPECT_TRUE(expected == PackedRows(decoded)) << "the decoded page differs";
+  if (kept) *kept = std::move(s);
+}
+
+Jbig2Bitmap TextPage(uint32_t width, uint32_t height, uint32_t glyphs, uint32_t size,
+                     uint32_t seed) {
+  std::mt19937 rng(seed);
+  const std::vector<test::Glyph> font = test::RandomFont(&rng, glyphs, size);
+  Jbig2Bitmap page;
+  EXPECT_EQ(0, page.Create(width, height));
+  test::SetText(&page, font, &rng, size * 3 / 2, size);
+  return page;
+}
+
+TEST(SymbolPageEncoder, RenderedTextLikePagesDecodeExactly) {
+  struct Case {
+    uint32_t width, height, glyphs, size, seed;
+  } cases[] = {
+      {1700, 2200, 70, 24, 1},  // 200 dpi letter, 12 pt
+      {2550, 600, 90, 40, 2},   // 300 dpi, large type
+      {333, 101, 5, 9, 3},      // width not a multiple of 8, few glyphs, many copies
+      {77, 40, 1, 8, 4},        // one glyph: no symbol number bits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const Jbig2Bitmap page = TextPage(c.width, c.height, c.glyphs, c.size, c.seed);
+    ExpectPeerDecodesPage(page.image());
+  }
+}
+
+TEST(SymbolPageEncoder, ManyCopiesOfFewGlyphsCostLittleMoreThanTheirDictionary) {
+  const Jbig2Bitmap few = TextPage(1200, 1600, 4, 20, 9);
+  SymbolStream s;
+  ExpectPeerDecodesPage(few.image(), &s);
+  // Four glyphs (one with a dot) give a handful of symbols and thousands of instances.
+  EXPECT_LT(s.dictionarySize, 600u);
+  EXPECT_LT(s.bytes.size(), 1200u * 1600 / 8 / 20);
+}
+
+TEST(SymbolPageEncoder, SmallAndEdgePages) {
+  std::mt19937 rng(7);
+  struct Case {
+    const char* what;
+    uint32_t width, height;
+    uint32_t density;  // of 16: 0 all white
+  } cases[] = {
+      {"1x1 white", 1, 1, 0},          {"all white", 100, 30, 0},
+      {"one pixel wide", 1, 50, 5},    {"one pixel tall", 70, 1, 5},
+      {"noisy scan-like", 203, 97, 5}, {"checkerboard, one component", 64, 64, 99},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Jbig2Bitmap page;
+    ASSERT_EQ(0, page.Create(c.width, c.height));
+    for (uint32_t y = 0; y < c.height; ++y)
+      for (uint32_t x = 0; x < c.width; ++x)
+        test::SetPixel(&page.image(), x, y,
+                       c.density == 99 ? (x + y) % 2 == 0 : rng() % 16 < c.density);
+    ExpectPeerDecodesPage(page.image());
+  }
+}
+
+TEST(SymbolPageEncoder, BitsAfterARowsLastPixelAreIgnored) {
+  Jbig2Bitmap page = TextPage(301, 90, 6, 12, 5);
+  for (uint32_t y = 0; y < 90; ++y) {
+    page.Row(y)[37] |= 0x07;  // pixels 301..303 do not exist
+    for (uint32_t i = 38; i < page.image().stride; ++i) page.Row(y)[i] = 0xFF;
+  }
+  ExpectPeerDecodesPage(page.image());
+}
+
+TEST(SymbolPageEncoder, MoreThanHalfBlackAsksForTheGenericRegion) {
+  Jbig2Bitmap page;
+  ASSERT_EQ(0, page.Create(40, 10));
+  Jbig2ImageFill(&page.image(), 1);
+  test::SetPixel(&page.image(), 3, 3, 0);
+  Jbig2OutBuffer dictionary, text;
+  EXPECT_EQ(kJbig2UseGenericPage, Jbig2EncodeSymbolPage(page.image(), &dictionary, &text));
+  EXPECT_TRUE(dictionary.empty());
+  EXPECT_TRUE(text.empty());
+  Jbig2Bitmap dot;
+  ASSERT_EQ(0, dot.Create(1, 1));
+  Jbig2ImageFill(&dot.image(), 1);
+  EXPECT_EQ(kJbig2UseGenericPage, Jbig2EncodeSymbolPage(dot.image(), &dictionary, &text));
+  // Exactly half black stays with symbols.
+  Jbig2Bitmap half;
+  ASSERT_EQ(0, half.Create(2, 1));
+  Jbig2ImageFill(&half.image(), 0);
+  test::SetPixel(&half.image(), 0, 0, 1);
+  ExpectPeerDecodesPage(half.image());
+}
+
+TEST(SymbolPageEncoder, RealScannedPagesDecodeExactly) {
+  for (const char* name : {"jbig2/pdfbox/003.pbm", "jbig2/pdfbox/005.pbm"}) {
+    SCOPED_TRACE(name);
+    Bytes pbm;
+    if (!pdfcodecs_test::ReadTestData(name, &pbm)) GTEST_SKIP() << name << " is not there";
+    uint32_t width = 0, height = 0;
+    Bytes rows;
+    ASSERT_TRUE(pdfcodecs_test::ReadPbm(pbm, &width, &height, &rows));
+    Jbig2Bitmap page;
+    ASSERT_EQ(0, page.Create(width, height));
+    for (uint32_t y = 0; y < height; ++y)
+      std::memcpy(page.Row(y), rows.data() + size_t{y} * ((width + 7) / 8), (width + 7) / 8);
+    ExpectPeerDecodesPage(page.image());
+  }
+}
+
+TEST(SymbolPageEncoder, AllocationFailuresAreReported) {
+  const Jbig2Bitmap page = TextPage(400, 200, 12, 14, 8);
+  const int64_t needed = pdfcodecs_test::SweepAllocations(0, kErrNoMemory, [&](auto limited) {
+    Jbig2OutBuffer dictionary, text;
+    return limited([&] { return Jbig2EncodeSymbolPage(page.image(), &dictionary, &text); });
+  });
+  EXPECT_GT(needed, 5);  // analysis, contexts, symbol numbers and both buffers
+}
+
+}  // namespace
+}  // namespace pdfcodecs
