@@ -22,6 +22,18 @@ constexpr uint8_t kCollected = 3;   // belongs to the component being collected
 // growing with the square of the page.
 constexpr uint64_t kBoxBudgetPerMapByte = 4;
 
+// Each byte's eight pixels as eight map bytes (0 or 1), the leftmost first.
+struct SpreadTable {
+  uint8_t bytes[256][8];
+};
+constexpr SpreadTable MakeSpreadTable() {
+  SpreadTable t{};
+  for (uint32_t b = 0; b < 256; ++b)
+    for (uint32_t k = 0; k < 8; ++k) t.bytes[b][k] = static_cast<uint8_t>((b >> (7 - k)) & 1);
+  return t;
+}
+constexpr SpreadTable kSpread = MakeSpreadTable();
+
 constexpr uint32_t kFirstTableSize = 1024;  // hash slots, a power of two
 
 // The valid bits of a row's last byte.
@@ -108,12 +120,17 @@ int32_t DJB2_SymbolsAnalyzer::BuildMap(const DJBig2Image& page) {
   boxBudget_ = mapSize * kBoxBudgetPerMapByte;
   uint8_t* map = map_.get();
   std::memset(map, kBackground, mapSize);
-  const uint8_t flip = foregroundIsZero_ ? 1 : 0;
+  const uint8_t flip = foregroundIsZero_ ? 0xFF : 0;
+  const uint32_t whole = page.width / 8;
   for (uint32_t y = 0; y < page.height; ++y) {
     const uint8_t* row = page.data + size_t{y} * page.stride;
     uint8_t* out = map + size_t{y + 1} * mapWidth_ + 1;
-    for (uint32_t x = 0; x < page.width; ++x)
-      out[x] = static_cast<uint8_t>(((row[x >> 3] >> (7 - (x & 7))) & 1) ^ flip);
+    for (uint32_t i = 0; i < whole; ++i) {
+      const uint8_t pixels = row[i] ^ flip;
+      if (pixels) std::memcpy(out + 8 * i, kSpread.bytes[pixels], 8);  // the rest is 0 already
+    }
+    for (uint32_t x = whole * 8; x < page.width; ++x)
+      out[x] = static_cast<uint8_t>(((row[x >> 3] ^ flip) >> (7 - (x & 7))) & 1);
   }
   return 0;
 }
