@@ -31,6 +31,7 @@ enum Jbig2ComposeOp : int32_t {
 };
 
 struct Jbig2DecoderState;
+class Jbig2EncoderState;
 
 // One segment's header as the decoder read it, for listing a stream. `referred` points
 // into the decoder state and stays valid while the codec keeps that state.
@@ -58,6 +59,13 @@ using DJbig2Callback = int32_t (*)(void* userValue);
 // size, then PreDecode, then the page calls. Page indexes are 0-based (page number
 // index + 1). Page bitmaps are DJBig2Image rows, 1 = black.
 //
+// Encoding: InitEncoder with the options, AddPage for each page, then Encode. Bits 4-7 of
+// the options are the page mode: 0 one generic region over the page, 1 one generic region
+// over the box of the black pixels (the whole page when there is none), 2 a symbol
+// dictionary and a text region; other modes fail. Option bit 0x100 adds an end-of-page
+// segment after every page. Everything is coded arithmetically with generic template 0.
+// A codec is either a decoder or an encoder: each Init releases what the other made.
+//
 // A global codec given to InitDecoder lends its segments to this one and must outlive it.
 // A copy shares nothing with its original: it is an empty codec (no decoder state, every
 // call fails until InitDecoder); assigning over a codec releases what it held.
@@ -65,8 +73,16 @@ class PDFC_API DJbig2Codec : public MKAllocated {
  public:
   // Mode bit 0 of InitDecoder: the data is an embedded stream, without file header.
   static constexpr uint32_t kEmbeddedStream = 0x01;
-  // Flags bit 0: a decoder state is attached.
+  // Flags bit 0: a decoder state is attached; bit 1: an encoder state.
   static constexpr uint32_t kHasDecoder = 0x01;
+  static constexpr uint32_t kHasEncoder = 0x02;
+  // Encode flags: write the file header first; with it, sequential organisation (else
+  // random access: every segment header, ended by an end of file, before all data);
+  // append an end-of-file segment. Without the file header the segments are an embedded
+  // stream's, one header followed by its data.
+  static constexpr uint32_t kEncodeSequential = 0x1000;
+  static constexpr uint32_t kEncodeFileHeader = 0x2000;
+  static constexpr uint32_t kEncodeEndOfFile = 0x4000;
 
   DJbig2Codec() = default;
   DJbig2Codec(const DJbig2Codec&) {}
@@ -104,11 +120,29 @@ class PDFC_API DJbig2Codec : public MKAllocated {
   // is no such page; -1 when it cannot be prepared or there is no decoder state.
   int32_t GetPageStriping(uint32_t pageIndex, DJbig2PageStriping& striping);
 
+  // Makes a fresh encoder state with `options` (releasing any state held before). When
+  // memory runs out the codec stays without one, and AddPage and Encode fail.
+  void InitEncoder(uint32_t options);
+  // Adds a copy of `image` (1 = black) as the next page: 0; -1 when the codec is not an
+  // encoder, the image is null or has no bits, or a side is 0 or width x height does not
+  // fit in 32 bits; kErrNoMemory.
+  int32_t AddPage(DJBig2Image* image);
+  // The same from `height` rows of (width + 7) / 8 bytes, `stride` bytes apart in `data`
+  // (stride 0: the DJBig2Image stride of that width).
+  int32_t AddPage(unsigned char* data, uint32_t width, uint32_t height, int32_t stride);
+  // Encodes every page added, in order, and writes the result to `stream` as the flags say
+  // (kEncode...). The pages are coded in memory first, so on kErrNoMemory nothing is
+  // written. 0, a stream's result code, kErrNoMemory, or -1 when the codec is not an
+  // encoder or the page mode is not supported.
+  int32_t Encode(DSIO* stream, uint32_t flags);
+
  private:
   void ReleaseDecoder();
+  void ReleaseEncoder();
 
   uint32_t flags = 0;
   Jbig2DecoderState* state = nullptr;
+  Jbig2EncoderState* encoder = nullptr;
 };
 
 // Decodes the first page of an embedded JBIG2 stream (`length` bytes of `in` from

@@ -7,12 +7,16 @@
 namespace pdfcodecs {
 
 DJbig2Codec& DJbig2Codec::operator=(const DJbig2Codec& other) {
-  if (this != &other) ReleaseDecoder();
+  if (this != &other) {
+    ReleaseDecoder();
+    ReleaseEncoder();
+  }
   return *this;
 }
 
 DJbig2Codec::~DJbig2Codec() {
   ReleaseDecoder();
+  ReleaseEncoder();
 }
 
 void DJbig2Codec::ReleaseDecoder() {
@@ -26,6 +30,7 @@ int32_t DJbig2Codec::InitDecoder(uint32_t mode, DJbig2Codec* global, DJbig2Callb
   // A codec cannot be its own global codec: its old state goes now.
   Jbig2DecoderState* globalState = global && global != this ? global->state : nullptr;
   ReleaseDecoder();
+  ReleaseEncoder();
   Jbig2DecoderState* fresh = new Jbig2DecoderState(mode, globalState);
   if (!fresh) return -1;
   fresh->callback1 = callback1;

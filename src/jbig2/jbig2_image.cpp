@@ -191,4 +191,61 @@ DJBig2Image Jbig2Bitmap::Release() {
   return out;
 }
 
+namespace {
+
+uint8_t LastByteMask(uint32_t width) {
+  return width % 8 ? static_cast<uint8_t>(0xFF << (8 - width % 8)) : 0xFF;
+}
+
+}  // namespace
+
+void Jbig2ImageClearPadding(DJBig2Image* image) {
+  if (!image->data || image->width == 0) return;
+  const uint32_t bytes = (image->width + 7) / 8;
+  const uint8_t last = LastByteMask(image->width);
+  for (uint32_t y = 0; y < image->height; ++y) {
+    uint8_t* row = image->data + size_t{y} * image->stride;
+    row[bytes - 1] &= last;
+    std::memset(row + bytes, 0, image->stride - bytes);
+  }
+}
+
+void Jbig2ImageLoadRows(DJBig2Image* image, const uint8_t* rows, int64_t stride, bool invert) {
+  if (!image->data) return;
+  const uint32_t bytes = (image->width + 7) / 8;
+  const uint8_t flip = invert ? 0xFF : 0;
+  for (uint32_t y = 0; y < image->height; ++y) {
+    const uint8_t* from = rows + int64_t{y} * stride;
+    uint8_t* to = image->data + size_t{y} * image->stride;
+    for (uint32_t k = 0; k < bytes; ++k) to[k] = from[k] ^ flip;
+  }
+  Jbig2ImageClearPadding(image);
+}
+
+bool Jbig2ImageBlackBox(const DJBig2Image& image, Jbig2Box* box) {
+  if (!image.data) return false;
+  const uint32_t bytes = (image.width + 7) / 8;
+  const uint8_t last = LastByteMask(image.width);
+  bool any = false;
+  uint32_t x0 = UINT32_MAX, x1 = 0, y0 = 0, y1 = 0;
+  for (uint32_t y = 0; y < image.height; ++y) {
+    const uint8_t* row = image.data + size_t{y} * image.stride;
+    auto at = [&](uint32_t k) -> uint32_t { return k + 1 == bytes ? row[k] & last : row[k]; };
+    uint32_t first = 0;
+    while (first < bytes && !at(first)) ++first;
+    if (first == bytes) continue;
+    uint32_t end = bytes - 1;
+    while (!at(end)) --end;
+    const uint32_t left = 8 * first + static_cast<uint32_t>(__builtin_clz(at(first)) - 24);
+    const uint32_t right = 8 * end + 8 - static_cast<uint32_t>(__builtin_ctz(at(end)));
+    if (!any) y0 = y;
+    any = true;
+    y1 = y + 1;
+    if (left < x0) x0 = left;
+    if (right > x1) x1 = right;
+  }
+  if (any) *box = {x0, y0, x1, y1};
+  return any;
+}
+
 }  // namespace pdfcodecs

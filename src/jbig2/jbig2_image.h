@@ -51,6 +51,23 @@ inline void Jbig2Compose(DJBig2Image* dst, const DJBig2Image& src, int64_t x, in
   Jbig2Compose(dst, src, x, y, src.width, src.height, 0, 0, op);
 }
 
+// Clears the bits after each row's last pixel and the padding bytes: they are no pixels,
+// and what codes or measures a bitmap then need not mask them.
+void Jbig2ImageClearPadding(DJBig2Image* image);
+// Fills `image` (already made) from rows of (width + 7) / 8 bytes, `stride` bytes apart
+// from `rows`, every bit flipped when `invert` (PDF polarity in), the padding cleared.
+void Jbig2ImageLoadRows(DJBig2Image* image, const uint8_t* rows, int64_t stride, bool invert);
+
+// A box of pixels [x0, x1) x [y0, y1).
+struct Jbig2Box {
+  uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  uint32_t width() const { return x1 - x0; }
+  uint32_t height() const { return y1 - y0; }
+};
+// The smallest box that holds every black pixel (bits after a row's last pixel are none):
+// false for a bitmap without one.
+bool Jbig2ImageBlackBox(const DJBig2Image& image, Jbig2Box* box);
+
 // A bitmap that releases its bits when it goes.
 class Jbig2Bitmap {
  public:

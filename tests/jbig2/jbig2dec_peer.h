@@ -26,6 +26,42 @@ struct PeerPage {
 
 inline void QuietJbig2dec(void*, const char*, Jbig2Severity, uint32_t) {}
 
+inline PeerPage PeerPageOf(const Jbig2Image* image) {
+  PeerPage page;
+  page.ok = true;
+  page.width = image->width;
+  page.height = image->height;
+  const size_t rowBytes = (size_t{image->width} + 7) / 8;
+  page.rows.resize(rowBytes * image->height);
+  for (uint32_t y = 0; y < image->height; ++y)
+    std::memcpy(page.rows.data() + y * rowBytes, image->data + size_t{y} * image->stride, rowBytes);
+  return page;
+}
+
+// Every page of a JBIG2 file (either organisation) or embedded stream, in order. A stream
+// without any end of page has its one page completed (several pages need theirs).
+inline std::vector<PeerPage> Jbig2decPages(const uint8_t* data, size_t size, bool embedded) {
+  std::vector<PeerPage> pages;
+  Jbig2Ctx* ctx = jbig2_ctx_new(nullptr, embedded ? JBIG2_OPTIONS_EMBEDDED : (Jbig2Options)0,
+                                nullptr, QuietJbig2dec, nullptr);
+  if (!ctx) return pages;
+  auto drain = [&] {
+    while (Jbig2Image* image = jbig2_page_out(ctx)) {
+      pages.push_back(PeerPageOf(image));
+      jbig2_release_page(ctx, image);
+    }
+  };
+  if (jbig2_data_in(ctx, data, size) == 0) {
+    drain();
+    if (pages.empty()) {
+      jbig2_complete_page(ctx);
+      drain();
+    }
+  }
+  jbig2_ctx_free(ctx);
+  return pages;
+}
+
 // Decodes with a global context made from `globals` when there are any.
 inline PeerPage Jbig2decEmbeddedPage(const uint8_t* data, size_t size, const uint8_t* globals,
                                      size_t globalsSize) {
@@ -42,14 +78,7 @@ inline PeerPage Jbig2decEmbeddedPage(const uint8_t* data, size_t size, const uin
     jbig2_data_in(ctx, data, size);
     jbig2_complete_page(ctx);
     if (Jbig2Image* image = jbig2_page_out(ctx)) {
-      page.ok = true;
-      page.width = image->width;
-      page.height = image->height;
-      const size_t rowBytes = (size_t{image->width} + 7) / 8;
-      page.rows.resize(rowBytes * image->height);
-      for (uint32_t y = 0; y < image->height; ++y)
-        std::memcpy(page.rows.data() + y * rowBytes, image->data + size_t{y} * image->stride,
-                    rowBytes);
+      page = PeerPageOf(image);
       jbig2_release_page(ctx, image);
     }
     jbig2_ctx_free(ctx);
