@@ -1,7 +1,10 @@
 #include "jbig2/page_encoder.h"
 
+#include <utility>
+
 #include "jbig2/generic_region_encoder.h"
 #include "jbig2/page_info_writer.h"
+#include "jbig2/symbol_page_encoder.h"
 #include "pdfcodecs/jbig2.h"
 #include "pdfcodecs/results.h"
 
@@ -29,6 +32,22 @@ int32_t AddBoundingBoxRegion(const Jbig2EncoderPage& page, Jbig2Encoding* encodi
   return AddGenericRegion(region.image(), box.x0, box.y0, page.number, encoding);
 }
 
+// Mode 2: a symbol dictionary and a text region that refers to it. A page the symbols
+// cannot show (more than half black), a failed analysis or no memory for the symbol data
+// fall back to the whole page; only when that fails too does the page fail.
+int32_t AddSymbolRegions(const Jbig2EncoderPage& page, Jbig2Encoding* encoding) {
+  Jbig2OutBuffer dictionary, text;
+  if (Jbig2EncodeSymbolPage(page.image.image(), &dictionary, &text) != kOk)
+    return Jbig2AddWholePageRegion(page, encoding);
+  const Jbig2OutSegment* dict =
+      encoding->Add(kJbig2SymbolDictionary, page.number, std::move(dictionary));
+  if (!dict) return kErrNoMemory;
+  const uint32_t number = dict->header.number;
+  return encoding->Add(kJbig2ImmediateTextRegion, page.number, std::move(text), &number, 1)
+             ? kOk
+             : kErrNoMemory;
+}
+
 // What shows the page after its page information, by the page mode.
 int32_t AddPageContent(uint32_t mode, const Jbig2EncoderPage& page, Jbig2Encoding* encoding) {
   switch (mode) {
@@ -36,6 +55,8 @@ int32_t AddPageContent(uint32_t mode, const Jbig2EncoderPage& page, Jbig2Encodin
       return Jbig2AddWholePageRegion(page, encoding);
     case kJbig2ModeBoundingBox:
       return AddBoundingBoxRegion(page, encoding);
+    case kJbig2ModeSymbols:
+      return AddSymbolRegions(page, encoding);
     default:
       return -1;
   }

@@ -154,9 +154,13 @@ std::vector<Shapes> AllShapes() {
   };
 }
 
+// Symbol dictionaries and text regions (mode 2) are checked with jbig2dec alone until our
+// decoder reads text regions.
+constexpr bool kOursDecodesTextRegions = false;
+
 TEST(Jbig2PageEncoder, EveryStreamDecodesToThePagesWithOursAndJbig2dec) {
   const std::vector<Shapes> shapes = AllShapes();
-  for (uint32_t mode : {0u, 1u}) {
+  for (uint32_t mode : {0u, 1u, 2u}) {
     for (Org org : {Org::kEmbedded, Org::kSequential, Org::kRandomAccess}) {
       for (const Shapes& s : shapes) {
         // Several pages in an embedded stream need their end-of-page segments.
@@ -165,7 +169,8 @@ TEST(Jbig2PageEncoder, EveryStreamDecodesToThePagesWithOursAndJbig2dec) {
                      std::to_string(static_cast<int>(org)));
         const Bytes stream = EncodePages(s.pages, options, FlagsOf(org));
         const bool embedded = org == Org::kEmbedded;
-        ExpectSamePages(s.pages, DecodeOurs(stream, embedded), "ours");
+        if (mode != 2 || kOursDecodesTextRegions)
+          ExpectSamePages(s.pages, DecodeOurs(stream, embedded), "ours");
         ExpectSamePages(s.pages, Jbig2decPages(stream.data(), stream.size(), embedded), "jbig2dec");
       }
     }
@@ -341,7 +346,7 @@ TEST(Jbig2PageEncoder, FailingWritesEndTheEncoding) {
 
 TEST(Jbig2PageEncoder, MemoryFailuresWriteNothingAndLeakNothing) {
   const Page page = Text(203, 150, 200);
-  for (uint32_t options : {0x000u, 0x110u}) {
+  for (uint32_t options : {0x000u, 0x110u, 0x120u}) {
     SweepAllocations(pdfcodecs::kOk, pdfcodecs::kErrNoMemory, [&](const Limited& limited) {
       DJbig2Codec codec;
       const int32_t added = limited([&] {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "jbig2/jbig2_encoding.h"
@@ -187,6 +188,65 @@ TEST(SymbolPageEncoder, RealScannedPagesDecodeExactly) {
     for (uint32_t y = 0; y < height; ++y)
       std::memcpy(page.Row(y), rows.data() + size_t{y} * ((width + 7) / 8), (width + 7) / 8);
     ExpectPeerDecodesPage(page.image());
+  }
+}
+
+// The segments of an embedded stream: type and referred-to numbers of each, in order.
+std::vector<std::pair<uint8_t, std::vector<uint32_t>>> SegmentsOf(const Bytes& stream) {
+  std::vector<std::pair<uint8_t, std::vector<uint32_t>>> out;
+  for (size_t at = 0; at < stream.size();) {
+    Jbig2SegmentHeader h;
+    const int64_t n = ParseSegmentHeader(stream.data() + at, stream.size() - at, &h);
+    if (n <= 0) break;
+    out.push_back({h.type(), std::vector<uint32_t>(h.referred.begin(), h.referred.end())});
+    at += static_cast<size_t>(n) + h.dataLength;
+  }
+  return out;
+}
+
+TEST(SymbolPageEncoder, PageModeTwoOfTheCodecWritesSymbolsOrFallsBackToTheWholePage) {
+  Jbig2Bitmap black;  // more than half black: the holes cannot be symbols ORed on white
+  ASSERT_EQ(0, black.Create(60, 20));
+  Jbig2ImageFill(&black.image(), 1);
+  for (uint32_t x = 3; x < 50; x += 4) test::SetPixel(&black.image(), x, 9, 0);
+  Jbig2Bitmap rings;  // nested boxes beyond the analysis's budget: it fails
+  ASSERT_EQ(0, rings.Create(600, 600));
+  Jbig2ImageFill(&rings.image(), 0);
+  for (uint32_t r = 0; r < 300; r += 2)
+    for (uint32_t i = r; i < 600 - r; ++i) {
+      test::SetPixel(&rings.image(), i, r, 1);
+      test::SetPixel(&rings.image(), i, 599 - r, 1);
+      test::SetPixel(&rings.image(), r, i, 1);
+      test::SetPixel(&rings.image(), 599 - r, i, 1);
+    }
+  const Jbig2Bitmap text = TextPage(640, 480, 30, 16, 12);
+  using Segments = std::vector<std::pair<uint8_t, std::vector<uint32_t>>>;
+  struct Case {
+    const char* what;
+    const DJBig2Image& page;
+    Segments segments;
+  } cases[] = {
+      {"text", text.image(), {{48, {}}, {0, {}}, {6, {2}}, {49, {}}}},
+      {"more than half black", black.image(), {{48, {}}, {39, {}}, {49, {}}}},
+      {"analysis fails", rings.image(), {{48, {}}, {39, {}}, {49, {}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DJbig2Codec codec;
+    codec.InitEncoder(0x120);  // mode 2, end of page
+    ASSERT_EQ(0, codec.AddPage(c.page.data, c.page.width, c.page.height,
+                               static_cast<int32_t>(c.page.stride)));
+    DSizedMemoryBlock block;
+    block.Create(0, 0);
+    ASSERT_EQ(0, codec.Encode(&block, 0));
+    const Bytes stream = pdfcodecs_test::Contents(block);
+    EXPECT_EQ(c.segments, SegmentsOf(stream));
+    const std::vector<pdfcodecs_test::PeerPage> peer =
+        pdfcodecs_test::Jbig2decPages(stream.data(), stream.size(), true);
+    ASSERT_EQ(1u, peer.size());
+    DJBig2Image decoded{peer[0].width, peer[0].height, (peer[0].width + 7) / 8,
+                        const_cast<uint8_t*>(peer[0].rows.data())};
+    EXPECT_TRUE(PackedRows(c.page) == PackedRows(decoded));
   }
 }
 
