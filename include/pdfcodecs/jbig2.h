@@ -32,6 +32,7 @@ enum Jbig2ComposeOp : int32_t {
 
 struct Jbig2DecoderState;
 class Jbig2EncoderState;
+class Jbig2PageCoder;
 
 // One segment's header as the decoder read it, for listing a stream. `referred` points
 // into the decoder state and stays valid while the codec keeps that state.
@@ -145,6 +146,56 @@ class PDFC_API DJbig2Codec : public MKAllocated {
   Jbig2EncoderState* encoder = nullptr;
 };
 
+// The buffer-driven single-page encoder: StartPage, the page's rows through SetInBuffer
+// (in PDF polarity, 0 = black, (width + 7) / 8 bytes each, in pieces of any size), Encode,
+// EndPage, Finish; the bytes produced are taken with GetAvailOut and SetOutBuffer at any
+// time. A page is a page information segment and one generic region (template 0,
+// arithmetic); StartPage flag 1 codes only the box of the black pixels.
+// Results are 0 or negative; a buffer that could not grow fails the call that needed it
+// (-1, with OutOfMemory true), so no short stream is ever reported as whole.
+class PDFC_API DJBIG2_Codec : public MKAllocated {
+ public:
+  static constexpr uint32_t kBoundingBox = 0x01;
+  static constexpr uint32_t kSymbols = 0x02;
+
+  DJBIG2_Codec();
+  DJBIG2_Codec(const DJBIG2_Codec&) = delete;
+  DJBIG2_Codec& operator=(const DJBIG2_Codec&) = delete;
+  ~DJBIG2_Codec();
+
+  // Stores both values, which change nothing: 0, or -1 when memory for the codec's state
+  // ran out at construction.
+  int32_t InitEncoder(uint32_t a, int32_t b);
+  // Not supported: -1.
+  int32_t AddInfo(const char16_t* key, const char16_t* value);
+  // Begins the next page (numbered from 1): writes its page information (the resolutions
+  // given, page flags pageFlags | 1) and makes the page bitmap. 0; -1 when a side is 0,
+  // width x height does not fit in 32 bits, or memory runs out.
+  int32_t StartPage(uint32_t width, uint32_t height, uint32_t flags, uint32_t xResolution,
+                    uint32_t yResolution, uint32_t pageFlags);
+  // Copies rows on from where the last call stopped: 1 while rows are missing (also for
+  // len 0), 0 once the page is complete (extra bytes are ignored); -1 without a page or
+  // for null data.
+  int32_t SetInBuffer(unsigned char* data, uint32_t len);
+  // Codes the page: 0; -1 before every row has come, without a page, for symbol coding
+  // (not available), or when memory runs out.
+  int32_t Encode();
+  // Ends the page, with an end-of-page segment when asked, and releases its bitmap: 0, or
+  // -1 when memory runs out.
+  int32_t EndPage(int32_t withEndOfPage);
+  // An end-of-file segment when asked: 0, or -1 when memory runs out.
+  int32_t Finish(int32_t withEndOfFile);
+  // The bytes produced and not yet taken.
+  int32_t GetAvailOut();
+  // Moves min(size, waiting) produced bytes to `dest`: 0.
+  int32_t SetOutBuffer(unsigned char* dest, uint32_t size);
+  // Whether a call failed for want of memory (our addition, for the filter's result).
+  bool OutOfMemory() const;
+
+ private:
+  Jbig2PageCoder* coder = nullptr;
+};
+
 // Decodes the first page of an embedded JBIG2 stream (`length` bytes of `in` from
 // `start`), with the JBIG2Globals data (`globalsLength` bytes of `globals` from
 // `globalsStart`; none when `globals` is null or the length 0), and writes its rows in PDF
@@ -155,6 +206,20 @@ class PDFC_API DJbig2Codec : public MKAllocated {
 PDFC_API int32_t JBIG2Decode(DSIO* out, DSIO* in, int64_t start, int64_t length, DSIO* globals,
                              int64_t globalsStart, int64_t globalsLength, uint32_t& width,
                              uint32_t& height, int32_t padded);
+
+// Encodes one page of `height` rows of (width + 7) / 8 bytes in PDF polarity, read from
+// the start of `in`, as the segments of an embedded stream with DJbig2Codec. `options`
+// bits 0-3: the page mode (0 whole page, 1 bounding box, 2 symbols); bit 4: an end-of-page
+// segment. `reserved` is not used. 0, a stream's result code, kErrLimits for a side of 0
+// or more than 32 bits of pixels, kErrNoMemory, or -1 for an unsupported mode.
+PDFC_API int32_t JBIG2Encode(DSIO* out, DSIO* in, uint32_t width, uint32_t height,
+                             uint32_t reserved, uint32_t options);
+// Encodes one page read the same way with DJBIG2_Codec: page information and one generic
+// region; `flags` bit 0 codes the box of the black pixels only. `reserved` is not used.
+// 0, a stream's result code, kErrNoMemoryF4, or kErrCodecUnfinished (no such page, too
+// few input bytes, encoding failed).
+PDFC_API int32_t JBIG2Encode2(DSIO* out, DSIO* in, uint32_t width, uint32_t height,
+                              uint32_t reserved, uint32_t flags);
 
 }  // namespace pdfcodecs
 

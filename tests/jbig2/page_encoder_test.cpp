@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fax/fax_pages.h"
-#include "jbig2/jbig2_image.h"
+#include "jbig2/jbig2_encoder_pages.h"
 #include "jbig2/jbig2_segment.h"
 #include "jbig2/jbig2dec_peer.h"
 #include "pdfcodecs/jbig2.h"
@@ -21,47 +20,6 @@ namespace pdfcodecs_test {
 namespace {
 
 using pdfcodecs::DJbig2Codec;
-
-// A page as packed rows of (width + 7) / 8 bytes, 1 = black.
-struct Page {
-  uint32_t width = 0, height = 0;
-  Bytes rows;
-  uint32_t RowBytes() const { return (width + 7) / 8; }
-  void Set(uint32_t x, uint32_t y) { rows[size_t{y} * RowBytes() + x / 8] |= 0x80 >> (x % 8); }
-};
-
-Page Uniform(uint32_t w, uint32_t h, bool black) {
-  Page p{w, h, Bytes(size_t{(w + 7) / 8} * h, 0)};
-  for (uint32_t y = 0; y < h && black; ++y)
-    for (uint32_t x = 0; x < w; ++x) p.Set(x, y);
-  return p;
-}
-
-Page Noise(uint32_t w, uint32_t h, uint32_t seed) {
-  Page p = Uniform(w, h, false);
-  std::mt19937 rng(seed);
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x)
-      if (rng() % 5 == 0) p.Set(x, y);
-  return p;
-}
-
-Page Text(uint32_t w, uint32_t h, uint32_t dpi) {
-  const FaxPage f = TextPage(w, h, dpi);
-  Page p{f.width, f.height, f.rows};
-  for (uint8_t& b : p.rows) b = static_cast<uint8_t>(~b);  // fax rows: 1 = white
-  for (uint32_t y = 0; y < h && w % 8; ++y)
-    p.rows[size_t{y} * p.RowBytes() + p.RowBytes() - 1] &= 0xFF << (8 - w % 8);
-  return p;
-}
-
-// The page with every bit after a row's last pixel set: no pixels, and they must not show.
-Page Dirty(Page p) {
-  if (p.width % 8)
-    for (uint32_t y = 0; y < p.height; ++y)
-      p.rows[size_t{y} * p.RowBytes() + p.RowBytes() - 1] |= 0xFF >> (p.width % 8);
-  return p;
-}
 
 enum class Org { kEmbedded, kSequential, kRandomAccess };
 
@@ -91,42 +49,6 @@ Bytes EncodePages(const std::vector<Page>& pages, uint32_t options, uint32_t fla
   if (result) *result = r;
   EXPECT_TRUE(result || r == 0) << std::hex << r;
   return Contents(out);
-}
-
-std::vector<PeerPage> DecodeOurs(const Bytes& stream, bool embedded) {
-  std::vector<PeerPage> pages;
-  DJbig2Codec codec;
-  codec.InitDecoder(embedded ? DJbig2Codec::kEmbeddedStream : 0, nullptr, nullptr, nullptr,
-                    nullptr);
-  if (codec.PumpData(stream.data(), static_cast<uint32_t>(stream.size())) < 0 ||
-      codec.PreDecode() != 0)
-    return pages;
-  for (uint32_t i = 0; i < codec.GetPagesCount(); ++i) {
-    PeerPage page;
-    uint32_t xr = 0, yr = 0;
-    if (codec.GetPageInfo(i, page.width, page.height, xr, yr) != 0 || codec.DecodePage(i) != 0)
-      break;
-    const uint8_t* data = codec.GetPageData(i);
-    if (!data) break;
-    const size_t rowBytes = (size_t{page.width} + 7) / 8;
-    const uint32_t stride = pdfcodecs::Jbig2Stride(page.width);
-    for (uint32_t y = 0; y < page.height; ++y)
-      page.rows.insert(page.rows.end(), data + size_t{y} * stride,
-                       data + size_t{y} * stride + rowBytes);
-    page.ok = true;
-    pages.push_back(page);
-  }
-  return pages;
-}
-
-void ExpectSamePages(const std::vector<Page>& want, const std::vector<PeerPage>& got,
-                     const char* who) {
-  ASSERT_EQ(want.size(), got.size()) << who;
-  for (size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(want[i].width, got[i].width) << who << " page " << i;
-    EXPECT_EQ(want[i].height, got[i].height) << who << " page " << i;
-    EXPECT_TRUE(want[i].rows == got[i].rows) << who << " page " << i;
-  }
 }
 
 struct Shapes {
