@@ -150,7 +150,10 @@ class PDFC_API DJbig2Codec : public MKAllocated {
 // (in PDF polarity, 0 = black, (width + 7) / 8 bytes each, in pieces of any size), Encode,
 // EndPage, Finish; the bytes produced are taken with GetAvailOut and SetOutBuffer at any
 // time. A page is a page information segment and one generic region (template 0,
-// arithmetic); StartPage flag 1 codes only the box of the black pixels.
+// arithmetic); StartPage flag 1 codes only the box of the black pixels. StartPage flag 2
+// codes the page as a symbol dictionary of its connected components and a text region
+// over the whole page; a page more than half black, or one whose analysis fails, is coded
+// as the generic region instead.
 // Results are 0 or negative; a buffer that could not grow fails the call that needed it
 // (-1, with OutOfMemory true), so no short stream is ever reported as whole.
 class PDFC_API DJBIG2_Codec : public MKAllocated {
@@ -177,8 +180,8 @@ class PDFC_API DJBIG2_Codec : public MKAllocated {
   // len 0), 0 once the page is complete (extra bytes are ignored); -1 without a page or
   // for null data.
   int32_t SetInBuffer(unsigned char* data, uint32_t len);
-  // Codes the page: 0; -1 before every row has come, without a page, for symbol coding
-  // (not available), or when memory runs out.
+  // Codes the page: 0; -1 before every row has come, without a page, or when memory runs
+  // out.
   int32_t Encode();
   // Ends the page, with an end-of-page segment when asked, and releases its bitmap: 0, or
   // -1 when memory runs out.

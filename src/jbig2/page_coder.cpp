@@ -8,14 +8,17 @@
 #include "jbig2/page_encoder.h"
 #include "jbig2/page_info_writer.h"
 #include "jbig2/segment_header_writer.h"
+#include "jbig2/symbol_page_encoder.h"
 #include "pdfcodecs/jbig2.h"
 #include "pdfcodecs/results.h"
 
 namespace pdfcodecs {
 
-bool Jbig2PageCoder::AddSegment(uint8_t type, uint32_t page, const Jbig2OutBuffer* data) {
+bool Jbig2PageCoder::AddSegment(uint8_t type, uint32_t page, const Jbig2OutBuffer* data,
+                                const uint32_t* referred, size_t count) {
   if (data && !data->ok()) return false;
   Jbig2SegmentHeader header;
+  if (!header.referred.Append(referred, count)) return false;
   header.number = ++segments_;
   header.flags = type;
   header.page = page;
@@ -73,10 +76,22 @@ int32_t Jbig2PageCoder::SetInBuffer(const uint8_t* data, uint32_t len) {
   return 0;
 }
 
+// A symbol dictionary and a text region that refers to it. kJbig2UseGenericPage when the
+// page is better (more than half black) or only (the analysis or its memory failed) coded
+// as a generic region.
+int32_t Jbig2PageCoder::EncodeSymbols() {
+  Jbig2OutBuffer dictionary, text;
+  if (Jbig2EncodeSymbolPage(image_.image(), &dictionary, &text) != kOk) return kJbig2UseGenericPage;
+  const uint32_t dictionaryNumber = segments_ + 1;
+  if (!AddSegment(kJbig2SymbolDictionary, pages_, &dictionary) ||
+      !AddSegment(kJbig2ImmediateTextRegion, pages_, &text, &dictionaryNumber, 1))
+    return NoMemory();
+  phase_ = Phase::kEncoded;
+  return kOk;
+}
+
 int32_t Jbig2PageCoder::EncodeRegion() {
-  DJBig2Image& im = image_.image();
-  // PDF polarity in, JBIG2 polarity (1 = black) coded.
-  Jbig2ImageLoadRows(&im, im.data, im.stride, true);
+  const DJBig2Image& im = image_.image();
   Jbig2Bitmap box;
   const DJBig2Image* region = &im;
   uint32_t x = 0, y = 0;
@@ -99,7 +114,13 @@ int32_t Jbig2PageCoder::EncodeRegion() {
 
 int32_t Jbig2PageCoder::Encode() {
   if (phase_ != Phase::kComplete) return -1;
-  if (flags_ & DJBIG2_Codec::kSymbols) return -1;  // symbol coding is not available
+  // PDF polarity in, JBIG2 polarity (1 = black) coded.
+  DJBig2Image& im = image_.image();
+  Jbig2ImageLoadRows(&im, im.data, im.stride, true);
+  if (flags_ & DJBIG2_Codec::kSymbols) {
+    const int32_t r = EncodeSymbols();
+    if (r != kJbig2UseGenericPage) return r;
+  }
   return EncodeRegion();
 }
 

@@ -40,9 +40,11 @@ class Jbig2PageCoder : public MKAllocated {
     outOfMemory_ = true;
     return -1;
   }
-  // Appends a segment of `type` for `page` with `data` (none when null): false when the
-  // buffer cannot take it.
-  bool AddSegment(uint8_t type, uint32_t page, const Jbig2OutBuffer* data);
+  // Appends a segment of `type` for `page` with `data` (none when null), referring to the
+  // `count` segments at `referred`: false when the buffer cannot take it.
+  bool AddSegment(uint8_t type, uint32_t page, const Jbig2OutBuffer* data,
+                  const uint32_t* referred = nullptr, size_t count = 0);
+  int32_t EncodeSymbols();
   int32_t EncodeRegion();
 
   Jbig2OutBuffer out_;

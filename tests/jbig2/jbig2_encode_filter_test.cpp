@@ -43,6 +43,7 @@ struct FilterCase {
   const char* name;
   Encoder encode;
   uint32_t options;
+  bool symbols = false;  // coded as a symbol dictionary and a text region
 };
 
 TEST(Jbig2EncodeFilters, WhatTheyWriteDecodesToTheRowsGiven) {
@@ -56,7 +57,10 @@ TEST(Jbig2EncodeFilters, WhatTheyWriteDecodesToTheRowsGiven) {
                               {"Encode mode 0 end of page", pdfcodecs::JBIG2Encode, 0x10},
                               {"Encode mode 1", pdfcodecs::JBIG2Encode, 0x01},
                               {"Encode2", pdfcodecs::JBIG2Encode2, 0},
-                              {"Encode2 box", pdfcodecs::JBIG2Encode2, 1}};
+                              {"Encode2 box", pdfcodecs::JBIG2Encode2, 1},
+                              {"Encode mode 2", pdfcodecs::JBIG2Encode, 0x02, true},
+                              {"Encode2 symbols", pdfcodecs::JBIG2Encode2, 2, true},
+                              {"Encode2 symbols and box", pdfcodecs::JBIG2Encode2, 3, true}};
   for (const FilterCase& c : cases) {
     for (const Page& p : pages) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(p.width) + "x" +
@@ -64,11 +68,13 @@ TEST(Jbig2EncodeFilters, WhatTheyWriteDecodesToTheRowsGiven) {
       int32_t r = -1;
       const Bytes stream = EncodeWith(c.encode, p, c.options, &r);
       ASSERT_EQ(0, r);
-      uint32_t w = 0, h = 0;
-      const Bytes rows = DecodeWithFilter(stream, &w, &h);
-      EXPECT_EQ(p.width, w);
-      EXPECT_EQ(p.height, h);
-      EXPECT_TRUE(PdfRows(p) == PixelsOnly(rows, w));
+      if (!c.symbols || kOursDecodesTextRegions) {
+        uint32_t w = 0, h = 0;
+        const Bytes rows = DecodeWithFilter(stream, &w, &h);
+        EXPECT_EQ(p.width, w);
+        EXPECT_EQ(p.height, h);
+        EXPECT_TRUE(PdfRows(p) == PixelsOnly(rows, w));
+      }
       const PeerPage peer = Jbig2decEmbeddedPage(stream.data(), stream.size(), nullptr, 0);
       EXPECT_TRUE(peer.ok && peer.width == p.width && peer.rows == p.rows);
     }
@@ -163,6 +169,41 @@ TEST(Jbig2BufferCodec, TwoPagesWithEndsAndResolutions) {
   EXPECT_EQ(0xAC, s.data[4].back());
 }
 
+// Flag 2: a symbol dictionary and a text region referring to it, numbered on from the
+// page information; a page more than half black is a generic region.
+TEST(Jbig2BufferCodec, SymbolCodingWritesDictionaryAndTextRegion) {
+  const Page text = Text(400, 300, 200), black = Uniform(30, 10, true);
+  struct Case {
+    const Page& page;
+    std::vector<uint32_t> types;
+  } cases[] = {{text, {48, 0, 6, 49, 48, 0, 6, 49, 51}}, {black, {48, 39, 49, 48, 39, 49, 51}}};
+  for (const Case& c : cases) {
+    DJBIG2_Codec codec;
+    for (int page = 0; page < 2; ++page) {
+      ASSERT_EQ(0, codec.StartPage(c.page.width, c.page.height, DJBIG2_Codec::kSymbols, 0, 0, 0));
+      Bytes rows = PdfRows(c.page);
+      ASSERT_EQ(0, codec.SetInBuffer(rows.data(), static_cast<uint32_t>(rows.size())));
+      ASSERT_EQ(0, codec.Encode());
+      ASSERT_EQ(0, codec.EndPage(1));
+    }
+    ASSERT_EQ(0, codec.Finish(1));
+    const Bytes stream = Drain(codec, 4096);
+    const Segments s = ParseEmbedded(stream);
+    ASSERT_EQ(c.types.size(), s.headers.size());
+    for (size_t i = 0; i < s.headers.size(); ++i) {
+      EXPECT_EQ(i + 1, s.headers[i].number);
+      EXPECT_EQ(c.types[i], s.headers[i].type());
+      const std::vector<uint32_t> referred(s.headers[i].referred.begin(),
+                                           s.headers[i].referred.end());
+      EXPECT_EQ(c.types[i] == 6 ? std::vector<uint32_t>{uint32_t(i)} : std::vector<uint32_t>{},
+                referred);
+    }
+    const std::vector<PeerPage> peer = Jbig2decPages(stream.data(), stream.size(), true);
+    ASSERT_EQ(2u, peer.size());
+    for (const PeerPage& got : peer) EXPECT_TRUE(got.rows == c.page.rows);
+  }
+}
+
 TEST(Jbig2BufferCodec, RefusesPagesItCannotCode) {
   DJBIG2_Codec codec;
   uint8_t byte = 0;
@@ -233,7 +274,7 @@ TEST(Jbig2EncodeFilters, MemoryFailuresWriteNothingAndLeakNothing) {
   } cases[] = {{pdfcodecs::JBIG2Encode, pdfcodecs::kErrNoMemory},
                {pdfcodecs::JBIG2Encode2, pdfcodecs::kErrNoMemoryF4}};
   for (const auto& c : cases) {
-    for (uint32_t options : {0u, 1u}) {
+    for (uint32_t options : {0u, 1u, 2u}) {
       SweepAllocations(pdfcodecs::kOk, c.noMemory, [&](const Limited& limited) {
         FailingStream in(PdfRows(p)), out;
         const int32_t r =

@@ -76,10 +76,6 @@ std::vector<Shapes> AllShapes() {
   };
 }
 
-// Symbol dictionaries and text regions (mode 2) are checked with jbig2dec alone until our
-// decoder reads text regions.
-constexpr bool kOursDecodesTextRegions = false;
-
 TEST(Jbig2PageEncoder, EveryStreamDecodesToThePagesWithOursAndJbig2dec) {
   const std::vector<Shapes> shapes = AllShapes();
   for (uint32_t mode : {0u, 1u, 2u}) {
