@@ -1,7 +1,7 @@
 // JBIG2Decode beside jbig2dec on the same embedded streams: generic-region pages (a 300 dpi
-// text page and a dithered picture, coded here with template 0 and the nominal AT pixels;
-// a scanned 300 dpi page of a PDF from the test files), and a halftone page of the test
-// files. Both decode the whole stream to packed rows. Prints our throughput over jbig2dec's.
+// text page and a dithered picture, coded by our encoder with template 0 and the nominal AT
+// pixels; a scanned 300 dpi page of a PDF from the test files), and a halftone page of the
+// test files. Both decode the whole stream to packed rows. Prints our throughput over jbig2dec's.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,7 +14,6 @@
 #include "bench_streams.h"
 #include "fax/fax_pages.h"
 #include "jbig2/jbig2dec_peer.h"
-#include "jbig2/mq_test_encoder.h"
 #include "pdfcodecs/jbig2.h"
 #include "pdfcodecs/results.h"
 #include "ratio_reporter.h"
@@ -62,56 +61,18 @@ Bitmap DitheredPicture(uint32_t width, uint32_t height) {
   return b;
 }
 
-void Put32(Bytes* out, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) out->push_back(static_cast<uint8_t>(v >> s));
-}
-
-void PutSegment(Bytes* out, uint32_t number, uint8_t type, const Bytes& data) {
-  Put32(out, number);
-  out->push_back(type);
-  out->push_back(0);  // no referred-to segments
-  out->push_back(1);  // page 1
-  Put32(out, static_cast<uint32_t>(data.size()));
-  out->insert(out->end(), data.begin(), data.end());
-}
-
-// Template 0 with its nominal AT pixels: the 16 neighbours, bit 0 first.
-uint32_t Context(const Bitmap& b, int64_t x, int64_t y) {
-  static const int kNeighbours[16][2] = {{-1, 0}, {-2, 0}, {-3, 0},  {-4, 0},  {3, -1},  {2, -1},
-                                         {1, -1}, {0, -1}, {-1, -1}, {-2, -1}, {-3, -1}, {2, -2},
-                                         {1, -2}, {0, -2}, {-1, -2}, {-2, -2}};
-  uint32_t cx = 0;
-  for (int i = 0; i < 16; ++i)
-    cx |= uint32_t(b.At(x + kNeighbours[i][0], y + kNeighbours[i][1])) << i;
-  return cx;
-}
-
-// The embedded stream of one page: page information and one immediate generic region.
+// The embedded stream of one page, coded by our encoder: page information and one
+// immediate lossless generic region (template 0, nominal AT pixels), then end of page.
 Bytes GenericRegionStream(const Bitmap& b) {
-  pdfcodecs::test::MqTestEncoder mq;
-  std::vector<uint8_t> contexts(1 << 16, 0);
-  for (uint32_t y = 0; y < b.height; ++y)
-    for (uint32_t x = 0; x < b.width; ++x) mq.Encode(b.At(x, y), &contexts[Context(b, x, y)]);
-  const Bytes coded = mq.Finish();
-
-  Bytes info, region, stream;
-  Put32(&info, b.width);
-  Put32(&info, b.height);
-  Put32(&info, 11811);  // 300 dpi in pixels per metre
-  Put32(&info, 11811);
-  info.insert(info.end(), {0, 0, 0});
-  Put32(&region, b.width);
-  Put32(&region, b.height);
-  Put32(&region, 0);
-  Put32(&region, 0);
-  region.push_back(0);  // OR
-  region.push_back(0);  // arithmetic, template 0, no typical prediction
-  region.insert(region.end(), {3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE});  // nominal AT
-  region.insert(region.end(), coded.begin(), coded.end());
-  PutSegment(&stream, 0, 48, info);
-  PutSegment(&stream, 1, 38, region);
-  PutSegment(&stream, 2, 49, {});
-  return stream;
+  pdfcodecs::DJbig2Codec codec;
+  codec.InitEncoder(0x100);
+  Bytes rows = b.rows;
+  if (codec.AddPage(rows.data(), b.width, b.height, static_cast<int32_t>(b.RowBytes())) != 0)
+    return {};
+  pdfcodecs::DSizedMemoryBlock out;
+  out.Create(0, 0);
+  if (codec.Encode(&out, 0) != pdfcodecs::kOk) return {};
+  return Bytes(out.GetDataPtr(), out.GetDataPtr() + out.GetSize());
 }
 
 Bytes TestFile(const std::string& rel) {

@@ -10,6 +10,7 @@ namespace {
 constexpr int32_t kPredictorChoices[] = {1, 2, 10, 11, 12, 13, 14, 15};
 constexpr int32_t kBitsChoices[] = {1, 2, 4, 8, 16};
 constexpr const char* kFormatWords[] = {"raw", "pnm", "png"};
+constexpr const char* kModeWords[] = {"generic", "box", "symbol"};
 constexpr int32_t kMaxColumns = 1 << 20;
 constexpr int32_t kMaxColors = 32;
 
@@ -49,6 +50,10 @@ constexpr KeyRow kKeys[kKeyCount] = {
      "compression level, -1 zlib's default"},
     {"format", ValueRule::kWord, 0, 0, nullptr, kFormatWords, Count(kFormatWords), kFormatRaw,
      kDecode, "raw: the filter's bytes; pnm, png: a picture"},
+    {"mode", ValueRule::kWord, 0, 0, nullptr, kModeWords, Count(kModeWords), kModeGeneric, kEncode,
+     "JBIG2 page: generic region, box of the black pixels, or symbols"},
+    {"file", ValueRule::kBool, 0, 1, nullptr, nullptr, 0, 0, kEncode,
+     "a standalone JBIG2 file instead of an embedded stream"},
 };
 
 bool ParseInt(const char* text, int64_t* value) {

@@ -26,6 +26,8 @@ enum KeyId : int32_t {
   kKeyJBIG2Globals,
   kKeyLevel,
   kKeyFormat,
+  kKeyMode,
+  kKeyFile,
   kKeyCount
 };
 
@@ -47,6 +49,8 @@ enum Direction : uint8_t { kDecode = 1, kEncode = 2, kEither = kDecode | kEncode
 
 // Values of --format.
 enum Format : int32_t { kFormatRaw = 0, kFormatPnm = 1, kFormatPng = 2 };
+// Values of --mode (JBIG2 encoding): the page modes of the JBIG2 encoder.
+enum Jbig2Mode : int32_t { kModeGeneric = 0, kModeBox = 1, kModeSymbol = 2 };
 
 struct KeyRow {
   const char* name;

@@ -31,6 +31,8 @@ constexpr size_t kByteSamples = 256 * 1024;
 constexpr double kMinTimedSeconds = 0.02;
 constexpr int32_t kDemoPredictor = 15;
 constexpr int32_t kDemoFaxK[] = {-1, 0, 4};  // Group 4, Group 3 1-D, Group 3 2-D
+constexpr int32_t kDemoJbig2Modes[] = {kModeGeneric, kModeBox};
+constexpr const char* kJbig2ModeNames[] = {"generic", "box", "symbol"};
 
 struct Sample {
   const char* name;
@@ -217,15 +219,23 @@ class DemoRun {
   }
 
   // A filter of bilevel pages over the samples that are such pages, in each of its forms
-  // (K) where it has several.
+  // (K, mode) where it has several.
   void BilevelRows(const FilterRow& filter, const Sample& s) {
     if (!s.image || s.geometry.bitsPerComponent != 1 || s.geometry.colors != 1) return;
     Settings settings = FilterSettings(filter);
     settings.Set(kKeyColumns, s.geometry.columns);
-    if (!Takes(filter, kKeyK)) return Row(filter, s, settings, filter.name);
-    for (const int32_t k : kDemoFaxK) {
-      settings.SetDefault(kKeyK, k);
-      Row(filter, s, settings, std::string(filter.name) + " /K " + std::to_string(k));
+    if (Takes(filter, kKeyK)) {
+      for (const int32_t k : kDemoFaxK) {
+        settings.SetDefault(kKeyK, k);
+        Row(filter, s, settings, std::string(filter.name) + " /K " + std::to_string(k));
+      }
+    } else if (Takes(filter, kKeyMode)) {
+      for (const int32_t mode : kDemoJbig2Modes) {
+        settings.SetDefault(kKeyMode, mode);
+        Row(filter, s, settings, std::string(filter.name) + " " + kJbig2ModeNames[mode]);
+      }
+    } else {
+      Row(filter, s, settings, filter.name);
     }
   }
 

@@ -42,9 +42,8 @@ std::vector<const char*> KeysTaken(const FilterChain& chain) {
   std::vector<const char*> names;
   for (int32_t k = 0; k < kKeyCount; ++k) {
     const KeyId key = static_cast<KeyId>(k);
-    if (!(KeyInfo(key).directions & DirectionBit(chain.direction))) continue;
     for (const Stage& s : chain.stages) {
-      if (Takes(*s.filter, key)) {
+      if (TakesIn(*s.filter, key, DirectionBit(chain.direction))) {
         names.push_back(KeyInfo(key).name);
         break;
       }
@@ -73,7 +72,8 @@ size_t StageTaking(const FilterChain& chain, KeyId key, const std::string& name,
   }
   std::vector<size_t> taking;
   for (size_t i = 0; i < last; ++i)
-    if (Takes(*chain.stages[i].filter, key)) taking.push_back(i + 1);
+    if (TakesIn(*chain.stages[i].filter, key, DirectionBit(chain.direction)))
+      taking.push_back(i + 1);
   if (taking.size() == 1) return taking[0];
   if (taking.empty()) {
     *error = "option key '" + name + "' does not apply to " + FilterNames(chain);
@@ -147,7 +147,7 @@ bool ApplyChainOption(const Option& option, FilterChain* chain, std::string* err
   if (stage == 0) {
     stage = StageTaking(*chain, key, name, error);
     if (stage == 0) return false;
-  } else if (!Takes(*chain->stages[stage - 1].filter, key)) {
+  } else if (!TakesIn(*chain->stages[stage - 1].filter, key, DirectionBit(chain->direction))) {
     *error = "option key '" + name + "' does not apply to " + chain->Label(stage - 1);
     return false;
   } else if (key == kKeyFormat && stage != chain->stages.size()) {
@@ -155,7 +155,9 @@ bool ApplyChainOption(const Option& option, FilterChain* chain, std::string* err
     return false;
   }
   Settings& settings = chain->stages[stage - 1].settings;
-  if (!option.hasValue) {
+  // A boolean key alone is true (--file).
+  const bool bareBool = !option.hasValue && KeyInfo(key).rule == ValueRule::kBool;
+  if (!option.hasValue && !bareBool) {
     *error = NeedsValue(option.key, AllowedValues(key));
     return false;
   }
@@ -163,7 +165,7 @@ bool ApplyChainOption(const Option& option, FilterChain* chain, std::string* err
     *error = GivenTwice(option.key);
     return false;
   }
-  if (!ParseValue(key, option.value.c_str(), &settings)) {
+  if (!ParseValue(key, bareBool ? "true" : option.value.c_str(), &settings)) {
     *error = OutsideAllowed(option.key, option.value, AllowedValues(key));
     return false;
   }

@@ -60,8 +60,11 @@ constexpr FilterRow kFilters[] = {
      Plain<pdfcodecs::InflateBuff>, FlateEncode, true, "zlib/deflate", &kNonEmptyExtras},
     {"CCITTFaxDecode", "CCF", kFaxKeys | kImageKeys, CcittDecodeEntry, CcittEncodeEntry, true,
      "CCITT Group 3 and 4 fax", &kFaxExtras},
-    {"JBIG2Decode", nullptr, KeyBit(kKeyJBIG2Globals) | kImageKeys, Jbig2DecodeEntry, nullptr, true,
-     "JBIG2 bilevel images (embedded streams)", &kJbig2Extras},
+    {"JBIG2Decode", nullptr,
+     KeyBit(kKeyJBIG2Globals) | kImageKeys | KeyBit(kKeyColumns) | KeyBit(kKeyRows) |
+         KeyBit(kKeyMode) | KeyBit(kKeyFile),
+     Jbig2DecodeEntry, Jbig2EncodeEntry, true, "JBIG2 bilevel images (embedded streams)",
+     &kJbig2Extras, KeyBit(kKeyColumns) | KeyBit(kKeyRows)},
     {"DCTDecode", "DCT", kImageKeys, nullptr, nullptr, true, "JPEG baseline and progressive"},
     {"JPXDecode", nullptr, kImageKeys, nullptr, nullptr, true, "JPEG 2000"},
 };

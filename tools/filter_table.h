@@ -61,6 +61,7 @@ struct FilterRow {
   bool demo;                 // runs in `demo`
   const char* summary;
   const FilterExtras* extras = nullptr;
+  KeySet encodeOnlyKeys = 0;  // of `keys`, those that do not apply to decoding
 };
 
 const FilterRow* FilterRows();
@@ -73,6 +74,11 @@ const FilterRow* FindFilterIgnoringCase(const char* name);
 
 inline bool Takes(const FilterRow& filter, KeyId key) {
   return (filter.keys & KeyBit(key)) != 0;
+}
+// Whether the filter takes `key` in `direction` (kDecode, kEncode bits).
+inline bool TakesIn(const FilterRow& filter, KeyId key, uint8_t direction) {
+  if (!Takes(filter, key) || !(KeyInfo(key).directions & direction)) return false;
+  return (direction & kEncode) || !(filter.encodeOnlyKeys & KeyBit(key));
 }
 
 // Settings holding the filter's own defaults, none of them given.

@@ -43,7 +43,7 @@ std::string KeyNames(const FilterRow& filter, uint8_t direction) {
   std::string names;
   for (int32_t k = 0; k < kKeyCount; ++k) {
     const KeyId key = static_cast<KeyId>(k);
-    if (!Takes(filter, key) || !(KeyInfo(key).directions & direction)) continue;
+    if (!TakesIn(filter, key, direction)) continue;
     names += (names.empty() ? "" : " ") + std::string(KeyInfo(key).name);
     if (defaults.Get(key) != KeyInfo(key).defaultValue)
       names += "=" + std::to_string(defaults.Get(key));

@@ -35,11 +35,40 @@ PDFC_MQ_ENCODE_INLINE uint32_t Context(uint32_t r0, uint32_t r1, uint32_t r2, ui
   return (r0 & 0xF) | ((r1 >> (12 - j)) & 0x7F) << 4 | ((r2 >> (13 - j)) & 0x1F) << 11;
 }
 
+// Whether all 8 pixels of the current byte are white with every neighbour white (context 0):
+// the four to the left, x - 3 .. x + 10 above, x - 2 .. x + 9 two rows above.
+PDFC_MQ_ENCODE_INLINE bool WhiteSurround(uint32_t pixels, uint32_t r0, uint32_t r1, uint32_t r2) {
+  return pixels == 0 && (r0 & 0xF) == 0 && ((r1 >> 5) & 0x3FFF) == 0 && ((r2 >> 6) & 0xFFF) == 0;
+}
+
+// Eight bytes of a row at `k` (the row may be absent: white).
+inline uint64_t Word(const uint8_t* row, uint32_t k) {
+  uint64_t w = 0;
+  if (row) std::memcpy(&w, row + k, sizeof w);
+  return w;
+}
+
+// The whole bytes from k on (k itself in a white surround) whose pixels all are white in
+// context 0: the end of that run. Eight bytes at a time where the nine bytes read lie
+// before the row's last, masked byte.
+uint32_t WhiteRunEnd(const RowReader& reader, const uint8_t* row, const uint8_t* up1,
+                     const uint8_t* up2, uint32_t k, uint32_t wholeBytes) {
+  uint32_t end = k + 1;
+  while (end + 9 <= wholeBytes && !(Word(row, end) | Word(up1, end) | Word(up1, end + 1) |
+                                    Word(up2, end) | Word(up2, end + 1)))
+    end += 8;
+  while (end < wholeBytes && !reader.At(row, end) && !reader.At(up1, end) &&
+         !reader.At(up1, end + 1) && !reader.At(up2, end) && !reader.At(up2, end + 1))
+    ++end;
+  return end;
+}
+
 template <typename Cx>
 void EncodeRows(const DJBig2Image& im, Cx* cx, Jbig2MqEncoder* shared) {
   Jbig2MqEncoder mq = *shared;  // a local copy stays in registers (see Jbig2MqEncoder)
   const RowReader reader(im);
   const uint32_t bytes = reader.bytes();
+  const uint32_t wholeBytes = im.width / 8;
   for (uint32_t y = 0; y < im.height; ++y) {
     const uint8_t* row = im.data + size_t{y} * im.stride;
     const uint8_t* up1 = y >= 1 ? row - im.stride : nullptr;
@@ -50,7 +79,16 @@ void EncodeRows(const DJBig2Image& im, Cx* cx, Jbig2MqEncoder* shared) {
       r2 = r2 << 8 | reader.At(up2, k + 1);
       const uint32_t pixels = reader.At(row, k);
       const uint32_t n = im.width - 8 * k < 8 ? im.width - 8 * k : 8;
-      if (n == 8) {
+      // Runs of white in white surroundings, most of a text page, are coded as runs while
+      // white is the more probable symbol of their context.
+      if (n == 8 && WhiteSurround(pixels, r0, r1, r2) && !(cx[0] & 0x80)) {
+        const uint32_t end = WhiteRunEnd(reader, row, up1, up2, k, wholeBytes);
+        mq.EncodeMpsRun(size_t{8} * (end - k), &cx[0]);
+        r0 = 0;
+        r1 = reader.At(up1, end - 1) << 8 | reader.At(up1, end);
+        r2 = reader.At(up2, end - 1) << 8 | reader.At(up2, end);
+        k = end - 1;
+      } else if (n == 8) {
 #pragma GCC unroll 8
         for (uint32_t j = 0; j < 8; ++j) {
           const uint32_t bit = pixels >> (7 - j) & 1;

@@ -4,6 +4,7 @@
 #ifndef PDFC_JBIG2_MQ_ENCODER_H
 #define PDFC_JBIG2_MQ_ENCODER_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "jbig2/jbig2_out_buffer.h"
@@ -27,6 +28,11 @@ class Jbig2MqEncoder {
   PDFC_MQ_ENCODE_INLINE void Encode(uint32_t bit, uint32_t* cx) {
     EncodeWith<Jbig2MqWideContext>(bit, cx);
   }
+
+  // ENCODE of the context's more probable symbol `n` times over, as that many Encode calls
+  // would code it, without a call per symbol while A needs no renormalisation.
+  void EncodeMpsRun(size_t n, uint8_t* cx) { EncodeMpsRunWith<Jbig2MqByteContext>(n, cx); }
+  void EncodeMpsRun(size_t n, uint32_t* cx) { EncodeMpsRunWith<Jbig2MqWideContext>(n, cx); }
 
   // FLUSH, then 0xFF (unless the last byte already is 0xFF) and 0xAC. False when the buffer
   // could not take every byte the coder produced.
@@ -55,6 +61,25 @@ class Jbig2MqEncoder {
       Cx::ToNlps(cx);
     }
     Renormalize();
+  }
+
+  template <typename Cx>
+  void EncodeMpsRunWith(size_t n, typename Cx::Type* cx) {
+    const uint32_t mps = (*cx >> 7) & 1u;
+    while (n) {
+      // A stays at 0x8000 or above for this many subtractions of Qe: each adds Qe to C.
+      const uint32_t qe = Cx::Qe(*cx);
+      const size_t plain = (a_ - 0x8000) / qe;
+      if (plain >= n) {
+        a_ -= static_cast<uint32_t>(n) * qe;
+        c_ += static_cast<uint32_t>(n) * qe;
+        return;
+      }
+      a_ -= static_cast<uint32_t>(plain) * qe;
+      c_ += static_cast<uint32_t>(plain) * qe;
+      EncodeWith<Cx>(mps, cx);  // the one that renormalises
+      n -= plain + 1;
+    }
   }
 
   // RENORME, all shifts up to the next byte at once.

@@ -10,18 +10,18 @@ TEST_F(Demo, EveryRoundTripIsOkAndEveryFilterHasRows) {
   const ToolRun run = Tool("demo");
   EXPECT_EQ(0, run.status) << run.out << run.err;
   EXPECT_NE(std::string::npos, run.out.find("round trip"));
-  for (const char* filter :
-       {"ASCIIHexDecode", "ASCII85Decode", "RunLengthDecode", "LZWDecode",
-        "LZWDecode /Predictor 15", "FlateDecode", "FlateDecode /Predictor 15",
-        "CCITTFaxDecode /K -1", "CCITTFaxDecode /K 0", "CCITTFaxDecode /K 4"}) {
+  for (const char* filter : {"ASCIIHexDecode", "ASCII85Decode", "RunLengthDecode", "LZWDecode",
+                             "LZWDecode /Predictor 15", "FlateDecode", "FlateDecode /Predictor 15",
+                             "CCITTFaxDecode /K -1", "CCITTFaxDecode /K 0", "CCITTFaxDecode /K 4",
+                             "JBIG2Decode generic", "JBIG2Decode box"}) {
     EXPECT_NE(std::string::npos, run.out.find(filter)) << filter;
   }
   for (const char* sample : {"text page", "photo RGB", "random", "repetitive"})
     EXPECT_NE(std::string::npos, run.out.find(sample)) << sample;
   EXPECT_EQ(std::string::npos, run.out.find("FAILED")) << run.out;
-  // Header, 5 filters x 4 samples, the predictor on the two images of LZW and Flate, and
-  // three fax forms of the text page.
-  EXPECT_EQ(1u + 20u + 4u + 3u, LineCount(run.out)) << run.out;
+  // Header, 5 filters x 4 samples, the predictor on the two images of LZW and Flate, three
+  // fax forms and two JBIG2 modes of the text page.
+  EXPECT_EQ(1u + 20u + 4u + 3u + 2u, LineCount(run.out)) << run.out;
 }
 
 TEST_F(Demo, WritesSampleAndDecodedImagesAsPng) {

@@ -27,6 +27,14 @@ class Jbig2Tool : public ToolTest {
     file.insert(file.end(), page.begin(), page.end());
     Write("striped.jbig2", file);
   }
+  // A 13 x 5 PBM page.
+  void WriteGlyphs() const {
+    const std::string header = "P4\n13 5\n";
+    Bytes pbm(header.begin(), header.end());
+    for (int y = 0; y < 5; ++y)
+      pbm.insert(pbm.end(), {uint8_t(0x81 << (y % 3)), uint8_t(0xF0 >> y)});
+    Write("glyphs.pbm", pbm);
+  }
 };
 
 TEST_F(Jbig2Tool, DecodesAnEmbeddedStreamToTheFiltersBytesOrAPicture) {
@@ -86,11 +94,14 @@ TEST_F(Jbig2Tool, FailuresNameTheirCauseAndWriteNothing) {
     const char* says;
   };
   Write("nopage.jb2e", Stream(Organisation::kEmbedded, {Plain(1, 62, 1, {1})}));
+  WriteGlyphs();
   const Case cases[] = {
       {"decode JBIG2Decode --JBIG2Globals=absent.jb2e page.jb2e out", 1, "--JBIG2Globals"},
       {"decode JBIG2Decode nopage.jb2e out", 1, "0x82050017"},
       {"decode JBIG2Decode --Columns=8 page.jb2e out", 2, "Columns"},
-      {"encode JBIG2Decode page.jb2e out", 1, "not supported"},
+      {"encode JBIG2Decode page.jb2e out", 1, "--Columns"},
+      {"encode JBIG2Decode --mode=pages glyphs.pbm out", 2, "mode"},
+      {"encode JBIG2Decode --Columns=14 glyphs.pbm out", 1, "disagrees with the PBM header"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -99,6 +110,38 @@ TEST_F(Jbig2Tool, FailuresNameTheirCauseAndWriteNothing) {
     EXPECT_NE(std::string::npos, run.err.find(c.says)) << run.err;
     EXPECT_FALSE(Exists("out"));
   }
+}
+
+TEST_F(Jbig2Tool, EncodesPbmOrRawRowsThatDecodeBack) {
+  WriteGlyphs();
+  const Bytes pbm = Read("glyphs.pbm");
+  for (const char* mode : {"generic", "box"}) {
+    SCOPED_TRACE(mode);
+    ToolRun run = Tool(std::string("encode JBIG2Decode --mode=") + mode + " glyphs.pbm page.jb2");
+    ASSERT_EQ(0, run.status) << run.err;
+    run = Tool("decode JBIG2Decode --format=pnm page.jb2 back.pbm");
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_TRUE(PbmPixels(Read("back.pbm"), 13) == PbmPixels(pbm, 13));
+    // The filter's raw rows encode again, given their width.
+    run = Tool("decode JBIG2Decode page.jb2 rows.raw");
+    ASSERT_EQ(0, run.status) << run.err;
+    run =
+        Tool(std::string("encode JBIG2Decode --Columns=13 --mode=") + mode + " rows.raw again.jb2");
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(Read("page.jb2"), Read("again.jb2"));
+  }
+  ToolRun run = Tool("encode JBIG2Decode --file glyphs.pbm page.jbig2");
+  ASSERT_EQ(0, run.status) << run.err;
+  const Bytes file = Read("page.jbig2");
+  ASSERT_GT(file.size(), 13u);
+  EXPECT_EQ(0x97, file[0]);
+  EXPECT_EQ(1, file[8]);  // sequential
+  run = Tool("info page.jbig2");
+  ASSERT_EQ(0, run.status) << run.err;
+  if (Shell("command -v jbig2dec").status != 0) GTEST_SKIP() << "no jbig2dec";
+  run = Shell("jbig2dec -t pbm -o peer.pbm page.jbig2");
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_TRUE(PbmPixels(Read("peer.pbm"), 13) == PbmPixels(pbm, 13));
 }
 
 TEST_F(Jbig2Tool, InfoListsPagesAndSegmentsOfAnEmbeddedStream) {

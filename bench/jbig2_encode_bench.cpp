@@ -1,0 +1,141 @@
+// JBIG2 encoding beside JBIG-KIT's T.82 encoder on the same pages: rendered text at 300 and
+// 200 dpi, and a scanned 300 dpi page of a PDF from the test files. Ours is JBIG2Encode
+// (page mode 0, the whole page as one generic region) and, for size only, mode 1; beside
+// them the CCITT Group 4 size of the page (Compress_CCITT) and JBIG-KIT's size. Prints the
+// sizes and our throughput over JBIG-KIT's.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <jbig.h>
+}
+
+#include "bench_streams.h"
+#include "fax/fax_pages.h"
+#include "jbig2/jbig2dec_peer.h"
+#include "pdfcodecs/fax.h"
+#include "pdfcodecs/jbig2.h"
+#include "pdfcodecs/results.h"
+#include "ratio_reporter.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Case {
+  std::string name;
+  uint32_t width = 0, height = 0;
+  Bytes black;  // rows of (width + 7) / 8 bytes, 1 = black (JBIG2 and T.82)
+  Bytes pdf;    // the same, 0 = black (the filters' input)
+};
+
+Case FromPdfRows(std::string name, uint32_t w, uint32_t h, Bytes pdf) {
+  Case c{std::move(name), w, h, pdf, pdf};
+  for (uint8_t& b : c.black) b = static_cast<uint8_t>(~b);
+  c.black = pdfcodecs_test::PixelsOnly(c.black, w);
+  return c;
+}
+
+bool ScannedPage(Case* c) {
+  std::ifstream f(std::string(PDFC_TESTDATA_DIR) + "/jbig2/pdf/pdfjs-issue12963-obj103.jb2e",
+                  std::ios::binary);
+  const Bytes stream((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (stream.empty()) return false;
+  const pdfcodecs_test::PeerPage page =
+      pdfcodecs_test::Jbig2decEmbeddedPage(stream.data(), stream.size(), nullptr, 0);
+  if (!page.ok) return false;
+  Bytes pdf = page.rows;
+  for (uint8_t& b : pdf) b = static_cast<uint8_t>(~b);
+  *c = FromPdfRows("scan300", page.width, page.height, pdf);
+  return true;
+}
+
+std::vector<Case>& Cases() {
+  static std::vector<Case> cases = [] {
+    std::vector<Case> v;
+    const pdfcodecs_test::FaxPage t300 = pdfcodecs_test::TextPage(2480, 3508, 300);
+    const pdfcodecs_test::FaxPage t200 = pdfcodecs_test::TextPage(1728, 2292, 200);
+    v.push_back(FromPdfRows("text300", t300.width, t300.height, t300.rows));
+    v.push_back(FromPdfRows("text200", t200.width, t200.height, t200.rows));
+    Case scan;
+    if (ScannedPage(&scan)) v.push_back(scan);
+    return v;
+  }();
+  return cases;
+}
+
+int64_t EncodeOnce(const Case& c, uint32_t options, pdfcodecs_bench::Streams* io) {
+  io->Rewind();
+  if (pdfcodecs::JBIG2Encode(&io->out, &io->in, c.width, c.height, 0, options) != pdfcodecs::kOk)
+    return -1;
+  return io->out.GetPosition();
+}
+
+int64_t G4Size(const Case& c) {
+  pdfcodecs_bench::Streams io(c.pdf, c.pdf.size());
+  if (pdfcodecs::Compress_CCITT(&io.out, &io.in, c.width, c.height, -1, 0, 0, 1) != pdfcodecs::kOk)
+    return -1;
+  return io.out.GetPosition();
+}
+
+void CountBytes(unsigned char*, size_t len, void* total) {
+  *static_cast<size_t*>(total) += len;
+}
+
+size_t JbigKitEncode(const Case& c) {
+  Bytes image = c.black;  // JBIG-KIT may touch its input
+  unsigned char* planes[1] = {image.data()};
+  size_t total = 0;
+  jbg_enc_state s;
+  jbg_enc_init(&s, c.width, c.height, 1, planes, CountBytes, &total);
+  jbg_enc_layers(&s, 0);
+  jbg_enc_out(&s);
+  jbg_enc_free(&s);
+  return total;
+}
+
+void EncodeOurs(benchmark::State& state, const Case* c) {
+  pdfcodecs_bench::Streams io(c->pdf, c->pdf.size());
+  for (auto _ : state) {
+    if (EncodeOnce(*c, 0, &io) < 0) {
+      state.SkipWithError("JBIG2Encode failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c->pdf.size()));
+}
+
+void EncodeJbigKit(benchmark::State& state, const Case* c) {
+  for (auto _ : state) benchmark::DoNotOptimize(JbigKitEncode(*c));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c->pdf.size()));
+}
+
+void PrintSizes() {
+  std::printf("%-10s %10s %10s %10s %10s %10s %8s\n", "page", "raw", "mode 0", "mode 1", "G4",
+              "JBIG-KIT", "0/G4");
+  for (const Case& c : Cases()) {
+    pdfcodecs_bench::Streams io(c.pdf, c.pdf.size());
+    const int64_t mode0 = EncodeOnce(c, 0, &io), mode1 = EncodeOnce(c, 1, &io);
+    const int64_t g4 = G4Size(c);
+    std::printf("%-10s %10zu %10lld %10lld %10lld %10zu %8.3f\n", c.name.c_str(), c.pdf.size(),
+                static_cast<long long>(mode0), static_cast<long long>(mode1),
+                static_cast<long long>(g4), JbigKitEncode(c), g4 > 0 ? double(mode0) / g4 : 0.0);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PrintSizes();
+  for (const Case& c : Cases()) {
+    benchmark::RegisterBenchmark(("encode/" + c.name + "/ours").c_str(), EncodeOurs, &c);
+    benchmark::RegisterBenchmark(("encode/" + c.name + "/jbigkit").c_str(), EncodeJbigKit, &c);
+  }
+  return pdfcodecs_bench::RunWithRatios(argc, argv, "ours", {"jbigkit"});
+}
