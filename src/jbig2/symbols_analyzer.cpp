@@ -41,6 +41,15 @@ inline uint8_t LastByteMask(uint32_t width) {
   return static_cast<uint8_t>(0xFF00u >> (((width - 1) & 7) + 1));
 }
 
+// The 1 bits of `v`, without the library call the compiler makes of a popcount on a
+// processor it cannot assume has the instruction.
+inline uint32_t OnesIn(uint64_t v) {
+  v -= (v >> 1) & 0x5555555555555555ull;
+  v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<uint32_t>((v * 0x0101010101010101ull) >> 56);
+}
+
 // Turns the pixels over; the bits after each row's last pixel stay 0.
 void InvertPixels(DJBig2Image* image) {
   const uint32_t bytes = (image->width + 7) / 8;
@@ -75,8 +84,14 @@ uint64_t Jbig2CountBlackPixels(const DJBig2Image& page) {
   uint64_t ones = 0;
   for (uint32_t y = 0; y < page.height; ++y) {
     const uint8_t* row = page.data + size_t{y} * page.stride;
-    for (uint32_t i = 0; i + 1 < bytes; ++i) ones += __builtin_popcount(row[i]);
-    ones += __builtin_popcount(row[bytes - 1] & mask);
+    uint32_t i = 0;
+    for (; i + 8 < bytes; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, row + i, 8);
+      ones += OnesIn(word);
+    }
+    for (; i + 1 < bytes; ++i) ones += OnesIn(row[i]);
+    ones += OnesIn(row[bytes - 1] & mask);
   }
   return ones;
 }
@@ -151,32 +166,46 @@ int32_t DJB2_SymbolsAnalyzer::Scan() {
   return 0;
 }
 
-// Collects the 8-connected component from `start` with a queue (a page can be one huge
-// component, so no recursion); every pixel reached ends as kCollected.
+// Collects the 8-connected component from `start` as runs of pixels in a row, with a
+// queue (a page can be one huge component, so no recursion). A run found is marked
+// kReached; once the rows above and below it have been searched it becomes kCollected.
 int32_t DJB2_SymbolsAnalyzer::Grow(uint32_t start, Box* box) {
   uint8_t* map = map_.get();
-  const int64_t w = mapWidth_;
-  const int64_t neighbours[8] = {-w - 1, -w, -w + 1, -1, 1, w - 1, w, w + 1};
+  const uint32_t w = mapWidth_;
   component_.Truncate(0);
-  if (!component_.Push(start)) return kErrNoMemory;
-  map[start] = kReached;
-  *box = {start % mapWidth_, start / mapWidth_, start % mapWidth_, start / mapWidth_};
+  const uint32_t y = start / w;
+  if (!AddRun(y, start % w, box)) return kErrNoMemory;
+  *box = {component_[0].x0, y, component_[0].x1, y};
   for (size_t i = 0; i < component_.size(); ++i) {
-    const uint32_t p = component_[i];
-    for (const int64_t step : neighbours) {
-      const uint32_t n = static_cast<uint32_t>(p + step);  // the border keeps it inside
-      if (map[n] != kForeground) continue;
-      map[n] = kReached;
-      if (!component_.Push(n)) return kErrNoMemory;
+    const Run run = component_[i];
+    // 8-connected: the runs above and below that touch [x0 - 1, x1 + 1]. The blank
+    // border keeps every search inside the map.
+    for (const uint32_t row : {run.y - 1, run.y + 1}) {
+      const uint8_t* line = map + size_t{row} * w;
+      for (uint32_t x = run.x0 - 1; x <= run.x1 + 1; ++x)
+        if (line[x] == kForeground) {
+          if (!AddRun(row, x, box)) return kErrNoMemory;
+          x = component_[component_.size() - 1].x1 + 1;
+        }
     }
-    map[p] = kCollected;
-    const uint32_t x = p % mapWidth_;
-    const uint32_t y = p / mapWidth_;
-    box->x0 = std::min(box->x0, x);
-    box->x1 = std::max(box->x1, x);
-    box->y1 = std::max(box->y1, y);  // the scan met the top row first
+    std::memset(map + size_t{run.y} * w + run.x0, kCollected, run.x1 - run.x0 + 1);
   }
   return 0;
+}
+
+// The run of foreground pixels through (x, y), marked kReached, taken into the component.
+bool DJB2_SymbolsAnalyzer::AddRun(uint32_t y, uint32_t x, Box* box) {
+  uint8_t* line = map_.get() + size_t{y} * mapWidth_;
+  uint32_t x0 = x, x1 = x;
+  while (line[x0 - 1] == kForeground) --x0;
+  while (line[x1 + 1] == kForeground) ++x1;
+  std::memset(line + x0, kReached, x1 - x0 + 1);
+  if (!component_.empty()) {
+    box->x0 = std::min(box->x0, x0);
+    box->x1 = std::max(box->x1, x1);
+    box->y1 = std::max(box->y1, y);  // the scan met the top row first
+  }
+  return component_.Push({y, x0, x1});
 }
 
 // The component's bitmap: only its own pixels, whatever else lies inside its box.
@@ -185,7 +214,6 @@ int32_t DJB2_SymbolsAnalyzer::CutOut(const Box& box) {
   entry.width = box.x1 - box.x0 + 1;
   entry.height = box.y1 - box.y0 + 1;
   entry.stride = Jbig2Stride(entry.width);
-  entry.blackCount = static_cast<uint32_t>(component_.size());
   const uint64_t bytes = uint64_t{entry.stride} * entry.height;
   if (bytes > boxBudget_) return kErrLimits;
   boxBudget_ -= bytes;
@@ -193,12 +221,15 @@ int32_t DJB2_SymbolsAnalyzer::CutOut(const Box& box) {
   if (!bits_.AppendZeros(bytes)) return kErrNoMemory;
   uint8_t* bits = bits_.data() + entry.offset;
   uint8_t* map = map_.get();
-  for (const uint32_t p : component_) {
-    const uint32_t x = p % mapWidth_ - box.x0;
-    const uint32_t y = p / mapWidth_ - box.y0;
-    bits[size_t{y} * entry.stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7));
-    map[p] = kBackground;
+  uint64_t count = 0;
+  for (const Run run : component_) {
+    uint8_t* row = bits + size_t{run.y - box.y0} * entry.stride;
+    for (uint32_t x = run.x0 - box.x0; x <= run.x1 - box.x0; ++x)
+      row[x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    count += run.x1 - run.x0 + 1;
+    std::memset(map + size_t{run.y} * mapWidth_ + run.x0, kBackground, run.x1 - run.x0 + 1);
   }
+  entry.blackCount = static_cast<uint32_t>(count);
   entry.hash = HashBits(bits, bytes, entry.width, entry.height);
   uint32_t symbol = 0;
   const int32_t code = FindOrAdd(entry, &symbol);

@@ -55,6 +55,9 @@ class DJB2_SymbolsAnalyzer {
     uint32_t hash;
     size_t offset;  // of the bits in bits_
   };
+  struct Run {
+    uint32_t y, x0, x1;  // pixels x0..x1 of row y, in map coordinates
+  };
   struct Box {
     uint32_t x0, y0, x1, y1;  // inclusive, in map coordinates
   };
@@ -63,6 +66,7 @@ class DJB2_SymbolsAnalyzer {
   int32_t BuildMap(const DJBig2Image& page);
   int32_t Scan();
   int32_t Grow(uint32_t start, Box* box);
+  bool AddRun(uint32_t y, uint32_t x, Box* box);
   int32_t CutOut(const Box& box);
   int32_t FindOrAdd(const Entry& candidate, uint32_t* symbol);
   bool SameBits(const Entry& a, const Entry& b) const;
@@ -73,8 +77,8 @@ class DJB2_SymbolsAnalyzer {
   uint32_t mapWidth_ = 0;
   uint32_t mapHeight_ = 0;
   std::unique_ptr<uint8_t, MKDeleter> map_;
-  Jbig2Array<uint32_t> component_;  // map positions of the component being collected
-  uint64_t boxBudget_ = 0;          // box bytes the cut-outs may still take
+  Jbig2Array<Run> component_;  // the runs of the component being collected
+  uint64_t boxBudget_ = 0;     // box bytes the cut-outs may still take
 
   Jbig2Array<Entry> entries_;   // in the order they were found
   Jbig2Array<uint8_t> bits_;    // every symbol's rows, stride bytes each
