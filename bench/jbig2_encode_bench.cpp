@@ -1,14 +1,17 @@
 // JBIG2 encoding beside JBIG-KIT's T.82 encoder on the same pages: rendered text at 300 and
-// 200 dpi, and a scanned 300 dpi page of a PDF from the test files. Ours is JBIG2Encode
-// (page mode 0, the whole page as one generic region) and, for size only, mode 1; beside
-// them the CCITT Group 4 size of the page (Compress_CCITT) and JBIG-KIT's size. Prints the
-// sizes and our throughput over JBIG-KIT's.
+// 200 dpi (every glyph of it drawn anew), text set in a small font at 300 dpi (glyphs
+// repeat, as in real text), a scanned 300 dpi text page and a scanned 300 dpi form from the
+// test files. Ours is JBIG2Encode in page mode 0 (the whole page as one generic region)
+// and mode 2 (symbol dictionary and text region) and, for size only, mode 1; beside them
+// the CCITT Group 4 size of the page (Compress_CCITT) and JBIG-KIT's size. Prints the
+// sizes and our throughput over JBIG-KIT's in both timed modes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@ extern "C" {
 
 #include "bench_streams.h"
 #include "fax/fax_pages.h"
+#include "jbig2/jbig2_text_page.h"
 #include "jbig2/jbig2dec_peer.h"
 #include "pdfcodecs/fax.h"
 #include "pdfcodecs/jbig2.h"
@@ -56,6 +60,26 @@ bool ScannedPage(Case* c) {
   return true;
 }
 
+// A 300 dpi letter page of 12 pt text in a font of 70 glyphs: 1 = black rows made, then
+// turned to the filters' polarity.
+Case FontPage() {
+  constexpr uint32_t kWidth = 2550, kHeight = 3300;
+  std::mt19937 rng(1);
+  const std::vector<pdfcodecs_test::Glyph> font = pdfcodecs_test::RandomFont(&rng, 70, 40);
+  Bytes rows(size_t{(kWidth + 7) / 8} * kHeight);
+  pdfcodecs_test::SetText(rows.data(), kWidth, kHeight, (kWidth + 7) / 8, font, &rng, 60, 150);
+  for (uint8_t& b : rows) b = static_cast<uint8_t>(~b);
+  return FromPdfRows("font300", kWidth, kHeight, rows);
+}
+
+bool ScannedText(Case* c) {
+  pdfcodecs_test::FaxPage page;  // PDF polarity
+  if (!pdfcodecs_test::ReadPbmPage(std::string(PDFC_TESTDATA_DIR) + "/jbig2/pdfbox/003.pbm", &page))
+    return false;
+  *c = FromPdfRows("scantext300", page.width, page.height, page.rows);
+  return true;
+}
+
 std::vector<Case>& Cases() {
   static std::vector<Case> cases = [] {
     std::vector<Case> v;
@@ -63,7 +87,9 @@ std::vector<Case>& Cases() {
     const pdfcodecs_test::FaxPage t200 = pdfcodecs_test::TextPage(1728, 2292, 200);
     v.push_back(FromPdfRows("text300", t300.width, t300.height, t300.rows));
     v.push_back(FromPdfRows("text200", t200.width, t200.height, t200.rows));
+    v.push_back(FontPage());
     Case scan;
+    if (ScannedText(&scan)) v.push_back(scan);
     if (ScannedPage(&scan)) v.push_back(scan);
     return v;
   }();
@@ -100,10 +126,10 @@ size_t JbigKitEncode(const Case& c) {
   return total;
 }
 
-void EncodeOurs(benchmark::State& state, const Case* c) {
+void EncodeOurs(benchmark::State& state, const Case* c, uint32_t options) {
   pdfcodecs_bench::Streams io(c->pdf, c->pdf.size());
   for (auto _ : state) {
-    if (EncodeOnce(*c, 0, &io) < 0) {
+    if (EncodeOnce(*c, options, &io) < 0) {
       state.SkipWithError("JBIG2Encode failed");
       break;
     }
@@ -117,15 +143,17 @@ void EncodeJbigKit(benchmark::State& state, const Case* c) {
 }
 
 void PrintSizes() {
-  std::printf("%-10s %10s %10s %10s %10s %10s %8s\n", "page", "raw", "mode 0", "mode 1", "G4",
-              "JBIG-KIT", "0/G4");
+  std::printf("%-12s %10s %10s %10s %10s %10s %10s %8s %8s\n", "page", "raw", "mode 0", "mode 1",
+              "mode 2", "G4", "JBIG-KIT", "0/G4", "2/0");
   for (const Case& c : Cases()) {
     pdfcodecs_bench::Streams io(c.pdf, c.pdf.size());
     const int64_t mode0 = EncodeOnce(c, 0, &io), mode1 = EncodeOnce(c, 1, &io);
+    const int64_t mode2 = EncodeOnce(c, 2, &io);
     const int64_t g4 = G4Size(c);
-    std::printf("%-10s %10zu %10lld %10lld %10lld %10zu %8.3f\n", c.name.c_str(), c.pdf.size(),
-                static_cast<long long>(mode0), static_cast<long long>(mode1),
-                static_cast<long long>(g4), JbigKitEncode(c), g4 > 0 ? double(mode0) / g4 : 0.0);
+    std::printf("%-12s %10zu %10lld %10lld %10lld %10lld %10zu %8.3f %8.3f\n", c.name.c_str(),
+                c.pdf.size(), static_cast<long long>(mode0), static_cast<long long>(mode1),
+                static_cast<long long>(mode2), static_cast<long long>(g4), JbigKitEncode(c),
+                g4 > 0 ? double(mode0) / g4 : 0.0, mode0 > 0 ? double(mode2) / mode0 : 0.0);
   }
 }
 
@@ -134,8 +162,13 @@ void PrintSizes() {
 int main(int argc, char** argv) {
   PrintSizes();
   for (const Case& c : Cases()) {
-    benchmark::RegisterBenchmark(("encode/" + c.name + "/ours").c_str(), EncodeOurs, &c);
+    benchmark::RegisterBenchmark(("encode/" + c.name + "/ours").c_str(), EncodeOurs, &c, 0u);
     benchmark::RegisterBenchmark(("encode/" + c.name + "/jbigkit").c_str(), EncodeJbigKit, &c);
+    // Mode 2 beside the same JBIG-KIT run, under a name of its own for its ratio.
+    benchmark::RegisterBenchmark(("encode-symbols/" + c.name + "/ours").c_str(), EncodeOurs, &c,
+                                 2u);
+    benchmark::RegisterBenchmark(("encode-symbols/" + c.name + "/jbigkit").c_str(), EncodeJbigKit,
+                                 &c);
   }
   return pdfcodecs_bench::RunWithRatios(argc, argv, "ours", {"jbigkit"});
 }

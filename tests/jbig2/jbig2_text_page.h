@@ -5,14 +5,12 @@
 #define PDFC_TESTS_JBIG2_JBIG2_TEXT_PAGE_H
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
 
-#include "jbig2/jbig2_image.h"
-
-namespace pdfcodecs {
-namespace test {
+namespace pdfcodecs_test {
 
 struct Glyph {
   uint32_t width, height, descent;
@@ -47,21 +45,22 @@ inline std::vector<Glyph> RandomFont(std::mt19937* rng, uint32_t count, uint32_t
   return font;
 }
 
-// A white width x height page (1 = black) with lines of words set in `font`.
-inline void SetText(Jbig2Bitmap* page, const std::vector<Glyph>& font, std::mt19937* rng,
-                    uint32_t lineHeight, uint32_t margin) {
-  DJBig2Image& im = page->image();
-  Jbig2ImageFill(&im, 0);
-  for (uint32_t base = margin + lineHeight; base + lineHeight / 2 < im.height; base += lineHeight) {
+// Makes the width x height page at `rows` (`stride` bytes a row, 1 = black) white, then
+// sets lines of words in `font` on it.
+inline void SetText(uint8_t* rows, uint32_t width, uint32_t height, size_t stride,
+                    const std::vector<Glyph>& font, std::mt19937* rng, uint32_t lineHeight,
+                    uint32_t margin) {
+  std::fill(rows, rows + stride * height, 0);
+  for (uint32_t base = margin + lineHeight; base + lineHeight / 2 < height; base += lineHeight) {
     uint32_t x = margin;
     while (true) {
       const Glyph& g = font[(*rng)() % font.size()];
-      if (x + g.width + margin > im.width) break;
+      if (x + g.width + margin > width) break;
       const int64_t top = int64_t{base} - g.height + g.descent;
       for (uint32_t gy = 0; gy < g.height; ++gy)
         for (uint32_t gx = 0; gx < g.width; ++gx)
-          if (g.pixels[size_t{gy} * g.width + gx] && top + gy >= 0 && top + gy < im.height) {
-            uint8_t& b = im.data[size_t(top + gy) * im.stride + (x + gx) / 8];
+          if (g.pixels[size_t{gy} * g.width + gx] && top + gy >= 0 && top + gy < height) {
+            uint8_t& b = rows[size_t(top + gy) * stride + (x + gx) / 8];
             b = static_cast<uint8_t>(b | 0x80 >> ((x + gx) % 8));
           }
       x += g.width + 2 + ((*rng)() % 6 == 0 ? lineHeight / 2 : 0);
@@ -69,7 +68,6 @@ inline void SetText(Jbig2Bitmap* page, const std::vector<Glyph>& font, std::mt19
   }
 }
 
-}  // namespace test
-}  // namespace pdfcodecs
+}  // namespace pdfcodecs_test
 
 #endif

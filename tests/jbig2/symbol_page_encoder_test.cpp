@@ -90,10 +90,11 @@ void ExpectPeerDecodesPage(const DJBig2Image& page, SymbolStream* kept = nullptr
 Jbig2Bitmap TextPage(uint32_t width, uint32_t height, uint32_t glyphs, uint32_t size,
                      uint32_t seed) {
   std::mt19937 rng(seed);
-  const std::vector<test::Glyph> font = test::RandomFont(&rng, glyphs, size);
+  const std::vector<pdfcodecs_test::Glyph> font = pdfcodecs_test::RandomFont(&rng, glyphs, size);
   Jbig2Bitmap page;
   EXPECT_EQ(0, page.Create(width, height));
-  test::SetText(&page, font, &rng, size * 3 / 2, size);
+  pdfcodecs_test::SetText(page.image().data, width, height, page.image().stride, font, &rng,
+                          size * 3 / 2, size);
   return page;
 }
 

@@ -144,6 +144,21 @@ TEST_F(Jbig2Tool, EncodesPbmOrRawRowsThatDecodeBack) {
   EXPECT_TRUE(PbmPixels(Read("peer.pbm"), 13) == PbmPixels(pbm, 13));
 }
 
+// Symbol mode is checked with jbig2dec until our decoder reads text regions.
+TEST_F(Jbig2Tool, SymbolModeWritesADictionaryAndATextRegionJbig2decReads) {
+  WriteGlyphs();
+  const Bytes pbm = Read("glyphs.pbm");
+  ToolRun run = Tool("encode JBIG2Decode --mode=symbol --file glyphs.pbm page.jbig2");
+  ASSERT_EQ(0, run.status) << run.err;
+  run = Tool("info page.jbig2");
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_NE(std::string::npos, run.out.find("symbol dictionary")) << run.out;
+  if (Shell("command -v jbig2dec").status != 0) GTEST_SKIP() << "no jbig2dec";
+  run = Shell("jbig2dec -t pbm -o peer.pbm page.jbig2");
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_TRUE(PbmPixels(Read("peer.pbm"), 13) == PbmPixels(pbm, 13));
+}
+
 TEST_F(Jbig2Tool, InfoListsPagesAndSegmentsOfAnEmbeddedStream) {
   const ToolRun run = Tool("info --JBIG2Globals=globals.jb2e page.jb2e");
   ASSERT_EQ(0, run.status) << run.err;
