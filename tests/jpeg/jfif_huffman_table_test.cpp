@@ -158,11 +158,11 @@ TEST(JfifHuffmanTable, RefusedSetsDecodeNothing) {
 TEST(JfifHuffmanTable, StandardTablesOfCjpeg) {
   const std::string file = jpegtest::MakeJpeg(jpegtest::Picture(32, 32, 3), "-baseline");
   ASSERT_FALSE(file.empty());
-  const std::vector<jpegtest::HuffmanSpec> tables = jpegtest::HuffmanTablesOf(file);
+  const std::vector<jpegtest::DhtTable> tables = jpegtest::HuffmanTablesOf(file);
   ASSERT_EQ(tables.size(), 4u);  // DC and AC, luminance and chrominance
-  for (const jpegtest::HuffmanSpec& spec : tables) {
-    SCOPED_TRACE(spec.tcth);
-    ExpectDecodesAll(spec.counts, spec.values.data(), static_cast<uint32_t>(spec.values.size()));
+  for (const jpegtest::DhtTable& table : tables) {
+    SCOPED_TRACE(table.tcth);
+    ExpectDecodesAll(table.counts, table.values.data(), static_cast<uint32_t>(table.values.size()));
   }
 }
 

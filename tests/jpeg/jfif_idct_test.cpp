@@ -155,7 +155,7 @@ uint8_t Ideal(const int32_t* c, const uint16_t* q, int x, int y) {
            std::cos((2 * y + 1) * v * M_PI / 16);
     }
   }
-  const long r = std::lround(s / 4 + 128);
+  const int64_t r = std::llround(s / 4 + 128);
   return static_cast<uint8_t>(r < 0 ? 0 : r > 255 ? 255 : r);
 }
 

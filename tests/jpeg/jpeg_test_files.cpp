@@ -77,9 +77,9 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
                               std::istreambuf_iterator<char>());
 }
 
-std::vector<HuffmanSpec> HuffmanTablesOf(const std::string& path) {
+std::vector<DhtTable> HuffmanTablesOf(const std::string& path) {
   const std::vector<uint8_t> data = ReadFile(path);
-  std::vector<HuffmanSpec> tables;
+  std::vector<DhtTable> tables;
   size_t i = 2;
   while (i + 4 <= data.size() && data[i] == 0xFF) {
     const uint8_t marker = data[i + 1];
@@ -90,15 +90,15 @@ std::vector<HuffmanSpec> HuffmanTablesOf(const std::string& path) {
     if (marker == 0xC4) {
       size_t p = i + 4;
       while (p + 17 <= i + 2 + length) {
-        HuffmanSpec spec;
-        spec.tcth = data[p];
+        DhtTable table;
+        table.tcth = data[p];
         size_t total = 0;
         for (int32_t l = 0; l < 16; ++l) {
-          spec.counts[l] = data[p + 1 + l];
-          total += spec.counts[l];
+          table.counts[l] = data[p + 1 + l];
+          total += table.counts[l];
         }
-        spec.values.assign(data.begin() + p + 17, data.begin() + p + 17 + total);
-        tables.push_back(spec);
+        table.values.assign(data.begin() + p + 17, data.begin() + p + 17 + total);
+        tables.push_back(table);
         p += 17 + total;
       }
     }
@@ -118,7 +118,7 @@ bool ReadCoefficients(const std::string& path, bool fast, Coefficients* out) {
     return false;
   }
   jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+  jpeg_mem_src(&info, data.data(), data.size());
   jpeg_read_header(&info, TRUE);
   jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
   out->width = info.image_width;
@@ -150,7 +150,7 @@ bool ReadCoefficients(const std::string& path, bool fast, Coefficients* out) {
   jpeg_finish_decompress(&info);
 
   // The same file through libjpeg's own transform, as raw component samples.
-  jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+  jpeg_mem_src(&info, data.data(), data.size());
   jpeg_read_header(&info, TRUE);
   info.raw_data_out = TRUE;
   info.dct_method = fast ? JDCT_IFAST : JDCT_ISLOW;

@@ -18,13 +18,13 @@ std::string Picture(uint32_t width, uint32_t height, uint32_t components);
 std::string MakeJpeg(const std::string& pnm, const std::string& options);
 std::vector<uint8_t> ReadFile(const std::string& path);
 
-struct HuffmanSpec {
+struct DhtTable {
   uint8_t tcth;
   uint8_t counts[16];
   std::vector<uint8_t> values;
 };
 // The tables of every DHT segment of the file, in order.
-std::vector<HuffmanSpec> HuffmanTablesOf(const std::string& path);
+std::vector<DhtTable> HuffmanTablesOf(const std::string& path);
 
 struct Component {
   uint32_t H, V;
