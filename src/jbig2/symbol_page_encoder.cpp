@@ -104,8 +104,8 @@ int32_t WriteTextRegion(const DJBig2Image& page, const DJB2_SymbolsAnalyzer& ana
 
 int32_t Jbig2EncodeSymbolPage(const DJBig2Image& page, Jbig2OutBuffer* dictionary,
                               Jbig2OutBuffer* textRegion) {
-  if (Jbig2CountBlackPixels(page) * 2 > uint64_t{page.width} * page.height)
-    return kJbig2UseGenericPage;
+  const uint64_t black = Jbig2CountBlackPixels(page);
+  if (black == 0 || black * 2 > uint64_t{page.width} * page.height) return kJbig2UseGenericPage;
   DJB2_SymbolsAnalyzer analysis;
   int32_t code = analysis.Analyze(page);
   if (code == 0) code = WriteDictionary(analysis, dictionary);

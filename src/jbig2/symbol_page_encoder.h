@@ -10,9 +10,11 @@
 
 namespace pdfcodecs {
 
-// Result of Jbig2EncodeSymbolPage: the page is more than half black. Its components would
-// be the white holes, which symbols ORed onto a white region cannot give back, so such a
-// page is coded as one generic region instead.
+// Result of Jbig2EncodeSymbolPage: the page is coded as one generic region instead. So is
+// a page more than half black (its components would be the white holes, which symbols
+// ORed onto a white region cannot give back) and a page without black pixels (a symbol
+// dictionary without symbols and a text region without instances are refused by some
+// decoders, and the generic region of a white page takes a few bytes).
 constexpr int32_t kJbig2UseGenericPage = 1;
 
 // Codes `page` (1 = black; the bits after a row's last pixel are ignored) as the data of

@@ -130,9 +130,10 @@ TEST(SymbolPageEncoder, SmallAndEdgePages) {
     uint32_t width, height;
     uint32_t density;  // of 16: 0 all white
   } cases[] = {
-      {"1x1 white", 1, 1, 0},          {"all white", 100, 30, 0},
-      {"one pixel wide", 1, 50, 5},    {"one pixel tall", 70, 1, 5},
-      {"noisy scan-like", 203, 97, 5}, {"checkerboard, one component", 64, 64, 99},
+      {"one pixel wide", 1, 50, 5},
+      {"one pixel tall", 70, 1, 5},
+      {"noisy scan-like", 203, 97, 5},
+      {"checkerboard, one component", 64, 64, 99},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -155,19 +156,28 @@ TEST(SymbolPageEncoder, BitsAfterARowsLastPixelAreIgnored) {
   ExpectPeerDecodesPage(page.image());
 }
 
-TEST(SymbolPageEncoder, MoreThanHalfBlackAsksForTheGenericRegion) {
-  Jbig2Bitmap page;
-  ASSERT_EQ(0, page.Create(40, 10));
-  Jbig2ImageFill(&page.image(), 1);
-  test::SetPixel(&page.image(), 3, 3, 0);
-  Jbig2OutBuffer dictionary, text;
-  EXPECT_EQ(kJbig2UseGenericPage, Jbig2EncodeSymbolPage(page.image(), &dictionary, &text));
-  EXPECT_TRUE(dictionary.empty());
-  EXPECT_TRUE(text.empty());
-  Jbig2Bitmap dot;
-  ASSERT_EQ(0, dot.Create(1, 1));
-  Jbig2ImageFill(&dot.image(), 1);
-  EXPECT_EQ(kJbig2UseGenericPage, Jbig2EncodeSymbolPage(dot.image(), &dictionary, &text));
+// More than half black, or without a black pixel: nothing symbols can (or need) show.
+TEST(SymbolPageEncoder, PagesSymbolsCannotShowAskForTheGenericRegion) {
+  struct Case {
+    const char* what;
+    uint32_t width, height;
+    int32_t fill;
+    bool oneWhite;  // pixel (3, 3) white
+  } cases[] = {{"black but one pixel", 40, 10, 1, true},
+               {"1x1 black", 1, 1, 1, false},
+               {"1x1 white", 1, 1, 0, false},
+               {"white", 100, 30, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Jbig2Bitmap page;
+    ASSERT_EQ(0, page.Create(c.width, c.height));
+    Jbig2ImageFill(&page.image(), c.fill);
+    if (c.oneWhite) test::SetPixel(&page.image(), 3, 3, 0);
+    Jbig2OutBuffer dictionary, text;
+    EXPECT_EQ(kJbig2UseGenericPage, Jbig2EncodeSymbolPage(page.image(), &dictionary, &text));
+    EXPECT_TRUE(dictionary.empty());
+    EXPECT_TRUE(text.empty());
+  }
   // Exactly half black stays with symbols.
   Jbig2Bitmap half;
   ASSERT_EQ(0, half.Create(2, 1));
@@ -221,6 +231,9 @@ TEST(SymbolPageEncoder, PageModeTwoOfTheCodecWritesSymbolsOrFallsBackToTheWholeP
       test::SetPixel(&rings.image(), 599 - r, i, 1);
     }
   const Jbig2Bitmap text = TextPage(640, 480, 30, 16, 12);
+  Jbig2Bitmap white;
+  ASSERT_EQ(0, white.Create(33, 5));
+  Jbig2ImageFill(&white.image(), 0);
   using Segments = std::vector<std::pair<uint8_t, std::vector<uint32_t>>>;
   struct Case {
     const char* what;
@@ -229,6 +242,7 @@ TEST(SymbolPageEncoder, PageModeTwoOfTheCodecWritesSymbolsOrFallsBackToTheWholeP
   } cases[] = {
       {"text", text.image(), {{48, {}}, {0, {}}, {6, {2}}, {49, {}}}},
       {"more than half black", black.image(), {{48, {}}, {39, {}}, {49, {}}}},
+      {"white", white.image(), {{48, {}}, {39, {}}, {49, {}}}},
       {"analysis fails", rings.image(), {{48, {}}, {39, {}}, {49, {}}}},
   };
   for (const Case& c : cases) {
