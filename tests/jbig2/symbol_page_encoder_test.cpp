@@ -12,7 +12,7 @@
 #include "jbig2/jbig2_encoding.h"
 #include "jbig2/jbig2_image.h"
 #include "jbig2/jbig2_segment.h"
-#include "jbig2_manifest.h"
+#include "jbig2_encoder_pages.h"
 #include "jbig2_test_bitmaps.h"
 #include "jbig2_text_page.h"
 #include "jbig2dec_peer.h"
@@ -69,21 +69,31 @@ SymbolStream EncodeSymbolStream(const DJBig2Image& page) {
 }
 
 // Symbol-coded, the page decodes with jbig2dec to exactly itself.
+// The pixels of a page decoded by a peer or by us (whose padding bits are their own).
+Bytes DecodedPixels(const pdfcodecs_test::PeerPage& decoded) {
+  DJBig2Image image{decoded.width, decoded.height, (decoded.width + 7) / 8,
+                    const_cast<uint8_t*>(decoded.rows.data())};
+  return PackedRows(image);
+}
+
+// Symbol-coded, the page decodes with jbig2dec (and with our decoder, once it reads text
+// regions) to exactly itself.
 void ExpectPeerDecodesPage(const DJBig2Image& page, SymbolStream* kept = nullptr) {
   SymbolStream s = EncodeSymbolStream(page);
   ASSERT_EQ(0, s.code);
-  const pdfcodecs_test::PeerPage peer =
-      pdfcodecs_test::Jbig2decEmbeddedPage(s.bytes.data(), s.bytes.size(), nullptr, 0);
-  ASSERT_TRUE(peer.ok);
-  ASSERT_EQ(page.width, peer.width);
-  ASSERT_EQ(page.height, peer.height);
-  const Bytes expected = PackedRows(page);
-  DJBig2Image decoded;  // jbig2dec's padding bits are its own: PackedRows clears them
-  decoded.width = peer.width;
-  decoded.height = peer.height;
-  decoded.stride = (peer.width + 7) / 8;
-  decoded.data = const_cast<uint8_t*>(peer.rows.data());
-  EXPECT_TRUE(expected == PackedRows(decoded)) << "the decoded page differs";
+  std::vector<pdfcodecs_test::PeerPage> decoded = {
+      pdfcodecs_test::Jbig2decEmbeddedPage(s.bytes.data(), s.bytes.size(), nullptr, 0)};
+  if (pdfcodecs_test::kOursDecodesTextRegions) {
+    const std::vector<pdfcodecs_test::PeerPage> ours = pdfcodecs_test::DecodeOurs(s.bytes, true);
+    ASSERT_EQ(1u, ours.size()) << "our decoder";
+    decoded.push_back(ours[0]);
+  }
+  for (const pdfcodecs_test::PeerPage& got : decoded) {
+    ASSERT_TRUE(got.ok);
+    ASSERT_EQ(page.width, got.width);
+    ASSERT_EQ(page.height, got.height);
+    EXPECT_TRUE(PackedRows(page) == DecodedPixels(got)) << "the decoded page differs";
+  }
   if (kept) *kept = std::move(s);
 }
 
@@ -189,15 +199,12 @@ TEST(SymbolPageEncoder, PagesSymbolsCannotShowAskForTheGenericRegion) {
 TEST(SymbolPageEncoder, RealScannedPagesDecodeExactly) {
   for (const char* name : {"jbig2/pdfbox/003.pbm", "jbig2/pdfbox/005.pbm"}) {
     SCOPED_TRACE(name);
-    Bytes pbm;
-    if (!pdfcodecs_test::ReadTestData(name, &pbm)) GTEST_SKIP() << name << " is not there";
-    uint32_t width = 0, height = 0;
-    Bytes rows;
-    ASSERT_TRUE(pdfcodecs_test::ReadPbm(pbm, &width, &height, &rows));
+    pdfcodecs_test::FaxPage scan;  // PDF polarity
+    if (!pdfcodecs_test::ReadPbmPage(pdfcodecs_test::TestDataPath(name), &scan))
+      GTEST_SKIP() << name << " is not there";
     Jbig2Bitmap page;
-    ASSERT_EQ(0, page.Create(width, height));
-    for (uint32_t y = 0; y < height; ++y)
-      std::memcpy(page.Row(y), rows.data() + size_t{y} * ((width + 7) / 8), (width + 7) / 8);
+    ASSERT_EQ(0, page.Create(scan.width, scan.height));
+    Jbig2ImageLoadRows(&page.image(), scan.rows.data(), scan.Stride(), true);
     ExpectPeerDecodesPage(page.image());
   }
 }
@@ -259,9 +266,7 @@ TEST(SymbolPageEncoder, PageModeTwoOfTheCodecWritesSymbolsOrFallsBackToTheWholeP
     const std::vector<pdfcodecs_test::PeerPage> peer =
         pdfcodecs_test::Jbig2decPages(stream.data(), stream.size(), true);
     ASSERT_EQ(1u, peer.size());
-    DJBig2Image decoded{peer[0].width, peer[0].height, (peer[0].width + 7) / 8,
-                        const_cast<uint8_t*>(peer[0].rows.data())};
-    EXPECT_TRUE(PackedRows(c.page) == PackedRows(decoded));
+    EXPECT_TRUE(PackedRows(c.page) == DecodedPixels(peer[0]));
   }
 }
 
