@@ -72,15 +72,26 @@ inline bool ReadPbm(const Bytes& pbm, uint32_t* width, uint32_t* height, Bytes* 
   return rows->size() == size_t{(*width + 7) / 8} * *height;
 }
 
-// Only kinds this decoder has so far: page information, generic, refinement and halftone
-// regions (also intermediate ones), pattern dictionaries and plain segments.
+// Only kinds this decoder has: page information, generic, refinement, halftone and text
+// regions (also intermediate ones), pattern and symbol dictionaries, tables and plain
+// segments.
 inline bool OnlyKindsDecoded(const std::string& segments) {
   static const std::regex kToken(
-      R"((g:)*(PI(\([^)]*\))*|i?(GR|RR)\([^)]*\)|PD\([^)]*\)|HR\([^)]*\)|EOP|EOF|EOS|EXT))");
+      R"((g:)*(PI(\([^)]*\))*|i?(GR|RR|TR)\([^)]*\)|(PD|SD)\([^)]*\)|HR\([^)]*\)|TAB|EOP|EOF|EOS|EXT))");
   std::stringstream ss(segments);
   for (std::string token; ss >> token;)
     if (!std::regex_match(token, kToken)) return false;
   return true;
+}
+
+// Files whose dictionaries hold aggregate symbols (REFAGGNINST > 1): they export nothing
+// until dictionaries decode aggregates through text region decoding.
+inline bool AwaitsAggregates(const std::string& file) {
+  static const char* const kNames[] = {"symbolrefine-textrefine", "symbolrefineseveral",
+                                       "symhuffrefine-textrefine", "symhuffrefineseveral"};
+  for (const char* name : kNames)
+    if (file.find(name) != std::string::npos) return true;
+  return false;
 }
 
 // Packed rows of `width` pixels with the bits past the width cleared: no decoder promises
