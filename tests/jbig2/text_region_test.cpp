@@ -14,6 +14,7 @@
 #include "jbig2/symbol_id_table.h"
 #include "jbig2/text_region.h"
 #include "jbig2_manifest.h"
+#include "jbig2_region_model.h"
 #include "jbig2_text_writer.h"
 #include "jbig2dec_peer.h"
 #include "pdfcodecs/memory.h"
@@ -25,6 +26,10 @@ using namespace pdfcodecs;
 using pdfcodecs::test::Pixel;
 using pdfcodecs::test::RandomPicture;
 using pdfcodecs::test::SetPixel;
+
+struct Rect {
+  uint32_t x, y, w, h;
+};
 
 // Symbols of rising heights, widths rising within a height, as the dictionary writer wants.
 struct SymbolSet {
@@ -57,6 +62,7 @@ TextRegionParams BaseParams(const SymbolSet& symbols) {
   p.SBNUMSYMS = symbols.size();
   p.SBSYMCODELEN = CodeLength(symbols.size());
   p.SBCOMBOP = kJbig2ComposeOr;
+  for (int8_t& at : p.SBRAT) at = -1;  // the nominal refinement AT pixels
   return p;
 }
 
@@ -195,7 +201,7 @@ bool AnyBlack(const DJBig2Image& im) {
 }
 
 // Every corner with and without transposition, one and four strips, SBDSOFFSET negative,
-// zero and positive, each composition operator in turn.
+// zero and positive, each composition operator in turn, a third of them with refinements.
 TEST(Jbig2TextRegion, CornersStripsAndOffsetsAgreeWithPeer) {
   std::mt19937 rng(11);
   const SymbolSet symbols(&rng);
@@ -213,8 +219,9 @@ TEST(Jbig2TextRegion, CornersStripsAndOffsetsAgreeWithPeer) {
           p.SBDSOFFSET = offset;
           p.SBCOMBOP = cases % 4;  // OR, AND, XOR, XNOR
           p.SBDEFPIXEL = p.SBCOMBOP == kJbig2ComposeAnd;
-          Refinements none;
-          const TextScript script = RandomScript(p, &rng, &none);
+          p.SBREFINE = cases % 3 == 1;
+          Refinements refined;
+          const TextScript script = RandomScript(p, &rng, &refined);
           p.SBNUMINSTANCES = script.Count();
           const Bytes coded = EncodeTextArith(p, script);
           const Decoded ours = DecodeArith(p, coded);
@@ -460,6 +467,181 @@ TEST(Jbig2TextRegion, RunCodes32To34AgreeWithPeer) {
   segments.push_back(region);
   const Bytes stream = Stream(Organisation::kEmbedded, segments);
   ExpectPeerAgrees(d, Jbig2decEmbeddedPage(stream.data(), stream.size(), nullptr, 0));
+}
+
+// ---- text region segments through DJbig2Codec ----
+
+constexpr uint32_t kPageW = 90, kPageH = 70;
+
+// A text region segment's data for an arithmetic script over `symbols`.
+Bytes ArithRegion(const SymbolSet& symbols, TextRegionParams p, const TextScript& script,
+                  Rect r = {0, 0, kWidth, kHeight}, uint8_t op = 0) {
+  p.SBNUMINSTANCES = script.Count();
+  return TextRegionData(p, r.w, r.h, r.x, r.y, op, 0, EncodeTextArith(p, script));
+}
+
+// Page information, the dictionary (segment 2), then `more`.
+Bytes PageStream(const SymbolSet& symbols, std::vector<TestSegment> more) {
+  std::vector<TestSegment> segments = {PageInfo(1, 1, PageInfoData(kPageW, kPageH)),
+                                       Segment(2, 0, {}, SymbolDictData(symbols.pointers))};
+  segments.insert(segments.end(), more.begin(), more.end());
+  return Stream(Organisation::kEmbedded, segments);
+}
+
+void ExpectSamePage(const Bytes& stream) {
+  int32_t result = 1;
+  const PeerPage ours = OurPage(stream, SIZE_MAX, &result);
+  EXPECT_EQ(0, result);
+  const PeerPage bytewise = OurPage(stream, 1);
+  const PeerPage peer = Jbig2decEmbeddedPage(stream.data(), stream.size(), nullptr, 0);
+  ASSERT_TRUE(ours.ok && peer.ok);
+  EXPECT_EQ(0u, DifferentPixels(ours, peer));
+  EXPECT_EQ(0u, DifferentPixels(ours, bytewise)) << "byte by byte";
+}
+
+// Two regions at places of their own with external operators, one Huffman-coded with a
+// custom table, one arithmetic with refinements, and a region reaching past the page.
+TEST(Jbig2TextRegionSegment, RegionsOnAPageAgreeWithPeer) {
+  std::mt19937 rng(21);
+  const SymbolSet symbols(&rng);
+  TextRegionParams p = BaseParams(symbols);
+  p.SBREFINE = true;
+  p.REFCORNER = 3;
+  p.TRANSPOSED = true;
+  p.SBSTRIPS = 2;
+  Refinements refined;
+  const TextScript script = RandomScript(p, &rng, &refined);
+  const Bytes first = ArithRegion(symbols, p, script, {7, 5, 60, 40}, 0);
+
+  TextRegionParams h = BaseParams(symbols);
+  h.SBHUFF = true;
+  h.SBDEFPIXEL = 1;
+  h.SBCOMBOP = kJbig2ComposeXor;
+  Refinements none;
+  const TextScript hs = RandomScript(h, &rng, &none);
+  h.SBNUMINSTANCES = hs.Count();
+  // DT from a custom table: 0..15 in one line of 4 range bits.
+  BitWriter dtLines;
+  dtLines.Put("001 100 010 010");
+  const std::vector<Jbig2HuffmanLine> dtModel = {{1, 4, 0}, {2, 32, -1, true}, {2, 32, 16}};
+  const TextTables tables{StandardLines(7),  StandardLines(10), {dtModel.data(), 3, false},
+                          StandardLines(14), StandardLines(14), StandardLines(14),
+                          StandardLines(14), StandardLines(1)};
+  const std::vector<int32_t> lengths(symbols.size(), 3);
+  const Bytes coded = EncodeTextHuffman(h, tables, lengths, PlainRunCodes(lengths), hs);
+  const Bytes second = TextRegionData(h, 50, 50, 60, 40, 2, 1 | 2 << 2 | 3 << 4, coded);
+  ExpectSamePage(PageStream(symbols, {Segment(3, 6, {2}, first),
+                                      Segment(4, 53, {}, TableData(false, 3, 3, 0, 16, dtLines)),
+                                      Segment(5, 7, {2, 4}, second)}));
+}
+
+// Each malformed field fails its segment: DecodePage, whose result is the last segment's,
+// fails, and a good region after it still decodes as if the bad one were absent. A symbol
+// ID past the count fails too, after the instances before it are drawn.
+TEST(Jbig2TextRegionSegment, MalformedFieldsFailTheSegmentAndDecodingGoesOn) {
+  std::mt19937 rng(22);
+  const SymbolSet symbols(&rng);
+  TextRegionParams p = BaseParams(symbols);
+  Refinements none;
+  const TextScript script = RandomScript(p, &rng, &none);
+  const TestSegment good = Segment(9, 6, {2}, ArithRegion(symbols, p, script, {20, 20, 64, 48}));
+
+  TextRegionParams huff = BaseParams(symbols);
+  huff.SBHUFF = true;
+  huff.SBNUMINSTANCES = 1;
+  TextRegionParams refine = huff;
+  refine.SBREFINE = true;
+  auto huffmanRegion = [&](const TextRegionParams& q, uint32_t flags) {
+    return TextRegionData(q, kWidth, kHeight, 0, 0, 0, flags, Bytes(64, 0));
+  };
+  BitWriter badLines;
+  badLines.Put("001 100 001 001");  // three codes of 1 bit: no prefix code
+  struct Case {
+    const char* name;
+    std::vector<TestSegment> segments;
+  };
+  const Case cases[] = {
+      {"reserved FS selector", {Segment(3, 6, {2}, huffmanRegion(huff, 2))}},
+      {"reserved RDW selector", {Segment(3, 6, {2}, huffmanRegion(refine, 2 << 6))}},
+      {"no symbols", {Segment(3, 6, {}, ArithRegion(symbols, p, script))}},
+      {"custom table missing", {Segment(3, 6, {2}, huffmanRegion(huff, 3))}},
+      {"custom table that does not build",
+       {Segment(3, 53, {}, TableData(false, 3, 3, 0, 16, badLines)),
+        Segment(4, 6, {2, 3}, huffmanRegion(huff, 3))}},
+  };
+  const PeerPage alone = OurPage(PageStream(symbols, {good}));
+  ASSERT_TRUE(alone.ok);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t live = MKLiveAllocations();
+    int32_t result = 0;
+    OurPage(PageStream(symbols, c.segments), SIZE_MAX, &result);
+    EXPECT_EQ(-1, result);
+    std::vector<TestSegment> then = c.segments;
+    then.push_back(good);
+    const PeerPage page = OurPage(PageStream(symbols, then), SIZE_MAX, &result);
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(0u, DifferentPixels(alone, page));
+    EXPECT_EQ(live, MKLiveAllocations());
+  }
+
+  // Three symbols have 2-bit IDs, so ID 3 can be coded: past the count.
+  const std::vector<const DJBig2Image*> three(symbols.pointers.begin(),
+                                              symbols.pointers.begin() + 3);
+  TextRegionParams q = p;
+  q.SBSYMS = three.data();
+  q.SBNUMSYMS = 3;
+  q.SBSYMCODELEN = 2;
+  TextScript badId;
+  badId.firstDt = 0;
+  badId.strips.resize(1);
+  badId.strips[0].dt = 0;
+  badId.strips[0].instances.resize(2);
+  badId.strips[0].instances[1].id = 3;
+  q.SBNUMINSTANCES = 2;
+  const Bytes region = TextRegionData(q, kWidth, kHeight, 0, 0, 0, 0, EncodeTextArith(q, badId));
+  int32_t result = 0;
+  const PeerPage page =
+      OurPage(Stream(Organisation::kEmbedded,
+                     {PageInfo(1, 1, PageInfoData(kPageW, kPageH)),
+                      Segment(2, 0, {}, SymbolDictData(three)), Segment(3, 6, {2}, region)}),
+              SIZE_MAX, &result);
+  EXPECT_EQ(-1, result);
+  ASSERT_TRUE(page.ok);
+  EXPECT_EQ(0x80, page.rows[0] & 0x80);  // symbol 0, a 1 x 1 black pixel, at (0, 0)
+}
+
+// A strip ends only with an out-of-band S difference, so SBNUMINSTANCES does not end one
+// that never ends, and data that has ended reads on as 0xFF bytes. A strip of 70000
+// instances, each just left of a 64 x 48 region, stops at the bound the region's size gives
+// (one instance for every 4 pixels plus 65536) and fails; one of 60000 decodes. So do
+// broken data at every reference corner.
+TEST(Jbig2TextRegion, HostileInstanceCountsStop) {
+  std::mt19937 rng(23);
+  const SymbolSet symbols(&rng);
+  for (uint32_t count : {60000u, 70000u}) {
+    TextRegionParams p = BaseParams(symbols);
+    TextScript script;
+    script.endStrips = count < 65536;
+    script.strips.resize(1);
+    script.strips[0].instances.resize(count);
+    script.strips[0].instances[0].ds = -100;
+    for (TextInstance& in : script.strips[0].instances)
+      if (&in != &script.strips[0].instances[0])
+        in.ds = -static_cast<int32_t>(symbols.pointers[0]->width);
+    p.SBNUMINSTANCES = count < 65536 ? count : 0xFFFFFFFF;
+    EXPECT_EQ(count < 65536 ? 0 : -1, DecodeArith(p, EncodeTextArith(p, script)).result) << count;
+  }
+  for (uint8_t corner = 0; corner < 4; ++corner) {
+    for (bool refine : {false, true}) {
+      TextRegionParams p = BaseParams(symbols);
+      p.REFCORNER = corner;
+      p.SBREFINE = refine;
+      p.SBNUMINSTANCES = 0xFFFFFFFF;
+      for (const Bytes& data : {Bytes{}, Bytes{0x00}, Bytes{0x12, 0x34, 0x56}})
+        EXPECT_EQ(-1, DecodeArith(p, data).result);
+    }
+  }
 }
 
 }  // namespace
