@@ -145,6 +145,42 @@ TEST(Jbig2SymbolDictTest, WrittenDictionariesExportTheirSymbols) {
   }
 }
 
+// Huffman dictionaries with B.5 and B.3, whose steps may go down, and with custom tables
+// from the tables segments they refer to (the height table first, then the width table).
+TEST(Jbig2SymbolDictTest, HuffmanTableSelectors) {
+  using pdfcodecs::Jbig2HuffmanLine;
+  using pdfcodecs::test::BitWriter;
+  // Heights: 1-32 in one prefix bit and five range bits, then the lower and upper ranges.
+  const Jbig2HuffmanLine dhLines[] = {{1, 5, 1}, {2, 32, 0, true}, {2, 32, 33}};
+  // Widths: 0-31, the ranges and OOB.
+  const Jbig2HuffmanLine dwLines[] = {{1, 5, 0}, {3, 32, -1, true}, {3, 32, 32}, {2, 0, 0}};
+  const pdfcodecs::Jbig2StandardTableLines dh = {dhLines, 3, false}, dw = {dwLines, 4, true};
+  BitWriter dhFields, dwFields;  // PREFLEN and RANGELEN in 3 bits each
+  dhFields.Put("001 101 010 010");
+  dwFields.Put("001 101 011 011 010");
+  const Bytes dhTable = pdfcodecs::test::TablesSegment(false, 3, 3, 1, 33, dhFields);
+  const Bytes dwTable = pdfcodecs::test::TablesSegment(true, 3, 3, 0, 32, dwFields);
+  for (uint8_t selector : {1, 3}) {
+    for (bool mmr : {false, true}) {
+      SCOPED_TRACE("selector " + std::to_string(selector) + (mmr ? " MMR" : ""));
+      std::mt19937 rng(selector + 2 * mmr);
+      DictSpec spec = Spec(true, false, 0, 0, mmr);
+      spec.dhSelector = spec.dwSelector = selector;
+      spec.customDh = &dh;
+      spec.customDw = &dw;
+      // Widths up and down: only the growing steps fit B.2.
+      const std::vector<WrittenClass> classes = RandomClasses(4, 5, false, false, 0, &rng);
+      spec.runs = RandomRuns(NewSymbolCount(classes), &rng);
+      DictContexts none;
+      const Bytes data = DictWriter(spec, {}, classes).Write(&none);
+      const Decoded d = DecodeDictionaries(
+          {Plain(2, 53, 1, dhTable), Plain(3, 53, 1, dwTable), Segment(4, 0, {2, 3}, data)});
+      EXPECT_EQ(0, d.Result(4));
+      ExpectExports(*d.Dict(4), ExportedModel(spec, {}, classes));
+    }
+  }
+}
+
 // No new symbols: the dictionary re-exports some of the symbols of the two it refers to.
 TEST(Jbig2SymbolDictTest, NoNewSymbolsExportsInputSymbolsOnly) {
   std::mt19937 rng(7);

@@ -40,6 +40,11 @@ struct DictSpec {
   int8_t at[8] = {3, -1, -3, -1, 2, -2, -2, -2};
   int8_t rat[4] = {-1, -1, -1, -1};
   bool contextUsed = false, contextRetained = false;
+  // Huffman table selectors of height and width steps (0, 1 or 3), and the lines of the
+  // custom tables that 3 selects (their tables segments are the caller's).
+  uint8_t dhSelector = 0, dwSelector = 0;
+  const pdfcodecs::Jbig2StandardTableLines* customDh = nullptr;
+  const pdfcodecs::Jbig2StandardTableLines* customDw = nullptr;
   // Export runs, alternately not exported and exported; empty: every symbol is exported.
   std::vector<uint32_t> runs;
 };
@@ -125,7 +130,8 @@ class DictWriter {
 
  private:
   uint32_t Flags() const {
-    return (spec_.huffman ? 1 : 0) | (spec_.refagg ? 2 : 0) | (spec_.contextUsed ? 0x100 : 0) |
+    return (spec_.huffman ? 1 : 0) | (spec_.refagg ? 2 : 0) | uint32_t{spec_.dhSelector} << 2 |
+           uint32_t{spec_.dwSelector} << 4 | (spec_.contextUsed ? 0x100 : 0) |
            (spec_.contextRetained ? 0x200 : 0) | uint32_t{spec_.tmpl} << 10 |
            uint32_t{spec_.rtmpl} << 12;
   }
@@ -175,9 +181,13 @@ class DictWriter {
   }
 
   Bytes Huffman(uint32_t total) {
+    using pdfcodecs::test::HuffmanTestEncoder;
     using pdfcodecs::test::StandardEncoder;
-    const auto b1 = StandardEncoder(1), b2 = StandardEncoder(2), b4 = StandardEncoder(4),
-               b15 = StandardEncoder(15);
+    const auto b1 = StandardEncoder(1), b15 = StandardEncoder(15);
+    const HuffmanTestEncoder b4 = spec_.dhSelector == 3 ? HuffmanTestEncoder(*spec_.customDh)
+                                                        : StandardEncoder(4 + spec_.dhSelector);
+    const HuffmanTestEncoder b2 = spec_.dwSelector == 3 ? HuffmanTestEncoder(*spec_.customDw)
+                                                        : StandardEncoder(2 + spec_.dwSelector);
     pdfcodecs::test::BitWriter bits;
     int64_t height = 0;
     for (const WrittenClass& c : classes_) {
