@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "huffman_test_writer.h"
 #include "jbig2/huffman_bit_reader.h"
 #include "jbig2/huffman_custom_table.h"
 #include "jbig2/huffman_standard_tables.h"
@@ -15,7 +16,6 @@
 #include "jbig2/jbig2_decoder.h"
 #include "jbig2/jbig2_factory.h"
 #include "jbig2/tables_segment.h"
-#include "jbig2_test_coders.h"
 #include "support/alloc_limit.h"
 
 using namespace pdfcodecs;

@@ -6,14 +6,16 @@
 #include <random>
 #include <vector>
 
+#include "int_test_encoder.h"
 #include "jbig2/int_decoder.h"
-#include "jbig2_test_coders.h"
+#include "mq_test_encoder.h"
 #include "pdfcodecs/memory.h"
 
 using namespace pdfcodecs;
 
 namespace {
 
+using test::IdTestEncoder;
 using test::IntTestEncoder;
 
 TEST(Jbig2Int, ValuesAtRangeBoundariesOobAndOverflow) {
@@ -84,7 +86,7 @@ TEST(Jbig2Id, SymbolNumbersOfEveryCodeLength) {
   for (uint32_t len : {0u, 1u, 2u, 5u, 13u, 20u}) {
     std::vector<uint32_t> ids(300);
     test::MqTestEncoder mq;
-    test::IdTestEncoder enc(&mq, len);
+    IdTestEncoder enc(&mq, len);
     for (uint32_t& id : ids) {
       id = len ? rng() & ((1u << len) - 1) : 0;
       enc.Encode(id);

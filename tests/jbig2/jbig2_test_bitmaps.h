@@ -173,12 +173,13 @@ inline int UniformReference(const RefinementRegionParams& p, int64_t x, int64_t 
   return v;
 }
 
-// Codes `im` as a refinement of p.GRREFERENCE onto `mq` with contexts that carry on from
-// earlier refinements. With TPGRON a row is marked typical when every pixel with a uniform
-// reference neighbourhood has that value.
-inline void EncodeRefinement(const RefinementRegionParams& p, const DJBig2Image& im,
-                             MqTestEncoder* mq, std::vector<uint8_t>* contexts) {
-  contexts->resize(RefinementContextCount(p.GRTEMPLATE), 0);
+// Codes `im` as a refinement of p.GRREFERENCE. With TPGRON a row is marked typical when
+// every pixel with a uniform reference neighbourhood has that value.
+// This one goes on with the coder and contexts (RefinementContextCount bytes) of the
+// bitmaps before it.
+inline void EncodeRefinementMore(const RefinementRegionParams& p, const DJBig2Image& im,
+                                 MqTestEncoder* coder, std::vector<uint8_t>* contexts) {
+  MqTestEncoder& mq = *coder;
   int ltp = 0;
   for (uint32_t y = 0; y < im.height; ++y) {
     if (p.TPGRON) {
@@ -187,22 +188,21 @@ inline void EncodeRefinement(const RefinementRegionParams& p, const DJBig2Image&
         const int u = UniformReference(p, x, y);
         if (u >= 0 && u != Pixel(im, x, y)) typical = 0;
       }
-      mq->Encode(typical ^ ltp, &(*contexts)[kRefinementSltp[p.GRTEMPLATE]]);
+      mq.Encode(typical ^ ltp, &(*contexts)[kRefinementSltp[p.GRTEMPLATE]]);
       ltp = typical;
     }
     for (uint32_t x = 0; x < im.width; ++x) {
       if (ltp && UniformReference(p, x, y) >= 0) continue;
-      mq->Encode(Pixel(im, x, y), &(*contexts)[RefinementContext(p, im, x, y)]);
+      mq.Encode(Pixel(im, x, y), &(*contexts)[RefinementContext(p, im, x, y)]);
     }
   }
 }
 
-// The same from fresh contexts on an encoder of its own: the coded bytes.
 inline std::vector<uint8_t> EncodeRefinement(const RefinementRegionParams& p, const DJBig2Image& im,
                                              std::vector<uint8_t>* contexts) {
   MqTestEncoder mq;
   contexts->assign(RefinementContextCount(p.GRTEMPLATE), 0);
-  EncodeRefinement(p, im, &mq, contexts);
+  EncodeRefinementMore(p, im, &mq, contexts);
   return mq.Finish();
 }
 

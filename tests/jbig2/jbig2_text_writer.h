@@ -10,11 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "huffman_test_writer.h"
+#include "int_test_encoder.h"
 #include "jbig2/huffman_standard_tables.h"
 #include "jbig2/jbig2_image.h"
 #include "jbig2/text_region.h"
 #include "jbig2_test_bitmaps.h"
-#include "jbig2_test_coders.h"
 #include "jbig2_writer.h"
 
 namespace pdfcodecs_test {
@@ -76,25 +77,26 @@ inline Bytes EncodeTextArith(const pdfcodecs::TextRegionParams& p, const TextScr
   IntTestEncoder dt(&mq), fs(&mq), ds(&mq), it(&mq), ri(&mq), rdw(&mq), rdh(&mq), rdx(&mq),
       rdy(&mq);
   pdfcodecs::test::IdTestEncoder id(&mq, p.SBSYMCODELEN);
-  std::vector<uint8_t> refineContexts;
-  dt.Encode(script.firstDt);
+  std::vector<uint8_t> refineContexts(pdfcodecs::RefinementContextCount(p.SBRTEMPLATE), 0);
+  dt.Value(script.firstDt);
   for (const TextStrip& strip : script.strips) {
-    dt.Encode(strip.dt);
+    dt.Value(strip.dt);
     for (size_t i = 0; i < strip.instances.size(); ++i) {
       const TextInstance& in = strip.instances[i];
-      (i == 0 ? fs : ds).Encode(in.ds);
-      if (p.SBSTRIPS > 1) it.Encode(in.t);
+      (i == 0 ? fs : ds).Value(in.ds);
+      if (p.SBSTRIPS > 1) it.Value(in.t);
       id.Encode(in.id);
       if (!p.SBREFINE) continue;
-      ri.Encode(in.refined ? 1 : 0);
+      ri.Value(in.refined ? 1 : 0);
       if (!in.refined) continue;
-      rdw.Encode(in.rdw);
-      rdh.Encode(in.rdh);
-      rdx.Encode(in.rdx);
-      rdy.Encode(in.rdy);
-      EncodeRefinement(RefinementFor(p, in, *p.SBSYMS[in.id]), *in.refined, &mq, &refineContexts);
+      rdw.Value(in.rdw);
+      rdh.Value(in.rdh);
+      rdx.Value(in.rdx);
+      rdy.Value(in.rdy);
+      EncodeRefinementMore(RefinementFor(p, in, *p.SBSYMS[in.id]), *in.refined, &mq,
+                           &refineContexts);
     }
-    if (script.endStrips) ds.EncodeOob();
+    if (script.endStrips) ds.Oob();
   }
   return mq.Finish();
 }
@@ -142,29 +144,30 @@ inline Bytes EncodeTextHuffman(const pdfcodecs::TextRegionParams& p, const TextT
   const HuffmanTestEncoder ids({idLines.data(), idLines.size(), false});
   const HuffmanTestEncoder fs(tables.fs), ds(tables.ds), dt(tables.dt), rdw(tables.rdw),
       rdh(tables.rdh), rdx(tables.rdx), rdy(tables.rdy), rsize(tables.rsize);
-  std::vector<uint8_t> refineContexts;
-  dt.Encode(&out, script.firstDt);
+  std::vector<uint8_t> refineContexts(pdfcodecs::RefinementContextCount(p.SBRTEMPLATE), 0);
+  dt.Value(&out, script.firstDt);
   for (const TextStrip& strip : script.strips) {
-    dt.Encode(&out, strip.dt);
+    dt.Value(&out, strip.dt);
     for (size_t i = 0; i < strip.instances.size(); ++i) {
       const TextInstance& in = strip.instances[i];
-      (i == 0 ? fs : ds).Encode(&out, in.ds);
+      (i == 0 ? fs : ds).Value(&out, in.ds);
       out.Put(in.t, LogStrips(p.SBSTRIPS));
       ids.Encode(&out, in.id, in.id);
       if (!p.SBREFINE) continue;
       out.Put(in.refined ? 1 : 0, 1);
       if (!in.refined) continue;
-      rdw.Encode(&out, in.rdw);
-      rdh.Encode(&out, in.rdh);
-      rdx.Encode(&out, in.rdx);
-      rdy.Encode(&out, in.rdy);
+      rdw.Value(&out, in.rdw);
+      rdh.Value(&out, in.rdh);
+      rdx.Value(&out, in.rdx);
+      rdy.Value(&out, in.rdy);
       pdfcodecs::test::MqTestEncoder mq;
-      EncodeRefinement(RefinementFor(p, in, *p.SBSYMS[in.id]), *in.refined, &mq, &refineContexts);
+      EncodeRefinementMore(RefinementFor(p, in, *p.SBSYMS[in.id]), *in.refined, &mq,
+                           &refineContexts);
       const std::vector<uint8_t> coded = mq.Finish();
-      rsize.Encode(&out, static_cast<int64_t>(coded.size()));
+      rsize.Value(&out, static_cast<int64_t>(coded.size()));
       out.PutBytes(coded);
     }
-    if (script.endStrips) ds.EncodeOob(&out);
+    if (script.endStrips) ds.Oob(&out);
   }
   return out.bytes();
 }
@@ -206,16 +209,16 @@ inline Bytes SymbolDictData(const std::vector<const DJBig2Image*>& symbols) {
   for (size_t i = 0; i < symbols.size();) {
     size_t end = i;
     while (end < symbols.size() && symbols[end]->height == symbols[i]->height) ++end;
-    dh.Encode(&bits, symbols[i]->height - height);
+    dh.Value(&bits, symbols[i]->height - height);
     height = symbols[i]->height;
     uint32_t width = 0, total = 0;
     for (size_t k = i; k < end; ++k) {
-      dw.Encode(&bits, symbols[k]->width - width);
+      dw.Value(&bits, symbols[k]->width - width);
       width = symbols[k]->width;
       total += width;
     }
-    dw.EncodeOob(&bits);
-    b1.Encode(&bits, 0);  // BMSIZE 0: the collective bitmap uncompressed
+    dw.Oob(&bits);
+    b1.Value(&bits, 0);  // BMSIZE 0: the collective bitmap uncompressed
     bits.PadToByte();
     for (uint32_t y = 0; y < height; ++y) {
       uint32_t x0 = 0;
@@ -228,8 +231,8 @@ inline Bytes SymbolDictData(const std::vector<const DJBig2Image*>& symbols) {
     }
     i = end;
   }
-  b1.Encode(&bits, 0);  // none of the (no) input symbols
-  b1.Encode(&bits, static_cast<int64_t>(symbols.size()));
+  b1.Value(&bits, 0);  // none of the (no) input symbols
+  b1.Value(&bits, static_cast<int64_t>(symbols.size()));
   const Bytes& b = bits.bytes();
   out.insert(out.end(), b.begin(), b.end());
   return out;
