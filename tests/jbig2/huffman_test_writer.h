@@ -4,6 +4,7 @@
 #define PDFC_TESTS_JBIG2_HUFFMAN_TEST_WRITER_H
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "jbig2/huffman_standard_tables.h"
@@ -73,6 +74,7 @@ class HuffmanTestEncoder {
                               : value >= l.rangeLow && value < l.rangeLow + span;
       if (in) return Encode(out, i, value);
     }
+    std::abort();  // the test asked for a value the table cannot code
   }
   void Oob(BitWriter* out) const { Encode(out, oobLine(), 0); }
 
