@@ -74,8 +74,8 @@ class SymbolDictDecoder {
   int32_t Collective(uint64_t totalWidth);
   int32_t Add(Jbig2Bitmap* symbol);
   int32_t IdReady();
-  // Moves the Huffman reader on by `bytes` (no more than are left).
-  void SkipBytes(uint64_t bytes);
+  // The next `count` whole bytes of the Huffman data: null when fewer are left.
+  const uint8_t* TakeBytes(uint64_t count);
   int32_t Export(SymbolDictOutput* out);
 
   const SymbolDictParams& p_;
@@ -167,13 +167,11 @@ int32_t SymbolDictDecoder::IdReady() {
   return 0;
 }
 
-void SymbolDictDecoder::SkipBytes(uint64_t bytes) {
-  constexpr uint64_t kChunk = uint64_t{1} << 28;  // bits of a chunk fit in 32
-  while (bytes) {
-    const uint64_t n = std::min(bytes, kChunk);
-    reader_.Skip(static_cast<uint32_t>(n * 8));
-    bytes -= n;
-  }
+const uint8_t* SymbolDictDecoder::TakeBytes(uint64_t count) {
+  if (count > SIZE_MAX) return nullptr;
+  size_t taken = 0;
+  const uint8_t* bytes = reader_.TakeBytes(static_cast<size_t>(count), &taken);
+  return taken == count ? bytes : nullptr;
 }
 
 int32_t SymbolDictDecoder::Refined(Jbig2Bitmap* symbol) {
@@ -188,12 +186,10 @@ int32_t SymbolDictDecoder::Refined(Jbig2Bitmap* symbol) {
         size < 0)
       return -1;
     // The refinement's own arithmetic data: BMSIZE bytes from the next byte boundary.
-    reader_.SkipToByte();
-    const size_t at = reader_.BytesUsed();
-    if (static_cast<uint64_t>(size) > length_ - at) return -1;
-    own.Init(data_ + at, static_cast<size_t>(size));
+    const uint8_t* coded = TakeBytes(static_cast<uint64_t>(size));
+    if (!coded && size) return -1;
+    own.Init(coded, static_cast<size_t>(size));
     mq = &own;
-    SkipBytes(static_cast<uint64_t>(size));
   } else {
     if (IdReady() < 0) return -1;
     id = text_.IAID.Decode(&mq_);
@@ -211,31 +207,46 @@ int32_t SymbolDictDecoder::Refined(Jbig2Bitmap* symbol) {
 }
 
 int32_t SymbolDictDecoder::Aggregate(uint32_t instances, Jbig2Bitmap* symbol) {
-  (void)instances;
-  (void)symbol;
-  return -1;
+  // A small text region over the symbols so far, its coders those of the dictionary.
+  TextRegionParams t;
+  t.SBHUFF = p_.SDHUFF;
+  t.SBREFINE = true;
+  t.SBCOMBOP = kJbig2ComposeOr;
+  t.REFCORNER = 1;  // top left
+  t.SBNUMINSTANCES = instances;
+  t.SBSYMS = referable_.data();
+  t.SBNUMSYMS = static_cast<uint32_t>(referable_.size());
+  t.SBSYMCODELEN = SBSYMCODELEN_;
+  t.tables = p_.aggregateTables;
+  t.SBRTEMPLATE = p_.SDRTEMPLATE;
+  for (size_t i = 0; i < 4; ++i) t.SBRAT[i] = p_.SDRAT[i];
+  Jbig2TextCoders coders;
+  coders.refinementContexts = contexts_.refinement;
+  if (p_.SDHUFF) {
+    coders.reader = &reader_;
+  } else {
+    if (IdReady() < 0) return -1;
+    text_.mq = &mq_;
+    coders.arith = &text_;
+  }
+  return DecodeTextRegion(t, &coders, &symbol->image());
 }
 
 int32_t SymbolDictDecoder::Collective(uint64_t totalWidth) {
   int32_t size = 0;
   if (p_.SDHUFFBMSIZE->Decode(&reader_, &size) != kValue || size < 0) return -1;
-  reader_.SkipToByte();
-  const size_t at = reader_.BytesUsed();
-  const size_t left = length_ - at;
   const uint32_t width = static_cast<uint32_t>(totalWidth);
+  // Uncompressed rows of whole bytes (BMSIZE 0), or MMR data of BMSIZE bytes.
+  const uint64_t rowBytes = (totalWidth + 7) / 8;
+  const uint64_t bytes = size ? static_cast<uint64_t>(size) : rowBytes * HCHEIGHT_;
+  const uint8_t* coded = TakeBytes(bytes);
   Jbig2Bitmap collective;
-  if (size == 0) {
-    // Uncompressed rows of whole bytes.
-    const uint64_t rowBytes = (totalWidth + 7) / 8;
-    const uint64_t bytes = rowBytes * HCHEIGHT_;
-    if (bytes > left || collective.Create(width, HCHEIGHT_) < 0) return -1;
-    for (uint32_t y = 0; y < HCHEIGHT_ && rowBytes; ++y)
-      std::memcpy(collective.Row(y), data_ + at + y * rowBytes, static_cast<size_t>(rowBytes));
-    SkipBytes(bytes);
+  if ((!coded && bytes) || collective.Create(width, HCHEIGHT_) < 0) return -1;
+  if (size) {
+    if (DecodeGenericMmr(coded, bytes, &collective.image()) < 0) return -1;
   } else {
-    if (static_cast<uint64_t>(size) > left || collective.Create(width, HCHEIGHT_) < 0) return -1;
-    if (DecodeGenericMmr(data_ + at, static_cast<size_t>(size), &collective.image()) < 0) return -1;
-    SkipBytes(static_cast<uint64_t>(size));
+    for (uint32_t y = 0; y < HCHEIGHT_ && rowBytes; ++y)
+      std::memcpy(collective.Row(y), coded + y * rowBytes, static_cast<size_t>(rowBytes));
   }
   uint32_t x = 0;
   for (uint32_t w : classWidths_) {

@@ -223,17 +223,7 @@ TEST(Jbig2Huffman, BitReaderAtTheEndOfItsData) {
                 {{kJbig2HuffmanValue, 15}, {kJbig2HuffmanInvalid, 0}});
 }
 
-// Tables-segment data: flags, HTLOW, HTHIGH, then the line fields.
-std::vector<uint8_t> TablesSegment(bool htoob, uint32_t htps, uint32_t htrs, int32_t low,
-                                   int32_t high, const BitWriter& fields) {
-  std::vector<uint8_t> data = {
-      static_cast<uint8_t>((htoob ? 1 : 0) | (htps - 1) << 1 | (htrs - 1) << 4)};
-  for (int32_t v : {low, high})
-    for (int shift = 24; shift >= 0; shift -= 8)
-      data.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> shift));
-  data.insert(data.end(), fields.bytes().begin(), fields.bytes().end());
-  return data;
-}
+using test::TablesSegment;
 
 TEST(Jbig2Huffman, CustomTableFromSegmentData) {
   // HTPS 5, HTRS 6, lines from 0 to 100: (2, 6) for 0-63, (2, 5) for 64-95, (3, 2) for

@@ -4,6 +4,7 @@
 #define PDFC_TESTS_JBIG2_HUFFMAN_TEST_WRITER_H
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "jbig2/huffman_standard_tables.h"
@@ -73,6 +74,7 @@ class HuffmanTestEncoder {
                               : value >= l.rangeLow && value < l.rangeLow + span;
       if (in) return Encode(out, i, value);
     }
+    std::abort();  // the test asked for a value the table cannot code
   }
   void Oob(BitWriter* out) const { Encode(out, oobLine(), 0); }
 
@@ -80,6 +82,18 @@ class HuffmanTestEncoder {
   Jbig2StandardTableLines table_;
   std::vector<uint64_t> codes_;
 };
+
+// Tables-segment data: flags, HTLOW, HTHIGH, then the line fields.
+inline std::vector<uint8_t> TablesSegment(bool htoob, uint32_t htps, uint32_t htrs, int32_t low,
+                                          int32_t high, const BitWriter& fields) {
+  std::vector<uint8_t> data = {
+      static_cast<uint8_t>((htoob ? 1 : 0) | (htps - 1) << 1 | (htrs - 1) << 4)};
+  for (int32_t v : {low, high})
+    for (int shift = 24; shift >= 0; shift -= 8)
+      data.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> shift));
+  data.insert(data.end(), fields.bytes().begin(), fields.bytes().end());
+  return data;
+}
 
 // Standard table B.n.
 inline HuffmanTestEncoder StandardEncoder(uint32_t n) {

@@ -83,7 +83,7 @@ TEST(Jbig2CorpusTest, FilesDecodeToTheirReferenceDigests) {
     EXPECT_EQ(row.reference, Digest(page));
     ++checked;
   }
-  EXPECT_GT(checked, 10);
+  EXPECT_GE(checked, 17);
 }
 
 TEST(Jbig2CorpusTest, FilesDecodeToTheirReferencePages) {
@@ -92,7 +92,6 @@ TEST(Jbig2CorpusTest, FilesDecodeToTheirReferencePages) {
   int checked = 0;
   for (const ManifestRow& row : rows) {
     if (!OnlyKindsDecoded(row.segments) || row.reference.rfind("sha256:", 0) == 0) continue;
-    if (AwaitsAggregates(row.file)) continue;
     SCOPED_TRACE(row.file);
     Bytes in, globals, pbm, reference;
     ASSERT_TRUE(ReadTestData("jbig2/" + row.file, &in));
@@ -106,7 +105,7 @@ TEST(Jbig2CorpusTest, FilesDecodeToTheirReferencePages) {
     EXPECT_TRUE(reference == DecodeRow(in, globals, embedded, 1, row.page - 1)) << "byte by byte";
     ++checked;
   }
-  EXPECT_GT(checked, 190);
+  EXPECT_GE(checked, 224);  // every file with a reference page
 }
 
 }  // namespace

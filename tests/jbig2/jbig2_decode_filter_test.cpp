@@ -243,8 +243,7 @@ TEST(Jbig2DecodeFilesTest, EmbeddedTestFilesDecodeToTheirReferenceAndJbig2decsPa
   if (rows.empty()) GTEST_SKIP() << "../shared/testdata/jbig2 is absent";
   int decoded = 0;
   for (const ManifestRow& row : rows) {
-    if (row.form != "embedded" || !OnlyKindsDecoded(row.segments) || AwaitsAggregates(row.file))
-      continue;
+    if (row.form != "embedded" || !OnlyKindsDecoded(row.segments)) continue;
     SCOPED_TRACE(row.file);
     Bytes data, globals;
     ASSERT_TRUE(ReadTestData("jbig2/" + row.file, &data));

@@ -84,16 +84,6 @@ inline bool OnlyKindsDecoded(const std::string& segments) {
   return true;
 }
 
-// Files whose dictionaries hold aggregate symbols (REFAGGNINST > 1): they export nothing
-// until dictionaries decode aggregates through text region decoding.
-inline bool AwaitsAggregates(const std::string& file) {
-  static const char* const kNames[] = {"symbolrefine-textrefine", "symbolrefineseveral",
-                                       "symhuffrefine-textrefine", "symhuffrefineseveral"};
-  for (const char* name : kNames)
-    if (file.find(name) != std::string::npos) return true;
-  return false;
-}
-
 // Packed rows of `width` pixels with the bits past the width cleared: no decoder promises
 // what they hold.
 inline Bytes PixelsOnly(Bytes rows, uint32_t width) {

@@ -48,10 +48,6 @@ TEST(Jbig2SymbolDictCorpusTest, EveryDictionaryExportsWhatItDeclares) {
   int checked = 0;
   for (const ManifestRow& row : rows) {
     if (row.segments.find("SD(") == std::string::npos) continue;
-    // Aggregate symbols come with text region decoding.
-    if (row.file.find("refineseveral") != std::string::npos ||
-        row.file.find("refine-textrefine") != std::string::npos)
-      continue;
     SCOPED_TRACE(row.file);
     Bytes in, globals;
     ASSERT_TRUE(ReadTestData("jbig2/" + row.file, &in));

@@ -122,8 +122,7 @@ TEST(Jbig2SymbolDictTest, WrittenDictionariesExportTheirSymbols) {
       // The first dictionary: input symbols for the second.
       const DictSpec firstSpec;
       const std::vector<WrittenClass> firstClasses = RandomClasses(2, 3, false, false, 0, &rng);
-      DictContexts none;
-      const Bytes first = DictWriter(firstSpec, {}, firstClasses).Write(&none);
+      const Bytes first = DictWriter(firstSpec, {}, firstClasses).Write();
       const std::vector<const DJBig2Image*> input =
           c.input ? Images(firstClasses) : std::vector<const DJBig2Image*>{};
 
@@ -133,7 +132,8 @@ TEST(Jbig2SymbolDictTest, WrittenDictionariesExportTheirSymbols) {
                         static_cast<uint32_t>(input.size()), &rng);
       spec.runs = RandomRuns(static_cast<uint32_t>(input.size()) + NewSymbolCount(classes), &rng);
       DictContexts contexts;
-      const Bytes second = DictWriter(spec, input, classes).Write(&contexts);
+      const Bytes second =
+          DictWriter(spec, input, classes).Write(UINT32_MAX, UINT32_MAX, &contexts);
       std::vector<uint32_t> referred;
       if (c.input) referred.push_back(2);
       const Decoded d =
@@ -145,21 +145,78 @@ TEST(Jbig2SymbolDictTest, WrittenDictionariesExportTheirSymbols) {
   }
 }
 
+// Huffman dictionaries with B.5 and B.3, whose steps may go down, and with custom tables
+// from the tables segments they refer to (the height table first, then the width table).
+TEST(Jbig2SymbolDictTest, HuffmanTableSelectors) {
+  using pdfcodecs::Jbig2HuffmanLine;
+  using pdfcodecs::test::BitWriter;
+  // Heights: 1-32 in one prefix bit and five range bits, then the lower and upper ranges.
+  const Jbig2HuffmanLine dhLines[] = {{1, 5, 1}, {2, 32, 0, true}, {2, 32, 33}};
+  // Widths: 0-31, the ranges and OOB.
+  const Jbig2HuffmanLine dwLines[] = {{1, 5, 0}, {3, 32, -1, true}, {3, 32, 32}, {2, 0, 0}};
+  const pdfcodecs::Jbig2StandardTableLines dh = {dhLines, 3, false}, dw = {dwLines, 4, true};
+  BitWriter dhFields, dwFields;  // PREFLEN and RANGELEN in 3 bits each
+  dhFields.Put("001 101 010 010");
+  dwFields.Put("001 101 011 011 010");
+  const Bytes dhTable = pdfcodecs::test::TablesSegment(false, 3, 3, 1, 33, dhFields);
+  const Bytes dwTable = pdfcodecs::test::TablesSegment(true, 3, 3, 0, 32, dwFields);
+  for (uint8_t selector : {1, 3}) {
+    for (bool mmr : {false, true}) {
+      SCOPED_TRACE("selector " + std::to_string(selector) + (mmr ? " MMR" : ""));
+      std::mt19937 rng(selector + 2 * mmr);
+      DictSpec spec = Spec(true, false, 0, 0, mmr);
+      spec.dhSelector = spec.dwSelector = selector;
+      spec.customDh = &dh;
+      spec.customDw = &dw;
+      // Widths up and down: only the growing steps fit B.2.
+      const std::vector<WrittenClass> classes = RandomClasses(4, 5, false, false, 0, &rng);
+      spec.runs = RandomRuns(NewSymbolCount(classes), &rng);
+      const Bytes data = DictWriter(spec, {}, classes).Write();
+      const Decoded d = DecodeDictionaries(
+          {Plain(2, 53, 1, dhTable), Plain(3, 53, 1, dwTable), Segment(4, 0, {2, 3}, data)});
+      EXPECT_EQ(0, d.Result(4));
+      ExpectExports(*d.Dict(4), ExportedModel(spec, {}, classes));
+    }
+  }
+}
+
+// Aggregate symbols: small text regions over the input symbols and the new ones before,
+// some instances refined, on the coders the dictionary carries on from symbol to symbol.
+TEST(Jbig2SymbolDictTest, AggregateSymbolsComposeTheirParts) {
+  for (const DictSpec& base : {Spec(false, true, 0, 0), Spec(false, true, 2, 1),
+                               Spec(true, true, 0, 0), Spec(true, true, 0, 1)}) {
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE(std::string(base.huffman ? "huffman" : "arith") + " rtemplate " +
+                   std::to_string(base.rtmpl) + " seed " + std::to_string(seed));
+      std::mt19937 rng(seed);
+      const std::vector<WrittenClass> firstClasses = RandomClasses(2, 3, false, false, 0, &rng);
+      const Bytes first = DictWriter(DictSpec{}, {}, firstClasses).Write();
+      const std::vector<const DJBig2Image*> input = Images(firstClasses);
+      DictSpec spec = base;
+      const std::vector<WrittenClass> classes = RandomAggregates(3, 3, input, &rng);
+      spec.runs = RandomRuns(static_cast<uint32_t>(input.size()) + NewSymbolCount(classes), &rng);
+      const Bytes second = DictWriter(spec, input, classes).Write();
+      const Decoded d = DecodeDictionaries({Segment(2, 0, {}, first), Segment(3, 0, {2}, second)});
+      EXPECT_EQ(0, d.Result(3));
+      ExpectExports(*d.Dict(3), ExportedModel(spec, input, classes));
+    }
+  }
+}
+
 // No new symbols: the dictionary re-exports some of the symbols of the two it refers to.
 TEST(Jbig2SymbolDictTest, NoNewSymbolsExportsInputSymbolsOnly) {
   std::mt19937 rng(7);
   const std::vector<WrittenClass> a = RandomClasses(2, 3, false, false, 0, &rng);
   const std::vector<WrittenClass> b = RandomClasses(1, 4, true, false, 0, &rng);
-  DictContexts none;
-  const Bytes first = DictWriter(DictSpec{}, {}, a).Write(&none);
-  const Bytes second = DictWriter(Spec(true, false, 0, 0), {}, b).Write(&none);
+  const Bytes first = DictWriter(DictSpec{}, {}, a).Write();
+  const Bytes second = DictWriter(Spec(true, false, 0, 0), {}, b).Write();
   std::vector<const DJBig2Image*> input = Images(a);
   for (const DJBig2Image* im : Images(b)) input.push_back(im);
   for (bool huffman : {false, true}) {
     SCOPED_TRACE(huffman ? "huffman" : "arith");
     DictSpec spec = Spec(huffman, false, 0, 0);
     spec.runs = RandomRuns(static_cast<uint32_t>(input.size()), &rng);
-    const Bytes third = DictWriter(spec, input, {}).Write(&none);
+    const Bytes third = DictWriter(spec, input, {}).Write();
     const Decoded d = DecodeDictionaries(
         {Segment(2, 0, {}, first), Segment(3, 0, {}, second), Segment(4, 0, {2, 3}, third)});
     EXPECT_EQ(0, d.Result(4));
@@ -177,19 +234,19 @@ TEST(Jbig2SymbolDictTest, RetainedContextsCarryOnIntoTheNextDictionary) {
     firstSpec.contextRetained = true;
     const std::vector<WrittenClass> base = RandomClasses(1, 3, false, false, 0, &rng);
     DictContexts contexts;
-    const Bytes zero = DictWriter(DictSpec{}, {}, base).Write(&contexts);
+    const Bytes zero = DictWriter(DictSpec{}, {}, base).Write(UINT32_MAX, UINT32_MAX, &contexts);
     const std::vector<const DJBig2Image*> input = Images(base);
     const std::vector<WrittenClass> a =
         RandomClasses(3, 4, false, refagg, static_cast<uint32_t>(input.size()), &rng);
     contexts = {};
-    const Bytes first = DictWriter(firstSpec, input, a).Write(&contexts);
+    const Bytes first = DictWriter(firstSpec, input, a).Write(UINT32_MAX, UINT32_MAX, &contexts);
     DictSpec secondSpec = firstSpec;
     secondSpec.contextUsed = true;
     secondSpec.contextRetained = false;
     std::vector<const DJBig2Image*> input2 = ExportedModel(firstSpec, input, a);
     const std::vector<WrittenClass> b =
         RandomClasses(3, 4, false, refagg, static_cast<uint32_t>(input2.size()), &rng);
-    const Bytes second = DictWriter(secondSpec, input2, b).Write(&contexts);
+    const Bytes second = DictWriter(secondSpec, input2, b).Write(UINT32_MAX, UINT32_MAX, &contexts);
     const Decoded d = DecodeDictionaries(
         {Segment(2, 0, {}, zero), Segment(3, 0, {2}, first), Segment(4, 0, {3}, second)});
     ExpectExports(*d.Dict(3), input2);
@@ -211,8 +268,7 @@ OneDict WriteOne(const DictSpec& spec, uint32_t seed, uint32_t declaredExports =
   std::mt19937 rng(seed);
   OneDict one;
   one.classes = RandomClasses(3, 4, spec.huffman, false, 0, &rng);
-  DictContexts none;
-  one.data = DictWriter(spec, {}, one.classes).Write(&none, declaredExports, declaredNew);
+  one.data = DictWriter(spec, {}, one.classes).Write(declaredExports, declaredNew);
   return one;
 }
 
@@ -366,9 +422,8 @@ TEST(Jbig2SymbolDictTest, EveryAllocationFailureIsCleanAndNeverWrongSymbols) {
     const std::vector<const DJBig2Image*> input = Images(base);
     const std::vector<WrittenClass> classes =
         RandomClasses(3, 3, spec.huffman, spec.refagg, static_cast<uint32_t>(input.size()), &rng);
-    DictContexts none;
-    const Bytes first = DictWriter(DictSpec{}, {}, base).Write(&none);
-    const Bytes second = DictWriter(spec, input, classes).Write(&none);
+    const Bytes first = DictWriter(DictSpec{}, {}, base).Write();
+    const Bytes second = DictWriter(spec, input, classes).Write();
     const std::vector<const DJBig2Image*> expected = ExportedModel(spec, input, classes);
     const Bytes stream =
         Stream(Organisation::kEmbedded, {PageInfo(1, 1, PageInfoData(32, 32)),
