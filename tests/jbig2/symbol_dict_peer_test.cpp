@@ -91,17 +91,17 @@ TEST(Jbig2SymbolDictPeerTest, DrawnDictionariesGiveTheModelsPageAndJbig2decs) {
       SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed));
       std::mt19937 rng(seed);
       const std::vector<WrittenClass> firstClasses = RandomClasses(2, 4, false, false, 0, &rng);
-      const Bytes first = DictWriter(DictSpec{}, {}, firstClasses).Write();
+      const Bytes first = DictWriter(DictOptions{}, {}, firstClasses).Write();
       std::vector<const DJBig2Image*> input;
       for (const WrittenClass& k : firstClasses)
         for (const WrittenSymbol& s : k.symbols) input.push_back(&s.bitmap.image());
 
-      DictSpec spec;
-      spec.huffman = c.huffman;
-      spec.refagg = c.refagg;
-      spec.mmr = c.mmr;
-      spec.tmpl = c.tmpl;
-      spec.rtmpl = c.rtmpl;
+      DictOptions options;
+      options.huffman = c.huffman;
+      options.refagg = c.refagg;
+      options.mmr = c.mmr;
+      options.tmpl = c.tmpl;
+      options.rtmpl = c.rtmpl;
       const uint32_t inputCount = static_cast<uint32_t>(input.size());
       const std::vector<WrittenClass> classes =
           c.aggregates ? RandomAggregates(3, 3, input, &rng, c.refinedParts)
@@ -110,12 +110,12 @@ TEST(Jbig2SymbolDictPeerTest, DrawnDictionariesGiveTheModelsPageAndJbig2decs) {
       const uint32_t total = inputCount + NewSymbolCount(classes);
       for (uint32_t left = total; left;) {
         const uint32_t run = std::min<uint32_t>(left, 1 + rng() % 3);
-        spec.runs.push_back(run);
+        options.runs.push_back(run);
         left -= run;
       }
-      if (spec.runs.size() % 2) spec.runs.push_back(0);
-      const Bytes second = DictWriter(spec, input, classes).Write();
-      const std::vector<const DJBig2Image*> exported = ExportedModel(spec, input, classes);
+      if (options.runs.size() % 2) options.runs.push_back(0);
+      const Bytes second = DictWriter(options, input, classes).Write();
+      const std::vector<const DJBig2Image*> exported = ExportedModel(options, input, classes);
       ASSERT_FALSE(exported.empty());
 
       const Bytes stream =

@@ -79,13 +79,13 @@ std::vector<const DJBig2Image*> Images(const std::vector<WrittenClass>& classes)
 
 struct DictCase {
   const char* name;
-  DictSpec spec;
+  DictOptions options;
   uint32_t classes, perClass;
   bool input;  // refers to a first dictionary of 6 symbols
 };
 
-DictSpec Spec(bool huffman, bool refagg, uint8_t tmpl, uint8_t rtmpl, bool mmr = false) {
-  DictSpec s;
+DictOptions Options(bool huffman, bool refagg, uint8_t tmpl, uint8_t rtmpl, bool mmr = false) {
+  DictOptions s;
   s.huffman = huffman;
   s.refagg = refagg;
   s.tmpl = tmpl;
@@ -94,24 +94,24 @@ DictSpec Spec(bool huffman, bool refagg, uint8_t tmpl, uint8_t rtmpl, bool mmr =
   return s;
 }
 
-DictSpec WithAt(DictSpec s, std::vector<int8_t> at) {
+DictOptions WithAt(DictOptions s, std::vector<int8_t> at) {
   for (size_t i = 0; i < at.size(); ++i) s.at[i] = at[i];
   return s;
 }
 
 const DictCase kDictionaries[] = {
-    {"arith T0", Spec(false, false, 0, 0), 4, 5, false},
-    {"arith T0 far AT pixels", WithAt(Spec(false, false, 0, 0), {-8, 0, 5, -3, -6, -1, 7, -4}), 3,
-     4, true},
-    {"arith T1", Spec(false, false, 1, 0), 3, 6, false},
-    {"arith T2 AT (-3, 0)", WithAt(Spec(false, false, 2, 0), {-3, 0}), 3, 4, true},
-    {"arith T3", Spec(false, false, 3, 0), 5, 3, false},
-    {"huffman uncompressed", Spec(true, false, 0, 0), 4, 6, false},
-    {"huffman MMR", Spec(true, false, 0, 0, true), 4, 6, true},
-    {"arith refinement T0", Spec(false, true, 0, 0), 3, 4, true},
-    {"arith refinement T1", Spec(false, true, 1, 1), 3, 4, true},
-    {"huffman refinement T0", Spec(true, true, 0, 0), 3, 4, true},
-    {"huffman refinement T1", Spec(true, true, 0, 1), 3, 4, true},
+    {"arith T0", Options(false, false, 0, 0), 4, 5, false},
+    {"arith T0 far AT pixels", WithAt(Options(false, false, 0, 0), {-8, 0, 5, -3, -6, -1, 7, -4}),
+     3, 4, true},
+    {"arith T1", Options(false, false, 1, 0), 3, 6, false},
+    {"arith T2 AT (-3, 0)", WithAt(Options(false, false, 2, 0), {-3, 0}), 3, 4, true},
+    {"arith T3", Options(false, false, 3, 0), 5, 3, false},
+    {"huffman uncompressed", Options(true, false, 0, 0), 4, 6, false},
+    {"huffman MMR", Options(true, false, 0, 0, true), 4, 6, true},
+    {"arith refinement T0", Options(false, true, 0, 0), 3, 4, true},
+    {"arith refinement T1", Options(false, true, 1, 1), 3, 4, true},
+    {"huffman refinement T0", Options(true, true, 0, 0), 3, 4, true},
+    {"huffman refinement T1", Options(true, true, 0, 1), 3, 4, true},
 };
 
 TEST(Jbig2SymbolDictTest, WrittenDictionariesExportTheirSymbols) {
@@ -120,27 +120,28 @@ TEST(Jbig2SymbolDictTest, WrittenDictionariesExportTheirSymbols) {
       SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed));
       std::mt19937 rng(seed);
       // The first dictionary: input symbols for the second.
-      const DictSpec firstSpec;
+      const DictOptions firstOptions;
       const std::vector<WrittenClass> firstClasses = RandomClasses(2, 3, false, false, 0, &rng);
-      const Bytes first = DictWriter(firstSpec, {}, firstClasses).Write();
+      const Bytes first = DictWriter(firstOptions, {}, firstClasses).Write();
       const std::vector<const DJBig2Image*> input =
           c.input ? Images(firstClasses) : std::vector<const DJBig2Image*>{};
 
-      DictSpec spec = c.spec;
+      DictOptions options = c.options;
       const std::vector<WrittenClass> classes =
-          RandomClasses(c.classes, c.perClass, spec.huffman, spec.refagg,
+          RandomClasses(c.classes, c.perClass, options.huffman, options.refagg,
                         static_cast<uint32_t>(input.size()), &rng);
-      spec.runs = RandomRuns(static_cast<uint32_t>(input.size()) + NewSymbolCount(classes), &rng);
+      options.runs =
+          RandomRuns(static_cast<uint32_t>(input.size()) + NewSymbolCount(classes), &rng);
       DictContexts contexts;
       const Bytes second =
-          DictWriter(spec, input, classes).Write(UINT32_MAX, UINT32_MAX, &contexts);
+          DictWriter(options, input, classes).Write(UINT32_MAX, UINT32_MAX, &contexts);
       std::vector<uint32_t> referred;
       if (c.input) referred.push_back(2);
       const Decoded d =
           DecodeDictionaries({Segment(2, 0, {}, first), Segment(3, 0, referred, second)});
       EXPECT_EQ(0, d.Result(3));
       ExpectExports(*d.Dict(2), Images(firstClasses));
-      ExpectExports(*d.Dict(3), ExportedModel(spec, input, classes));
+      ExpectExports(*d.Dict(3), ExportedModel(options, input, classes));
     }
   }
 }
@@ -164,18 +165,18 @@ TEST(Jbig2SymbolDictTest, HuffmanTableSelectors) {
     for (bool mmr : {false, true}) {
       SCOPED_TRACE("selector " + std::to_string(selector) + (mmr ? " MMR" : ""));
       std::mt19937 rng(selector + 2 * mmr);
-      DictSpec spec = Spec(true, false, 0, 0, mmr);
-      spec.dhSelector = spec.dwSelector = selector;
-      spec.customDh = &dh;
-      spec.customDw = &dw;
+      DictOptions options = Options(true, false, 0, 0, mmr);
+      options.dhSelector = options.dwSelector = selector;
+      options.customDh = &dh;
+      options.customDw = &dw;
       // Widths up and down: only the growing steps fit B.2.
       const std::vector<WrittenClass> classes = RandomClasses(4, 5, false, false, 0, &rng);
-      spec.runs = RandomRuns(NewSymbolCount(classes), &rng);
-      const Bytes data = DictWriter(spec, {}, classes).Write();
+      options.runs = RandomRuns(NewSymbolCount(classes), &rng);
+      const Bytes data = DictWriter(options, {}, classes).Write();
       const Decoded d = DecodeDictionaries(
           {Plain(2, 53, 1, dhTable), Plain(3, 53, 1, dwTable), Segment(4, 0, {2, 3}, data)});
       EXPECT_EQ(0, d.Result(4));
-      ExpectExports(*d.Dict(4), ExportedModel(spec, {}, classes));
+      ExpectExports(*d.Dict(4), ExportedModel(options, {}, classes));
     }
   }
 }
@@ -183,22 +184,23 @@ TEST(Jbig2SymbolDictTest, HuffmanTableSelectors) {
 // Aggregate symbols: small text regions over the input symbols and the new ones before,
 // some instances refined, on the coders the dictionary carries on from symbol to symbol.
 TEST(Jbig2SymbolDictTest, AggregateSymbolsComposeTheirParts) {
-  for (const DictSpec& base : {Spec(false, true, 0, 0), Spec(false, true, 2, 1),
-                               Spec(true, true, 0, 0), Spec(true, true, 0, 1)}) {
+  for (const DictOptions& base : {Options(false, true, 0, 0), Options(false, true, 2, 1),
+                                  Options(true, true, 0, 0), Options(true, true, 0, 1)}) {
     for (uint32_t seed = 1; seed <= 3; ++seed) {
       SCOPED_TRACE(std::string(base.huffman ? "huffman" : "arith") + " rtemplate " +
                    std::to_string(base.rtmpl) + " seed " + std::to_string(seed));
       std::mt19937 rng(seed);
       const std::vector<WrittenClass> firstClasses = RandomClasses(2, 3, false, false, 0, &rng);
-      const Bytes first = DictWriter(DictSpec{}, {}, firstClasses).Write();
+      const Bytes first = DictWriter(DictOptions{}, {}, firstClasses).Write();
       const std::vector<const DJBig2Image*> input = Images(firstClasses);
-      DictSpec spec = base;
+      DictOptions options = base;
       const std::vector<WrittenClass> classes = RandomAggregates(3, 3, input, &rng);
-      spec.runs = RandomRuns(static_cast<uint32_t>(input.size()) + NewSymbolCount(classes), &rng);
-      const Bytes second = DictWriter(spec, input, classes).Write();
+      options.runs =
+          RandomRuns(static_cast<uint32_t>(input.size()) + NewSymbolCount(classes), &rng);
+      const Bytes second = DictWriter(options, input, classes).Write();
       const Decoded d = DecodeDictionaries({Segment(2, 0, {}, first), Segment(3, 0, {2}, second)});
       EXPECT_EQ(0, d.Result(3));
-      ExpectExports(*d.Dict(3), ExportedModel(spec, input, classes));
+      ExpectExports(*d.Dict(3), ExportedModel(options, input, classes));
     }
   }
 }
@@ -208,19 +210,19 @@ TEST(Jbig2SymbolDictTest, NoNewSymbolsExportsInputSymbolsOnly) {
   std::mt19937 rng(7);
   const std::vector<WrittenClass> a = RandomClasses(2, 3, false, false, 0, &rng);
   const std::vector<WrittenClass> b = RandomClasses(1, 4, true, false, 0, &rng);
-  const Bytes first = DictWriter(DictSpec{}, {}, a).Write();
-  const Bytes second = DictWriter(Spec(true, false, 0, 0), {}, b).Write();
+  const Bytes first = DictWriter(DictOptions{}, {}, a).Write();
+  const Bytes second = DictWriter(Options(true, false, 0, 0), {}, b).Write();
   std::vector<const DJBig2Image*> input = Images(a);
   for (const DJBig2Image* im : Images(b)) input.push_back(im);
   for (bool huffman : {false, true}) {
     SCOPED_TRACE(huffman ? "huffman" : "arith");
-    DictSpec spec = Spec(huffman, false, 0, 0);
-    spec.runs = RandomRuns(static_cast<uint32_t>(input.size()), &rng);
-    const Bytes third = DictWriter(spec, input, {}).Write();
+    DictOptions options = Options(huffman, false, 0, 0);
+    options.runs = RandomRuns(static_cast<uint32_t>(input.size()), &rng);
+    const Bytes third = DictWriter(options, input, {}).Write();
     const Decoded d = DecodeDictionaries(
         {Segment(2, 0, {}, first), Segment(3, 0, {}, second), Segment(4, 0, {2, 3}, third)});
     EXPECT_EQ(0, d.Result(4));
-    ExpectExports(*d.Dict(4), ExportedModel(spec, input, {}));
+    ExpectExports(*d.Dict(4), ExportedModel(options, input, {}));
   }
 }
 
@@ -230,45 +232,46 @@ TEST(Jbig2SymbolDictTest, RetainedContextsCarryOnIntoTheNextDictionary) {
   for (bool refagg : {false, true}) {
     SCOPED_TRACE(refagg ? "refinement" : "generic");
     std::mt19937 rng(11);
-    DictSpec firstSpec = Spec(false, refagg, 1, 1);
-    firstSpec.contextRetained = true;
+    DictOptions firstOptions = Options(false, refagg, 1, 1);
+    firstOptions.contextRetained = true;
     const std::vector<WrittenClass> base = RandomClasses(1, 3, false, false, 0, &rng);
     DictContexts contexts;
-    const Bytes zero = DictWriter(DictSpec{}, {}, base).Write(UINT32_MAX, UINT32_MAX, &contexts);
+    const Bytes zero = DictWriter(DictOptions{}, {}, base).Write(UINT32_MAX, UINT32_MAX, &contexts);
     const std::vector<const DJBig2Image*> input = Images(base);
     const std::vector<WrittenClass> a =
         RandomClasses(3, 4, false, refagg, static_cast<uint32_t>(input.size()), &rng);
     contexts = {};
-    const Bytes first = DictWriter(firstSpec, input, a).Write(UINT32_MAX, UINT32_MAX, &contexts);
-    DictSpec secondSpec = firstSpec;
-    secondSpec.contextUsed = true;
-    secondSpec.contextRetained = false;
-    std::vector<const DJBig2Image*> input2 = ExportedModel(firstSpec, input, a);
+    const Bytes first = DictWriter(firstOptions, input, a).Write(UINT32_MAX, UINT32_MAX, &contexts);
+    DictOptions secondOptions = firstOptions;
+    secondOptions.contextUsed = true;
+    secondOptions.contextRetained = false;
+    std::vector<const DJBig2Image*> input2 = ExportedModel(firstOptions, input, a);
     const std::vector<WrittenClass> b =
         RandomClasses(3, 4, false, refagg, static_cast<uint32_t>(input2.size()), &rng);
-    const Bytes second = DictWriter(secondSpec, input2, b).Write(UINT32_MAX, UINT32_MAX, &contexts);
+    const Bytes second =
+        DictWriter(secondOptions, input2, b).Write(UINT32_MAX, UINT32_MAX, &contexts);
     const Decoded d = DecodeDictionaries(
         {Segment(2, 0, {}, zero), Segment(3, 0, {2}, first), Segment(4, 0, {3}, second)});
     ExpectExports(*d.Dict(3), input2);
-    ExpectExports(*d.Dict(4), ExportedModel(secondSpec, input2, b));
+    ExpectExports(*d.Dict(4), ExportedModel(secondOptions, input2, b));
     EXPECT_NE(0u, d.Dict(3)->genericContexts().size);
     EXPECT_EQ(refagg, d.Dict(3)->refinementContexts().size != 0);
     EXPECT_EQ(0u, d.Dict(4)->genericContexts().size) << "not retained";
   }
 }
 
-// One dictionary of random symbols (no input), written by `spec`.
+// One dictionary of random symbols (no input), written by `options`.
 struct OneDict {
   std::vector<WrittenClass> classes;
   Bytes data;
 };
 
-OneDict WriteOne(const DictSpec& spec, uint32_t seed, uint32_t declaredExports = UINT32_MAX,
+OneDict WriteOne(const DictOptions& options, uint32_t seed, uint32_t declaredExports = UINT32_MAX,
                  uint32_t declaredNew = UINT32_MAX) {
   std::mt19937 rng(seed);
   OneDict one;
-  one.classes = RandomClasses(3, 4, spec.huffman, false, 0, &rng);
-  one.data = DictWriter(spec, {}, one.classes).Write(declaredExports, declaredNew);
+  one.classes = RandomClasses(3, 4, options.huffman, false, 0, &rng);
+  one.data = DictWriter(options, {}, one.classes).Write(declaredExports, declaredNew);
   return one;
 }
 
@@ -286,8 +289,8 @@ std::pair<int32_t, uint32_t> DecodeLone(const Bytes& data, uint32_t pageSize = 6
 
 TEST(Jbig2SymbolDictTest, MalformedFieldsEndAsDeclared) {
   using Outcome = std::pair<int32_t, uint32_t>;
-  const DictSpec arith;
-  const DictSpec huffman = Spec(true, false, 0, 0);
+  const DictOptions arith;
+  const DictOptions huffman = Options(true, false, 0, 0);
   const uint32_t n = NewSymbolCount(WriteOne(arith, 5).classes);
   const uint32_t nh = NewSymbolCount(WriteOne(huffman, 5).classes);
   EXPECT_EQ(Outcome(0, n), DecodeLone(WriteOne(arith, 5).data));
@@ -308,17 +311,17 @@ TEST(Jbig2SymbolDictTest, MalformedFieldsEndAsDeclared) {
   EXPECT_EQ(-1, DecodeLone(WriteOne(arith, 5, UINT32_MAX - 1).data).first) << "SDNUMEXSYMS";
   EXPECT_EQ(-1, DecodeLone(WriteOne(arith, 5, UINT32_MAX, 0xFFFFFF).data).first) << "SDNUMNEWSYMS";
   // Symbols that do not decode: no failure, and no symbols.
-  for (const DictSpec& spec : {arith, huffman}) {
-    SCOPED_TRACE(spec.huffman ? "huffman" : "arith");
-    const uint32_t count = spec.huffman ? nh : n;
-    EXPECT_EQ(Outcome(0, 0), DecodeLone(WriteOne(spec, 5, UINT32_MAX, count - 1).data))
+  for (const DictOptions& options : {arith, huffman}) {
+    SCOPED_TRACE(options.huffman ? "huffman" : "arith");
+    const uint32_t count = options.huffman ? nh : n;
+    EXPECT_EQ(Outcome(0, 0), DecodeLone(WriteOne(options, 5, UINT32_MAX, count - 1).data))
         << "more new symbols than declared";
-    EXPECT_EQ(Outcome(0, 0), DecodeLone(WriteOne(spec, 5, count - 1).data))
+    EXPECT_EQ(Outcome(0, 0), DecodeLone(WriteOne(options, 5, count - 1).data))
         << "more exported symbols than declared";
-    DictSpec past = spec;
+    DictOptions past = options;
     past.runs = {0, count + 1};
     EXPECT_EQ(Outcome(0, 0), DecodeLone(WriteOne(past, 5, count).data)) << "run past the symbols";
-    DictSpec fewer = spec;
+    DictOptions fewer = options;
     fewer.runs = {1, count - 1};
     EXPECT_EQ(Outcome(0, count - 1), DecodeLone(WriteOne(fewer, 5).data));
   }
@@ -415,16 +418,17 @@ TEST(Jbig2SymbolDictTest, HostileCountsEndAtThePageBound) {
 }
 
 TEST(Jbig2SymbolDictTest, EveryAllocationFailureIsCleanAndNeverWrongSymbols) {
-  for (const DictSpec& spec : {Spec(false, true, 0, 0), Spec(true, false, 0, 0, true)}) {
-    SCOPED_TRACE(spec.huffman ? "huffman" : "arith");
+  for (const DictOptions& options :
+       {Options(false, true, 0, 0), Options(true, false, 0, 0, true)}) {
+    SCOPED_TRACE(options.huffman ? "huffman" : "arith");
     std::mt19937 rng(3);
     const std::vector<WrittenClass> base = RandomClasses(2, 3, false, false, 0, &rng);
     const std::vector<const DJBig2Image*> input = Images(base);
-    const std::vector<WrittenClass> classes =
-        RandomClasses(3, 3, spec.huffman, spec.refagg, static_cast<uint32_t>(input.size()), &rng);
-    const Bytes first = DictWriter(DictSpec{}, {}, base).Write();
-    const Bytes second = DictWriter(spec, input, classes).Write();
-    const std::vector<const DJBig2Image*> expected = ExportedModel(spec, input, classes);
+    const std::vector<WrittenClass> classes = RandomClasses(
+        3, 3, options.huffman, options.refagg, static_cast<uint32_t>(input.size()), &rng);
+    const Bytes first = DictWriter(DictOptions{}, {}, base).Write();
+    const Bytes second = DictWriter(options, input, classes).Write();
+    const std::vector<const DJBig2Image*> expected = ExportedModel(options, input, classes);
     const Bytes stream =
         Stream(Organisation::kEmbedded, {PageInfo(1, 1, PageInfoData(32, 32)),
                                          Segment(2, 0, {}, first), Segment(3, 0, {2}, second)});

@@ -43,7 +43,7 @@ struct WrittenClass {
   std::vector<WrittenSymbol> symbols;
 };
 
-struct DictSpec {
+struct DictOptions {
   bool huffman = false;
   bool refagg = false;
   bool mmr = false;  // Huffman collective bitmaps: MMR, else uncompressed (BMSIZE 0)
@@ -77,13 +77,13 @@ inline uint32_t NewSymbolCount(const std::vector<WrittenClass>& classes) {
   return n;
 }
 
-// The export runs of `spec` over `total` symbols.
-inline std::vector<uint32_t> ExportRuns(const DictSpec& spec, uint32_t total) {
-  return spec.runs.empty() ? std::vector<uint32_t>{0, total} : spec.runs;
+// The export runs of `options` over `total` symbols.
+inline std::vector<uint32_t> ExportRuns(const DictOptions& options, uint32_t total) {
+  return options.runs.empty() ? std::vector<uint32_t>{0, total} : options.runs;
 }
 
 // What the dictionary exports: input then new symbols, by the runs.
-inline std::vector<const DJBig2Image*> ExportedModel(const DictSpec& spec,
+inline std::vector<const DJBig2Image*> ExportedModel(const DictOptions& options,
                                                      const std::vector<const DJBig2Image*>& input,
                                                      const std::vector<WrittenClass>& classes) {
   std::vector<const DJBig2Image*> all = input;
@@ -92,7 +92,7 @@ inline std::vector<const DJBig2Image*> ExportedModel(const DictSpec& spec,
   std::vector<const DJBig2Image*> out;
   size_t at = 0;
   bool exported = false;
-  for (uint32_t run : ExportRuns(spec, static_cast<uint32_t>(all.size()))) {
+  for (uint32_t run : ExportRuns(options, static_cast<uint32_t>(all.size()))) {
     for (uint32_t i = 0; i < run && at < all.size(); ++i, ++at)
       if (exported) out.push_back(all[at]);
     exported = !exported;
@@ -102,9 +102,9 @@ inline std::vector<const DJBig2Image*> ExportedModel(const DictSpec& spec,
 
 class DictWriter {
  public:
-  DictWriter(const DictSpec& spec, const std::vector<const DJBig2Image*>& input,
+  DictWriter(const DictOptions& options, const std::vector<const DJBig2Image*>& input,
              const std::vector<WrittenClass>& classes)
-      : spec_(spec), input_(input), classes_(classes) {}
+      : options_(options), input_(input), classes_(classes) {}
 
   // The segment data, declaring its exported and new symbol counts unless told otherwise.
   // `contexts`, when given, in: where the coding starts (empty: zero), out: where it ends;
@@ -118,25 +118,25 @@ class DictWriter {
       for (const WrittenSymbol& s : c.symbols) all_.push_back(&s.bitmap.image());
     const uint32_t total = static_cast<uint32_t>(all_.size());
     if (declaredExports == UINT32_MAX)
-      declaredExports = static_cast<uint32_t>(ExportedModel(spec_, input_, classes_).size());
+      declaredExports = static_cast<uint32_t>(ExportedModel(options_, input_, classes_).size());
     if (declaredNew == UINT32_MAX) declaredNew = NewSymbolCount(classes_);
     generic_ = contexts->generic;
     refinement_ = contexts->refinement;
-    generic_.resize(pdfcodecs::GenericContextCount(spec_.tmpl), 0);
-    refinement_.resize(pdfcodecs::RefinementContextCount(spec_.rtmpl), 0);
+    generic_.resize(pdfcodecs::GenericContextCount(options_.tmpl), 0);
+    refinement_.resize(pdfcodecs::RefinementContextCount(options_.rtmpl), 0);
     codeLength_ = CodeLength(total);
-    if (spec_.huffman && codeLength_ == 0) codeLength_ = 1;
+    if (options_.huffman && codeLength_ == 0) codeLength_ = 1;
 
     Bytes d;
     PutBE(d, Flags(), 2);
-    if (!spec_.huffman)
-      for (int i = 0; i < (spec_.tmpl == 0 ? 8 : 2); ++i)
-        d.push_back(static_cast<uint8_t>(spec_.at[i]));
-    if (spec_.refagg && spec_.rtmpl == 0)
-      for (int i = 0; i < 4; ++i) d.push_back(static_cast<uint8_t>(spec_.rat[i]));
+    if (!options_.huffman)
+      for (int i = 0; i < (options_.tmpl == 0 ? 8 : 2); ++i)
+        d.push_back(static_cast<uint8_t>(options_.at[i]));
+    if (options_.refagg && options_.rtmpl == 0)
+      for (int i = 0; i < 4; ++i) d.push_back(static_cast<uint8_t>(options_.rat[i]));
     PutBE(d, declaredExports, 4);
     PutBE(d, declaredNew, 4);
-    const Bytes coded = spec_.huffman ? Huffman(total) : Arith(total);
+    const Bytes coded = options_.huffman ? Huffman(total) : Arith(total);
     d.insert(d.end(), coded.begin(), coded.end());
     contexts->generic = generic_;
     contexts->refinement = refinement_;
@@ -145,25 +145,25 @@ class DictWriter {
 
  private:
   uint32_t Flags() const {
-    return (spec_.huffman ? 1 : 0) | (spec_.refagg ? 2 : 0) | uint32_t{spec_.dhSelector} << 2 |
-           uint32_t{spec_.dwSelector} << 4 | (spec_.contextUsed ? 0x100 : 0) |
-           (spec_.contextRetained ? 0x200 : 0) | uint32_t{spec_.tmpl} << 10 |
-           uint32_t{spec_.rtmpl} << 12;
+    return (options_.huffman ? 1 : 0) | (options_.refagg ? 2 : 0) |
+           uint32_t{options_.dhSelector} << 2 | uint32_t{options_.dwSelector} << 4 |
+           (options_.contextUsed ? 0x100 : 0) | (options_.contextRetained ? 0x200 : 0) |
+           uint32_t{options_.tmpl} << 10 | uint32_t{options_.rtmpl} << 12;
   }
   pdfcodecs::GenericRegionParams Generic() const {
     pdfcodecs::GenericRegionParams g;
-    g.GBTEMPLATE = spec_.tmpl;
-    for (int i = 0; i < 8; ++i) g.GBAT[i] = spec_.at[i];
+    g.GBTEMPLATE = options_.tmpl;
+    for (int i = 0; i < 8; ++i) g.GBAT[i] = options_.at[i];
     return g;
   }
   // Symbol `reference` refined at (dx, dy).
   pdfcodecs::RefinementRegionParams Refinement(uint32_t reference, int32_t dx, int32_t dy) const {
     pdfcodecs::RefinementRegionParams r;
-    r.GRTEMPLATE = spec_.rtmpl;
+    r.GRTEMPLATE = options_.rtmpl;
     r.GRREFERENCE = all_[reference];
     r.GRREFERENCEDX = dx;
     r.GRREFERENCEDY = dy;
-    for (int i = 0; i < 4; ++i) r.GRAT[i] = spec_.rat[i];
+    for (int i = 0; i < 4; ++i) r.GRAT[i] = options_.rat[i];
     return r;
   }
 
@@ -189,7 +189,7 @@ class DictWriter {
       for (const WrittenSymbol& s : c.symbols) {
         a.dw.Value(int64_t{s.bitmap.image().width} - width);
         width = s.bitmap.image().width;
-        if (!spec_.refagg) {
+        if (!options_.refagg) {
           EncodeMore(Generic(), s.bitmap.image(), &mq, &generic_);
         } else if (!s.parts.empty()) {
           a.ai.Value(static_cast<int64_t>(s.parts.size()));
@@ -205,7 +205,7 @@ class DictWriter {
       }
       a.dw.Oob();
     }
-    for (uint32_t run : ExportRuns(spec_, total)) a.ex.Value(run);
+    for (uint32_t run : ExportRuns(options_, total)) a.ex.Value(run);
     return mq.Finish();
   }
 
@@ -267,10 +267,12 @@ class DictWriter {
     using pdfcodecs::test::HuffmanTestEncoder;
     using pdfcodecs::test::StandardEncoder;
     const auto b1 = StandardEncoder(1), b15 = StandardEncoder(15);
-    const HuffmanTestEncoder b4 = spec_.dhSelector == 3 ? HuffmanTestEncoder(*spec_.customDh)
-                                                        : StandardEncoder(4 + spec_.dhSelector);
-    const HuffmanTestEncoder b2 = spec_.dwSelector == 3 ? HuffmanTestEncoder(*spec_.customDw)
-                                                        : StandardEncoder(2 + spec_.dwSelector);
+    const HuffmanTestEncoder b4 = options_.dhSelector == 3
+                                      ? HuffmanTestEncoder(*options_.customDh)
+                                      : StandardEncoder(4 + options_.dhSelector);
+    const HuffmanTestEncoder b2 = options_.dwSelector == 3
+                                      ? HuffmanTestEncoder(*options_.customDw)
+                                      : StandardEncoder(2 + options_.dwSelector);
     pdfcodecs::test::BitWriter bits;
     int64_t height = 0;
     for (const WrittenClass& c : classes_) {
@@ -280,7 +282,7 @@ class DictWriter {
       for (const WrittenSymbol& s : c.symbols) {
         b2.Value(&bits, int64_t{s.bitmap.image().width} - width);
         width = s.bitmap.image().width;
-        if (!spec_.refagg) continue;
+        if (!options_.refagg) continue;
         if (!s.parts.empty()) {
           b1.Value(&bits, static_cast<int64_t>(s.parts.size()));
           HuffmanAggregate(s, &bits);
@@ -298,9 +300,9 @@ class DictWriter {
         bits.PutBytes(coded);
       }
       b2.Oob(&bits);
-      if (!spec_.refagg) Collective(c, b1, &bits);
+      if (!options_.refagg) Collective(c, b1, &bits);
     }
-    for (uint32_t run : ExportRuns(spec_, total)) b1.Value(&bits, run);
+    for (uint32_t run : ExportRuns(options_, total)) b1.Value(&bits, run);
     return bits.bytes();
   }
 
@@ -316,17 +318,17 @@ class DictWriter {
       x += s.bitmap.image().width;
     }
     Bytes data;
-    if (spec_.mmr) {
+    if (options_.mmr) {
       data = pdfcodecs::test::EncodeMmr(collective.image());
     } else {
       const PeerPage rows = PageOf(collective.image());
       data = rows.rows;
     }
-    b1.Value(bits, spec_.mmr ? static_cast<int64_t>(data.size()) : 0);
+    b1.Value(bits, options_.mmr ? static_cast<int64_t>(data.size()) : 0);
     bits->PutBytes(data);
   }
 
-  const DictSpec& spec_;
+  const DictOptions& options_;
   const std::vector<const DJBig2Image*>& input_;
   const std::vector<WrittenClass>& classes_;
   std::vector<const DJBig2Image*> all_;
