@@ -123,6 +123,16 @@ const DJBig2Image* Jbig2SymbolDictSegment::Exported(uint32_t index) const {
   return index < exported_.size() ? exported_[index] : nullptr;
 }
 
+void Jbig2SymbolDictSegment::Describe(DJbig2SegmentFields* fields) const {
+  const DictHeader h = ReadHeader(data(), received());
+  if (received() < h.codedStart) return;
+  fields->symbolDictionary = true;
+  fields->huffman = h.p.SDHUFF;
+  fields->refinement = h.p.SDREFAGG;
+  fields->exportedSymbols = h.p.SDNUMEXSYMS;
+  fields->newSymbols = h.p.SDNUMNEWSYMS;
+}
+
 int32_t Jbig2SymbolDictSegment::Decode(Jbig2Page* page) {
   const uint8_t* d = data();
   const size_t n = received();

@@ -46,6 +46,9 @@ class Jbig2SymbolDictSegment : public Jbig2Segment {
   const Jbig2ContextArray& genericContexts() const { return generic_; }
   const Jbig2ContextArray& refinementContexts() const { return refinement_; }
 
+  // Coding and symbol counts.
+  void Describe(DJbig2SegmentFields* fields) const override;
+
  protected:
   // -1 for a header that is too short, a count at or above 0xFFFFFF, a reserved or missing
   // Huffman table, or no memory for the tables or contexts. Symbols that fail to decode are

@@ -105,6 +105,19 @@ TextHeader ReadTextHeader(const uint8_t* d, size_t n) {
 
 }  // namespace
 
+void Jbig2TextRegionSegment::Describe(DJbig2SegmentFields* fields) const {
+  const TextHeader h = ReadTextHeader(data(), received());
+  if (received() < h.dataAt) return;
+  Jbig2RegionSegment::Describe(fields);
+  fields->textRegion = true;
+  fields->huffman = h.p.SBHUFF;
+  fields->refinement = h.p.SBREFINE;
+  fields->instances = h.p.SBNUMINSTANCES;
+  fields->strips = h.p.SBSTRIPS;
+  fields->referenceCorner = h.p.REFCORNER;
+  fields->transposed = h.p.TRANSPOSED;
+}
+
 int32_t Jbig2TextRegionSegment::Decode(Jbig2Page* page) {
   const uint8_t* d = data();
   const size_t n = received();

@@ -11,6 +11,9 @@ class Jbig2TextRegionSegment : public Jbig2RegionSegment {
  public:
   using Jbig2RegionSegment::Jbig2RegionSegment;
 
+  // The region, its coding, instance count, strips and placement.
+  void Describe(DJbig2SegmentFields* fields) const override;
+
  protected:
   // -1 for a referred-to segment that fails, no symbols, a reserved or missing table, a
   // symbol ID table that does not build, a region bitmap that cannot be had, or broken
