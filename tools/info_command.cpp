@@ -119,7 +119,8 @@ std::string Organisation(const Bytes& data, bool embedded) {
 }
 
 struct Listing {
-  std::vector<std::string> lines;
+  std::vector<std::string> lines;  // a line per segment, and one for its fields
+  size_t segments = 0;
   bool damaged = false;  // a segment cut short, or a page that cannot be prepared
 };
 
@@ -129,6 +130,36 @@ std::string Referred(const DJbig2SegmentSummary& s) {
   for (uint32_t i = 0; i < s.referredCount; ++i)
     text += (i ? " " : "") + std::to_string(s.referred[i]);
   return text;
+}
+
+constexpr const char* kOperatorNames[] = {"OR", "AND", "XOR", "XNOR", "REPLACE"};
+constexpr const char* kCornerNames[] = {"bottom left", "top left", "bottom right", "top right"};
+
+std::string Plural(uint32_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The data header's fields, or nothing for a segment without them.
+std::string FieldsText(const pdfcodecs::DJbig2SegmentFields& f) {
+  std::string text;
+  if (f.region) {
+    const int32_t op = f.combinationOperator;
+    text = "region " + std::to_string(f.regionWidth) + " x " + std::to_string(f.regionHeight) +
+           " at (" + std::to_string(f.regionX) + ", " + std::to_string(f.regionY) + "), " +
+           (op >= 0 && op <= 4 ? kOperatorNames[op] : "operator " + std::to_string(op));
+  }
+  if (!f.symbolDictionary && !f.textRegion) return text;
+  if (!text.empty()) text += "; ";
+  text += f.huffman ? "Huffman" : "arithmetic";
+  if (f.symbolDictionary) {
+    if (f.refinement) text += ", refinement/aggregation";
+    return text + ", " + Plural(f.newSymbols, "new symbol", "new symbols") + ", " +
+           std::to_string(f.exportedSymbols) + " exported";
+  }
+  if (f.refinement) text += ", refined instances";
+  text += ", " + Plural(f.instances, "instance", "instances") + ", strips of " +
+          Plural(f.strips, "row", "rows") + ", corner " + kCornerNames[f.referenceCorner & 3];
+  return f.transposed ? text + ", transposed" : text;
 }
 
 void ListSegments(DJbig2Codec& codec, const char* where, Listing* listing,
@@ -146,9 +177,15 @@ void ListSegments(DJbig2Codec& codec, const char* where, Listing* listing,
         listing->damaged = true;
       }
     }
+    ++listing->segments;
     listing->lines.push_back("  segment " + std::to_string(s.number) + where + ": " +
                              TypeName(s.type) + ", page " + std::to_string(s.page) +
                              ", refers to " + Referred(s) + ", " + data);
+    pdfcodecs::DJbig2SegmentFields fields;
+    if (codec.GetSegmentFields(i, fields) == 0) {
+      const std::string text = FieldsText(fields);
+      if (!text.empty()) listing->lines.push_back("    " + text);
+    }
     if (s.type == 48 && s.page != 0 && pages) {
       bool seen = false;
       for (uint32_t p : *pages) seen |= p == s.page;
@@ -225,7 +262,7 @@ int RunInfoCommand(int argc, const char* const* argv) {
               args.globals.empty() ? "" : (", globals from " + args.globals).c_str());
   std::printf("pages: %zu\n", pages.size());
   for (uint32_t number : pages) std::printf("%s\n", PageLine(codec, number, &damaged).c_str());
-  std::printf("segments: %zu\n", segments.lines.size());
+  std::printf("segments: %zu\n", segments.segments);
   for (const std::string& line : segments.lines) std::printf("%s\n", line.c_str());
   if (!damaged) return kExitOk;
   PrintResultLine("info", "warning: the stream is cut short or a page cannot be prepared",
@@ -239,7 +276,9 @@ void PrintInfoHelp(std::FILE* to) {
                "\n"
                "Lists what a JBIG2 file or embedded JBIG2 stream holds: its pages (number,\n"
                "size, resolution, striping) and its segments (number, type, page, the\n"
-               "segments it refers to, data length).\n"
+               "segments it refers to, data length; for regions their size, place and\n"
+               "operator; for symbol dictionaries and text regions their coding and symbol\n"
+               "or instance counts).\n"
                "A file starting with the JBIG2 file header is read as a file; anything else\n"
                "needs --embedded (the segments of a PDF JBIG2Decode stream).\n"
                "  --embedded            FILE is an embedded stream, without file header\n"

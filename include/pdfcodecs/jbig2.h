@@ -47,6 +47,23 @@ struct DJbig2SegmentSummary {
   const uint32_t* referred = nullptr;
 };
 
+// What the data header of a region, symbol dictionary or text region says, for listing a
+// stream. Filled while the segment holds its data (before its page is decoded).
+struct DJbig2SegmentFields {
+  bool region = false;  // a region segment: the region fields are set
+  uint32_t regionWidth = 0, regionHeight = 0, regionX = 0, regionY = 0;
+  int32_t combinationOperator = 0;  // Jbig2ComposeOp
+  bool symbolDictionary = false;    // the dictionary fields are set
+  bool textRegion = false;          // the text region fields are set (and the region ones)
+  bool huffman = false;             // Huffman-coded, else arithmetic
+  bool refinement =
+      false;  // a dictionary's refinement/aggregation, a text region's refined instances
+  uint32_t exportedSymbols = 0, newSymbols = 0;  // symbol dictionary
+  uint32_t instances = 0, strips = 0;            // text region
+  uint8_t referenceCorner = 0;  // 0 bottom left, 1 top left, 2 bottom right, 3 top right
+  bool transposed = false;
+};
+
 // How a page is striped, from its page information.
 struct DJbig2PageStriping {
   bool striped = false;
@@ -117,6 +134,9 @@ class PDFC_API DJbig2Codec : public MKAllocated {
   uint32_t GetSegmentsCount();
   // 0, or -1 when there is no such segment or no decoder state.
   int32_t GetSegmentSummary(uint32_t segmentIndex, DJbig2SegmentSummary& summary);
+  // The fields of segment `segmentIndex`'s data header: 0 (nothing set for a kind without
+  // such fields, or data not held), or -1 when there is no such segment or decoder state.
+  int32_t GetSegmentFields(uint32_t segmentIndex, DJbig2SegmentFields& fields);
   // The page's striping, its page prepared as GetPageInfo does: 0; kErrNoPage when there
   // is no such page; -1 when it cannot be prepared or there is no decoder state.
   int32_t GetPageStriping(uint32_t pageIndex, DJbig2PageStriping& striping);

@@ -28,4 +28,12 @@ bool Jbig2HuffmanBitReader::Read(uint32_t count, uint32_t* bits) {
   return true;
 }
 
+const uint8_t* Jbig2HuffmanBitReader::TakeBytes(size_t count, size_t* taken) {
+  SkipToByte();
+  const size_t at = BytesUsed() < size_ ? BytesUsed() : size_;
+  *taken = count < size_ - at ? count : size_ - at;
+  bit_ = static_cast<uint64_t>(at + *taken) << 3;
+  return data_ ? data_ + at : nullptr;
+}
+
 }  // namespace pdfcodecs

@@ -21,6 +21,9 @@ class Jbig2HuffmanBitReader {
   bool Skip(uint32_t count);
   // Moves on to the next byte boundary (nothing when already on one).
   void SkipToByte() { bit_ = (bit_ + 7) & ~static_cast<uint64_t>(7); }
+  // Moves on to the next byte boundary, then past up to `count` whole bytes (fewer when the
+  // data ends first): those bytes, for data coded otherwise inside the Huffman data.
+  const uint8_t* TakeBytes(size_t count, size_t* taken);
 
   uint64_t BitsLeft() const { return bit_ < TotalBits() ? TotalBits() - bit_ : 0; }
   // The bytes begun so far, the partly read one included.

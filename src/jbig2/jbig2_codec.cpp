@@ -105,6 +105,13 @@ int32_t DJbig2Codec::GetSegmentSummary(uint32_t segmentIndex, DJbig2SegmentSumma
   return 0;
 }
 
+int32_t DJbig2Codec::GetSegmentFields(uint32_t segmentIndex, DJbig2SegmentFields& fields) {
+  if (!state || segmentIndex >= state->segments.size()) return -1;
+  fields = DJbig2SegmentFields();
+  state->segments[segmentIndex]->Describe(&fields);
+  return 0;
+}
+
 int32_t DJbig2Codec::GetPageStriping(uint32_t pageIndex, DJbig2PageStriping& striping) {
   uint32_t width = 0, height = 0, xResolution = 0, yResolution = 0;
   const int32_t r = GetPageInfo(pageIndex, width, height, xResolution, yResolution);

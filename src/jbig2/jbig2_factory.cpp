@@ -9,7 +9,9 @@
 #include "jbig2/pattern_dict_segment.h"
 #include "jbig2/plain_segment.h"
 #include "jbig2/refinement_region_segment.h"
+#include "jbig2/symbol_dict_segment.h"
 #include "jbig2/tables_segment.h"
+#include "jbig2/text_region_segment.h"
 
 namespace pdfcodecs {
 namespace {
@@ -23,6 +25,12 @@ Jbig2Segment* Make(Jbig2DecoderState* owner, Jbig2SegmentHeader&& header) {
 
 Jbig2Segment* CreateJbig2Segment(Jbig2DecoderState* owner, Jbig2SegmentHeader&& header) {
   switch (header.type()) {
+    case kJbig2SymbolDictionary:
+      return Make<Jbig2SymbolDictSegment>(owner, std::move(header));
+    case kJbig2IntermediateTextRegion:
+    case kJbig2ImmediateTextRegion:
+    case kJbig2ImmediateLosslessTextRegion:
+      return Make<Jbig2TextRegionSegment>(owner, std::move(header));
     case kJbig2PatternDictionary:
       return Make<Jbig2PatternDictSegment>(owner, std::move(header));
     case kJbig2IntermediateHalftoneRegion:

@@ -90,6 +90,8 @@ class Jbig2Segment : public MKAllocated {
 
   // Whether all of the data has arrived (never, for an unknown length that takes the rest).
   virtual bool DataComplete() const;
+  // Fills in what the data header says, while the data is held (a listing's fields).
+  virtual void Describe(DJbig2SegmentFields* /*fields*/) const {}
   // The region an intermediate region segment decoded, for a later refinement; else null.
   virtual const DJBig2Image* RegionBitmap() const { return nullptr; }
   // Whether processing draws onto the page (immediate regions). Such a segment keeps its

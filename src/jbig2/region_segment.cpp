@@ -24,6 +24,17 @@ bool Jbig2WithinPageBound(const Jbig2Page* page, uint64_t pixels) {
   return pixels <= kJbig2PageBoundFactor * pagePixels + kJbig2PageBoundSlack;
 }
 
+void Jbig2RegionSegment::Describe(DJbig2SegmentFields* fields) const {
+  if (received() < kJbig2RegionInfoSize) return;
+  const Jbig2RegionInfo info = ReadRegionInfo(data(), received());
+  fields->region = true;
+  fields->regionWidth = info.width;
+  fields->regionHeight = info.height;
+  fields->regionX = info.x;
+  fields->regionY = info.y;
+  fields->combinationOperator = info.combinationOperator();
+}
+
 const DJBig2Image* Jbig2RegionSegment::RegionBitmap() const {
   return hasRegion_ ? &region_.image() : nullptr;
 }

@@ -40,6 +40,8 @@ class Jbig2RegionSegment : public Jbig2Segment {
 
   // Immediate and immediate lossless regions draw on their page.
   bool DrawsOnPage() const override { return (type() & 3) != 0; }
+  // The region segment information.
+  void Describe(DJbig2SegmentFields* fields) const override;
   // An intermediate region's bitmap once decoded.
   const DJBig2Image* RegionBitmap() const override;
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "huffman_test_writer.h"
 #include "jbig2/huffman_bit_reader.h"
 #include "jbig2/huffman_custom_table.h"
 #include "jbig2/huffman_standard_tables.h"
@@ -21,55 +22,8 @@ using namespace pdfcodecs;
 
 namespace {
 
-class BitWriter {
- public:
-  void Put(uint64_t bits, uint32_t count) {
-    for (uint32_t i = count; i-- > 0;) PutBit((bits >> i) & 1);
-  }
-  void Put(const char* pattern) {
-    for (; *pattern; ++pattern)
-      if (*pattern != ' ') PutBit(*pattern == '1');
-  }
-  const std::vector<uint8_t>& bytes() const { return bytes_; }
-
- private:
-  void PutBit(bool bit) {
-    if (count_ % 8 == 0) bytes_.push_back(0);
-    if (bit) bytes_.back() |= 0x80 >> (count_ % 8);
-    ++count_;
-  }
-  std::vector<uint8_t> bytes_;
-  uint64_t count_ = 0;
-};
-
-// Canonical codes assigned from the lines as T.88 B.3 does, and values coded with them.
-class TestEncoder {
- public:
-  explicit TestEncoder(const Jbig2StandardTableLines& table) : table_(table) {
-    uint32_t counts[33] = {};
-    for (size_t i = 0; i < table.count; ++i) ++counts[table.lines[i].prefLen];
-    counts[0] = 0;
-    uint32_t next[33] = {};
-    for (uint32_t length = 1; length <= 32; ++length)
-      next[length] = (next[length - 1] + counts[length - 1]) << 1;
-    for (size_t i = 0; i < table.count; ++i) {
-      const int32_t length = table.lines[i].prefLen;
-      codes_.push_back(length ? next[length]++ : 0);
-    }
-  }
-  size_t oobLine() const { return table_.count - 1; }
-  // `value` with line `line` (its range must hold it).
-  void Encode(BitWriter* out, size_t line, int64_t value) const {
-    const Jbig2HuffmanLine& l = table_.lines[line];
-    out->Put(codes_[line], static_cast<uint32_t>(l.prefLen));
-    const int64_t bits = l.lower ? l.rangeLow - value : value - l.rangeLow;
-    out->Put(static_cast<uint64_t>(bits), static_cast<uint32_t>(l.rangeLen));
-  }
-
- private:
-  Jbig2StandardTableLines table_;
-  std::vector<uint64_t> codes_;
-};
+using test::BitWriter;
+using TestEncoder = test::HuffmanTestEncoder;
 
 struct Expected {
   int32_t result;
@@ -269,17 +223,7 @@ TEST(Jbig2Huffman, BitReaderAtTheEndOfItsData) {
                 {{kJbig2HuffmanValue, 15}, {kJbig2HuffmanInvalid, 0}});
 }
 
-// Tables-segment data: flags, HTLOW, HTHIGH, then the line fields.
-std::vector<uint8_t> TablesSegment(bool htoob, uint32_t htps, uint32_t htrs, int32_t low,
-                                   int32_t high, const BitWriter& fields) {
-  std::vector<uint8_t> data = {
-      static_cast<uint8_t>((htoob ? 1 : 0) | (htps - 1) << 1 | (htrs - 1) << 4)};
-  for (int32_t v : {low, high})
-    for (int shift = 24; shift >= 0; shift -= 8)
-      data.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> shift));
-  data.insert(data.end(), fields.bytes().begin(), fields.bytes().end());
-  return data;
-}
+using test::TablesSegment;
 
 TEST(Jbig2Huffman, CustomTableFromSegmentData) {
   // HTPS 5, HTRS 6, lines from 0 to 100: (2, 6) for 0-63, (2, 5) for 64-95, (3, 2) for

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "int_test_encoder.h"
 #include "jbig2/int_decoder.h"
 #include "mq_test_encoder.h"
 #include "pdfcodecs/memory.h"
@@ -14,34 +15,8 @@ using namespace pdfcodecs;
 
 namespace {
 
-// The encoder's side of IAx: PREV runs as in the decoder.
-class IntTestEncoder {
- public:
-  explicit IntTestEncoder(test::MqTestEncoder* mq) : mq_(mq) {}
-  // `oob` codes the out-of-band value; otherwise negative and magnitude give the value.
-  void Encode(bool negative, uint64_t magnitude, bool oob = false) {
-    prev_ = 1;
-    Bit(negative || oob);
-    static const uint64_t kOffsets[] = {0, 4, 20, 84, 340, 4436};
-    static const uint32_t kBits[] = {2, 4, 6, 8, 12, 32};
-    size_t range = 0;
-    while (range < 5 && magnitude >= kOffsets[range + 1]) ++range;
-    if (oob) range = 0, magnitude = 0;
-    for (size_t i = 0; i < range; ++i) Bit(1);
-    if (range < 5) Bit(0);
-    const uint64_t v = magnitude - kOffsets[range];
-    for (uint32_t i = kBits[range]; i-- > 0;) Bit((v >> i) & 1);
-  }
-
- private:
-  void Bit(uint32_t b) {
-    mq_->Encode(b, &contexts_[prev_]);
-    prev_ = prev_ < 256 ? (prev_ << 1) | b : (((prev_ << 1) | b) & 511) | 256;
-  }
-  test::MqTestEncoder* mq_;
-  uint8_t contexts_[512] = {};
-  uint32_t prev_ = 1;
-};
+using test::IdTestEncoder;
+using test::IntTestEncoder;
 
 TEST(Jbig2Int, ValuesAtRangeBoundariesOobAndOverflow) {
   struct Case {
@@ -110,16 +85,11 @@ TEST(Jbig2Id, SymbolNumbersOfEveryCodeLength) {
   std::mt19937 rng(5);
   for (uint32_t len : {0u, 1u, 2u, 5u, 13u, 20u}) {
     std::vector<uint32_t> ids(300);
-    std::vector<uint8_t> cx(size_t{1} << len, 0);
     test::MqTestEncoder mq;
+    IdTestEncoder enc(&mq, len);
     for (uint32_t& id : ids) {
       id = len ? rng() & ((1u << len) - 1) : 0;
-      uint32_t prev = 1;
-      for (uint32_t i = len; i-- > 0;) {
-        const uint32_t b = (id >> i) & 1;
-        mq.Encode(b, &cx[prev]);
-        prev = (prev << 1) | b;
-      }
+      enc.Encode(id);
     }
     const std::vector<uint8_t> coded = mq.Finish();
     Jbig2MqDecoder dec;

@@ -1,6 +1,5 @@
-// Public JBIG2 files made of page information, generic, refinement and halftone regions
-// and pattern dictionaries decode to their reference pages, pumped whole and a byte at a time, in
-// file and embedded forms (with the globals in a global codec).
+// Public JBIG2 files of every segment kind decode to their reference pages (or digests), pumped
+// whole and a byte at a time, in file and embedded forms (with the globals in a global codec).
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -9,6 +8,7 @@
 
 #include "jbig2/jbig2_image.h"
 #include "jbig2/jbig2_manifest.h"
+#include "pdfcodecs/crypto.h"
 #include "pdfcodecs/jbig2.h"
 #include "support/streams.h"
 
@@ -52,7 +52,41 @@ Bytes DecodeRow(const Bytes& in, const Bytes& globals, bool embedded, size_t chu
   return rows;
 }
 
-TEST(Jbig2CorpusTest, RegionFilesDecodeToTheirReferencePages) {
+// "sha256:" and the digest of the page's packed rows.
+std::string Digest(const Bytes& rows) {
+  pdfcodecs::SHA256 sha;
+  sha.Init();
+  sha.Update(rows.data(), static_cast<uint32_t>(rows.size()));
+  unsigned char out[32];
+  sha.Finish(out);
+  std::string hex = "sha256:";
+  for (unsigned char c : out) {
+    static const char kDigits[] = "0123456789abcdef";
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  return hex;
+}
+
+// Pages known by their digest alone are checked by it, pumped whole.
+TEST(Jbig2CorpusTest, FilesDecodeToTheirReferenceDigests) {
+  const std::vector<ManifestRow> rows = ReadManifest();
+  if (rows.empty()) GTEST_SKIP() << "no ../shared/testdata/jbig2";
+  int checked = 0;
+  for (const ManifestRow& row : rows) {
+    if (!OnlyKindsDecoded(row.segments) || row.reference.rfind("sha256:", 0) != 0) continue;
+    SCOPED_TRACE(row.file + " page " + std::to_string(row.page));
+    Bytes in, globals;
+    ASSERT_TRUE(ReadTestData("jbig2/" + row.file, &in));
+    if (row.globals != "-") ASSERT_TRUE(ReadTestData("jbig2/" + row.globals, &globals));
+    const Bytes page = DecodeRow(in, globals, row.form == "embedded", in.size() + 1, row.page - 1);
+    EXPECT_EQ(row.reference, Digest(page));
+    ++checked;
+  }
+  EXPECT_GE(checked, 17);
+}
+
+TEST(Jbig2CorpusTest, FilesDecodeToTheirReferencePages) {
   const std::vector<ManifestRow> rows = ReadManifest();
   if (rows.empty()) GTEST_SKIP() << "no ../shared/testdata/jbig2";
   int checked = 0;
@@ -71,7 +105,7 @@ TEST(Jbig2CorpusTest, RegionFilesDecodeToTheirReferencePages) {
     EXPECT_TRUE(reference == DecodeRow(in, globals, embedded, 1, row.page - 1)) << "byte by byte";
     ++checked;
   }
-  EXPECT_GT(checked, 100);
+  EXPECT_GE(checked, 224);  // every file with a reference page
 }
 
 }  // namespace

@@ -72,11 +72,12 @@ inline bool ReadPbm(const Bytes& pbm, uint32_t* width, uint32_t* height, Bytes* 
   return rows->size() == size_t{(*width + 7) / 8} * *height;
 }
 
-// Only kinds this decoder has so far: page information, generic, refinement and halftone
-// regions (also intermediate ones), pattern dictionaries and plain segments.
+// Only kinds this decoder has: page information, generic, refinement, halftone and text
+// regions (also intermediate ones), pattern and symbol dictionaries, tables and plain
+// segments.
 inline bool OnlyKindsDecoded(const std::string& segments) {
   static const std::regex kToken(
-      R"((g:)*(PI(\([^)]*\))*|i?(GR|RR)\([^)]*\)|PD\([^)]*\)|HR\([^)]*\)|EOP|EOF|EOS|EXT))");
+      R"((g:)*(PI(\([^)]*\))*|i?(GR|RR|TR)\([^)]*\)|(PD|SD)\([^)]*\)|HR\([^)]*\)|TAB|EOP|EOF|EOS|EXT))");
   std::stringstream ss(segments);
   for (std::string token; ss >> token;)
     if (!std::regex_match(token, kToken)) return false;

@@ -175,10 +175,11 @@ inline int UniformReference(const RefinementRegionParams& p, int64_t x, int64_t 
 
 // Codes `im` as a refinement of p.GRREFERENCE. With TPGRON a row is marked typical when
 // every pixel with a uniform reference neighbourhood has that value.
-inline std::vector<uint8_t> EncodeRefinement(const RefinementRegionParams& p, const DJBig2Image& im,
-                                             std::vector<uint8_t>* contexts) {
-  MqTestEncoder mq;
-  contexts->assign(RefinementContextCount(p.GRTEMPLATE), 0);
+// This one goes on with the coder and contexts (RefinementContextCount bytes) of the
+// bitmaps before it.
+inline void EncodeRefinementMore(const RefinementRegionParams& p, const DJBig2Image& im,
+                                 MqTestEncoder* coder, std::vector<uint8_t>* contexts) {
+  MqTestEncoder& mq = *coder;
   int ltp = 0;
   for (uint32_t y = 0; y < im.height; ++y) {
     if (p.TPGRON) {
@@ -195,6 +196,13 @@ inline std::vector<uint8_t> EncodeRefinement(const RefinementRegionParams& p, co
       mq.Encode(Pixel(im, x, y), &(*contexts)[RefinementContext(p, im, x, y)]);
     }
   }
+}
+
+inline std::vector<uint8_t> EncodeRefinement(const RefinementRegionParams& p, const DJBig2Image& im,
+                                             std::vector<uint8_t>* contexts) {
+  MqTestEncoder mq;
+  contexts->assign(RefinementContextCount(p.GRTEMPLATE), 0);
+  EncodeRefinementMore(p, im, &mq, contexts);
   return mq.Finish();
 }
 

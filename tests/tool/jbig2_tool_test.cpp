@@ -3,6 +3,7 @@
 #include <string>
 
 #include "jbig2/jbig2_writer.h"
+#include "support/streams.h"
 #include "tool_runner.h"
 
 namespace pdfcodecs_test {
@@ -186,6 +187,33 @@ TEST_F(Jbig2Tool, InfoReadsAFileAndItsStripedPages) {
       "  segment 1: end of stripe, page 1, refers to none, 4 data bytes\n"
       "  segment 2: end of page, page 1, refers to none, 0 data bytes\n",
       run.out);
+}
+
+TEST_F(Jbig2Tool, InfoNamesTheFieldsOfDictionariesAndTextRegions) {
+  Bytes file;
+  if (!ReadTestData("jbig2/serenity/bitmap-symbol-symhuffrefine-textrefine.jbig2", &file))
+    GTEST_SKIP() << "no ../shared/testdata/jbig2";
+  Write("text.jbig2", file);
+  const ToolRun run = Tool("info text.jbig2");
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_NE(std::string::npos, run.out.find("segments: 5\n")) << run.out;
+  for (const char* line :
+       {"  segment 1: symbol dictionary, page 1, refers to none, 338 data bytes\n"
+        "    Huffman, 7 new symbols, 7 exported\n",
+        "  segment 2: symbol dictionary, page 1, refers to 1, 157 data bytes\n"
+        "    Huffman, refinement/aggregation, 4 new symbols, 11 exported\n",
+        "    region 399 x 400 at (0, 0), OR; Huffman, refined instances, 4 instances, strips "
+        "of 2 rows, corner top left\n"})
+    EXPECT_NE(std::string::npos, run.out.find(line)) << line << "\n" << run.out;
+
+  // An arithmetic, transposed text region cornered at the bottom right.
+  if (!ReadTestData("jbig2/serenity/bitmap-symbol-textbottomrighttranspose.jbig2", &file))
+    GTEST_SKIP() << "no ../shared/testdata/jbig2";
+  Write("corner.jbig2", file);
+  const ToolRun corner = Tool("info corner.jbig2");
+  ASSERT_EQ(0, corner.status) << corner.err;
+  EXPECT_NE(std::string::npos, corner.out.find("corner bottom right, transposed\n")) << corner.out;
+  EXPECT_NE(std::string::npos, corner.out.find("    arithmetic, ")) << corner.out;
 }
 
 TEST_F(Jbig2Tool, InfoWarnsOfACutStreamAndRefusesWhatIsNoJbig2) {
