@@ -31,7 +31,7 @@ constexpr size_t kByteSamples = 256 * 1024;
 constexpr double kMinTimedSeconds = 0.02;
 constexpr int32_t kDemoPredictor = 15;
 constexpr int32_t kDemoFaxK[] = {-1, 0, 4};  // Group 4, Group 3 1-D, Group 3 2-D
-constexpr int32_t kDemoJbig2Modes[] = {kModeGeneric, kModeBox};
+constexpr int32_t kDemoJbig2Modes[] = {kModeGeneric, kModeBox, kModeSymbol};
 constexpr const char* kJbig2ModeNames[] = {"generic", "box", "symbol"};
 
 struct Sample {

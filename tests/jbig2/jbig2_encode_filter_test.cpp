@@ -43,7 +43,6 @@ struct FilterCase {
   const char* name;
   Encoder encode;
   uint32_t options;
-  bool symbols = false;  // coded as a symbol dictionary and a text region
 };
 
 TEST(Jbig2EncodeFilters, WhatTheyWriteDecodesToTheRowsGiven) {
@@ -58,9 +57,9 @@ TEST(Jbig2EncodeFilters, WhatTheyWriteDecodesToTheRowsGiven) {
                               {"Encode mode 1", pdfcodecs::JBIG2Encode, 0x01},
                               {"Encode2", pdfcodecs::JBIG2Encode2, 0},
                               {"Encode2 box", pdfcodecs::JBIG2Encode2, 1},
-                              {"Encode mode 2", pdfcodecs::JBIG2Encode, 0x02, true},
-                              {"Encode2 symbols", pdfcodecs::JBIG2Encode2, 2, true},
-                              {"Encode2 symbols and box", pdfcodecs::JBIG2Encode2, 3, true}};
+                              {"Encode mode 2", pdfcodecs::JBIG2Encode, 0x02},
+                              {"Encode2 symbols", pdfcodecs::JBIG2Encode2, 2},
+                              {"Encode2 symbols and box", pdfcodecs::JBIG2Encode2, 3}};
   for (const FilterCase& c : cases) {
     for (const Page& p : pages) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(p.width) + "x" +
@@ -68,13 +67,11 @@ TEST(Jbig2EncodeFilters, WhatTheyWriteDecodesToTheRowsGiven) {
       int32_t r = -1;
       const Bytes stream = EncodeWith(c.encode, p, c.options, &r);
       ASSERT_EQ(0, r);
-      if (!c.symbols || kOursDecodesTextRegions) {
-        uint32_t w = 0, h = 0;
-        const Bytes rows = DecodeWithFilter(stream, &w, &h);
-        EXPECT_EQ(p.width, w);
-        EXPECT_EQ(p.height, h);
-        EXPECT_TRUE(PdfRows(p) == PixelsOnly(rows, w));
-      }
+      uint32_t w = 0, h = 0;
+      const Bytes rows = DecodeWithFilter(stream, &w, &h);
+      EXPECT_EQ(p.width, w);
+      EXPECT_EQ(p.height, h);
+      EXPECT_TRUE(PdfRows(p) == PixelsOnly(rows, w));
       const PeerPage peer = Jbig2decEmbeddedPage(stream.data(), stream.size(), nullptr, 0);
       EXPECT_TRUE(peer.ok && peer.width == p.width && peer.rows == p.rows);
     }

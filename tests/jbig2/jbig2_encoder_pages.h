@@ -17,10 +17,6 @@
 
 namespace pdfcodecs_test {
 
-// Symbol coding (symbol dictionaries and text regions) is checked with jbig2dec alone
-// until our decoder reads text regions.
-constexpr bool kOursDecodesTextRegions = false;
-
 // A page as packed rows of (width + 7) / 8 bytes, 1 = black.
 struct Page {
   uint32_t width = 0, height = 0;

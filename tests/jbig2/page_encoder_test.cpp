@@ -87,8 +87,7 @@ TEST(Jbig2PageEncoder, EveryStreamDecodesToThePagesWithOursAndJbig2dec) {
                      std::to_string(static_cast<int>(org)));
         const Bytes stream = EncodePages(s.pages, options, FlagsOf(org));
         const bool embedded = org == Org::kEmbedded;
-        if (mode != 2 || kOursDecodesTextRegions)
-          ExpectSamePages(s.pages, DecodeOurs(stream, embedded), "ours");
+        ExpectSamePages(s.pages, DecodeOurs(stream, embedded), "ours");
         ExpectSamePages(s.pages, Jbig2decPages(stream.data(), stream.size(), embedded), "jbig2dec");
       }
     }

@@ -1,4 +1,5 @@
-// Symbol coding of whole pages, decoded back by jbig2dec: the page must come back exactly.
+// Symbol coding of whole pages, decoded back by jbig2dec and by our decoder: the page must
+// come back exactly.
 #include "jbig2/symbol_page_encoder.h"
 
 #include <gtest/gtest.h>
@@ -76,18 +77,15 @@ Bytes DecodedPixels(const pdfcodecs_test::PeerPage& decoded) {
   return PackedRows(image);
 }
 
-// Symbol-coded, the page decodes with jbig2dec (and with our decoder, once it reads text
-// regions) to exactly itself.
+// Symbol-coded, the page decodes with jbig2dec and with our decoder to exactly itself.
 void ExpectPeerDecodesPage(const DJBig2Image& page, SymbolStream* kept = nullptr) {
   SymbolStream s = EncodeSymbolStream(page);
   ASSERT_EQ(0, s.code);
   std::vector<pdfcodecs_test::PeerPage> decoded = {
       pdfcodecs_test::Jbig2decEmbeddedPage(s.bytes.data(), s.bytes.size(), nullptr, 0)};
-  if (pdfcodecs_test::kOursDecodesTextRegions) {
-    const std::vector<pdfcodecs_test::PeerPage> ours = pdfcodecs_test::DecodeOurs(s.bytes, true);
-    ASSERT_EQ(1u, ours.size()) << "our decoder";
-    decoded.push_back(ours[0]);
-  }
+  const std::vector<pdfcodecs_test::PeerPage> ours = pdfcodecs_test::DecodeOurs(s.bytes, true);
+  ASSERT_EQ(1u, ours.size()) << "our decoder";
+  decoded.push_back(ours[0]);
   for (const pdfcodecs_test::PeerPage& got : decoded) {
     ASSERT_TRUE(got.ok);
     ASSERT_EQ(page.width, got.width);

@@ -13,15 +13,15 @@ TEST_F(Demo, EveryRoundTripIsOkAndEveryFilterHasRows) {
   for (const char* filter : {"ASCIIHexDecode", "ASCII85Decode", "RunLengthDecode", "LZWDecode",
                              "LZWDecode /Predictor 15", "FlateDecode", "FlateDecode /Predictor 15",
                              "CCITTFaxDecode /K -1", "CCITTFaxDecode /K 0", "CCITTFaxDecode /K 4",
-                             "JBIG2Decode generic", "JBIG2Decode box"}) {
+                             "JBIG2Decode generic", "JBIG2Decode box", "JBIG2Decode symbol"}) {
     EXPECT_NE(std::string::npos, run.out.find(filter)) << filter;
   }
   for (const char* sample : {"text page", "photo RGB", "random", "repetitive"})
     EXPECT_NE(std::string::npos, run.out.find(sample)) << sample;
   EXPECT_EQ(std::string::npos, run.out.find("FAILED")) << run.out;
   // Header, 5 filters x 4 samples, the predictor on the two images of LZW and Flate, three
-  // fax forms and two JBIG2 modes of the text page.
-  EXPECT_EQ(1u + 20u + 4u + 3u + 2u, LineCount(run.out)) << run.out;
+  // fax forms and three JBIG2 modes of the text page.
+  EXPECT_EQ(1u + 20u + 4u + 3u + 3u, LineCount(run.out)) << run.out;
 }
 
 TEST_F(Demo, WritesSampleAndDecodedImagesAsPng) {

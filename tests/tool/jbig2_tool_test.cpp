@@ -116,7 +116,7 @@ TEST_F(Jbig2Tool, FailuresNameTheirCauseAndWriteNothing) {
 TEST_F(Jbig2Tool, EncodesPbmOrRawRowsThatDecodeBack) {
   WriteGlyphs();
   const Bytes pbm = Read("glyphs.pbm");
-  for (const char* mode : {"generic", "box"}) {
+  for (const char* mode : {"generic", "box", "symbol"}) {
     SCOPED_TRACE(mode);
     ToolRun run = Tool(std::string("encode JBIG2Decode --mode=") + mode + " glyphs.pbm page.jb2");
     ASSERT_EQ(0, run.status) << run.err;
@@ -145,8 +145,8 @@ TEST_F(Jbig2Tool, EncodesPbmOrRawRowsThatDecodeBack) {
   EXPECT_TRUE(PbmPixels(Read("peer.pbm"), 13) == PbmPixels(pbm, 13));
 }
 
-// Symbol mode is checked with jbig2dec until our decoder reads text regions.
-TEST_F(Jbig2Tool, SymbolModeWritesADictionaryAndATextRegionJbig2decReads) {
+// The standalone file in symbol mode: a dictionary and a text region, which jbig2dec reads.
+TEST_F(Jbig2Tool, SymbolModeFileHoldsADictionaryAndATextRegion) {
   WriteGlyphs();
   const Bytes pbm = Read("glyphs.pbm");
   ToolRun run = Tool("encode JBIG2Decode --mode=symbol --file glyphs.pbm page.jbig2");
