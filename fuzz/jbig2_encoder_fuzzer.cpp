@@ -1,12 +1,12 @@
 // Both JBIG2 encoders over random pages: DJbig2Codec (page mode, end of page, organisation,
-// one or two pages) and DJBIG2_Codec (bounding box or not, rows pushed at random split
-// points). Every stream written is decoded back by our decoder and must give exactly the
-// pages encoded; the bits after a row's last pixel are set at random and must not show.
+// one or two pages) and DJBIG2_Codec (bounding box or not, symbols or not, rows pushed at
+// random split points). Every stream written is decoded back by our decoder and must give exactly
+// the pages encoded; the bits after a row's last pixel are set at random and must not show.
 //
 // Input: bytes 0-1: width - 1 (10 bits); byte 2: height - 1; byte 3: bit 0 mode 1 (bounding
 // box), bit 1 end of page, bits 2-3 organisation (embedded, sequential file, random access
-// file, embedded with end of file), bit 4 two pages; byte 4: seed of the split points and
-// the padding bits; then the page bits, repeated to fill the page.
+// file, embedded with end of file), bit 4 two pages, bit 5 symbols (mode 2, flag 2); byte 4: seed
+// of the split points and the padding bits; then the page bits, repeated to fill the page.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -87,7 +87,8 @@ Bytes Contents(pdfcodecs::DSizedMemoryBlock& block) {
 
 void PageEncoder(const std::vector<Page>& pages, uint8_t choice, pdfcodecs_fuzz::Cuts* noise) {
   DJbig2Codec codec;
-  codec.InitEncoder((choice & 1) << 4 | (choice & 2 ? 0x100 : 0));
+  const uint32_t mode = choice & 0x20 ? 2 : choice & 1;
+  codec.InitEncoder(mode << 4 | (choice & 2 ? 0x100 : 0));
   for (const Page& p : pages) {
     Bytes rows = Given(p, noise, false);
     if (codec.AddPage(rows.data(), p.width, p.height, static_cast<int32_t>(p.RowBytes())) != 0)
@@ -108,7 +109,8 @@ void PageEncoder(const std::vector<Page>& pages, uint8_t choice, pdfcodecs_fuzz:
 void BufferEncoder(const Page& page, uint8_t choice, pdfcodecs_fuzz::Cuts* cuts) {
   DJBIG2_Codec codec;
   if (codec.InitEncoder(1, -1) != 0) std::abort();
-  if (codec.StartPage(page.width, page.height, choice & 1, 0, 0, 0) != 0) std::abort();
+  const uint32_t flags = (choice & 1) | (choice & 0x20 ? DJBIG2_Codec::kSymbols : 0);
+  if (codec.StartPage(page.width, page.height, flags, 0, 0, 0) != 0) std::abort();
   const Bytes rows = Given(page, cuts, true);
   int32_t r = 1;
   for (size_t at = 0; at < rows.size() && r == 1;) {
