@@ -1,0 +1,79 @@
+// Everything a DJFIFDecoder holds, behind its public face: the ProcessDecode state, the
+// frame-type and user flags, frame, input, what the queries report, the output area and the
+// segment list that owns every record read since the last Reset.
+#ifndef PDFC_JPEG_JFIF_DECODER_STATE_H
+#define PDFC_JPEG_JFIF_DECODER_STATE_H
+
+#include <cstdint>
+
+#include "jpeg/block_data.h"
+#include "jpeg/jfif_array.h"
+#include "jpeg/jfif_frame.h"
+#include "jpeg/jfif_input.h"
+#include "jpeg/jfif_segment.h"
+#include "pdfcodecs/frame.h"
+
+namespace pdfcodecs {
+
+// States of ProcessDecode.
+enum JfifDecodeState : int32_t {
+  kJfifFindMarker = 1,         // marker search
+  kJfifNewSegment = 2,         // creates the record of the marker found
+  kJfifParseSegment = 3,       // parses the record and acts on it
+  kJfifStartScan = 4,          // waits for an output area if one is required, binds the scan
+  kJfifDecodeScan = 5,         // entropy-coded data
+  kJfifAfterScan = 6,          // the marker that ends entropy-coded data
+  kJfifFinishProgressive = 7,  // output pass of a progressive frame
+  kJfifDone = 8,               // nothing to do until the next input buffer
+};
+
+struct DJFIFDecoderState : public MKAllocated {
+  DJFIFDecoderState() = default;
+  DJFIFDecoderState(const DJFIFDecoderState&) = delete;
+  DJFIFDecoderState& operator=(const DJFIFDecoderState&) = delete;
+  ~DJFIFDecoderState();
+
+  // What Reset leaves; the user flags stay.
+  void Reset();
+  // Deep copy of `other` (this state reset first): kDone or kErrNoMemory (this state then
+  // reset).
+  int32_t CopyFrom(const DJFIFDecoderState& other);
+  int32_t ProcessDecode();
+
+  bool HeaderMode() const { return (userFlags & 0x0F) == 1; }
+  bool DecodeMode() const { return (userFlags & 0x0C) != 0; }
+  bool OutputRequired() const { return (userFlags & 0x08) != 0; }
+
+  int32_t state = kJfifFindMarker;
+  uint32_t frameType = 0;
+  DJFIFFrame frame;
+  uint32_t userFlags = 0;
+  DJFIFInput input;
+  uint32_t xResolution = 0;
+  uint32_t yResolution = 0;
+  uint32_t bitsPerChannel = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  DBlockData output;
+  int32_t adobeMarkerFound = 0;
+  uint8_t adobeTransform = 0;
+  int32_t linearOutput = 0;
+  JfifArray<DJFIFSegment*> segments;
+  // A copy that ran out of memory: every ProcessDecode fails.
+  bool broken = false;
+
+ private:
+  int32_t FindMarker();
+  int32_t NewSegment();
+  int32_t ParseSegment();
+  int32_t ActOnRecord(DJFIFSegment& record);
+  int32_t StartScan();
+  int32_t DecodeScan();
+  int32_t AfterScan();
+  int32_t FinishProgressive();
+  void DeleteSegments();
+};
+
+}  // namespace pdfcodecs
+
+#endif

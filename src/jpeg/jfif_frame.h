@@ -1,0 +1,90 @@
+// The decoding core of the JFIF decoder: the frame's components, the table slots that DQT
+// and DHT records fill, and the scan controller. Records are applied here in decode mode;
+// the scan decoder runs here.
+#ifndef PDFC_JPEG_JFIF_FRAME_H
+#define PDFC_JPEG_JFIF_FRAME_H
+
+#include <cstdint>
+
+#include "jpeg/jfif_array.h"
+#include "jpeg/jfif_component.h"
+#include "jpeg/jfif_scan.h"
+
+namespace pdfcodecs {
+
+class DJFIFInput;
+class DJFIFSegment;
+class DJFIFFrameHeader;
+class DJFIFHuffmanSegment;
+class DJFIFQuantSegment;
+class DJFIFScanHeader;
+struct JfifQuantTableSpec;
+struct JfifHuffmanTableSpec;
+
+constexpr uint32_t kJfifTableSlots = 16;
+
+class DJFIFFrame {
+ public:
+  DJFIFFrame() = default;
+  DJFIFFrame(const DJFIFFrame&) = delete;
+  DJFIFFrame& operator=(const DJFIFFrame&) = delete;
+  ~DJFIFFrame();
+
+  // Back to no frame: components and their buffers deleted, slots emptied, restart
+  // interval 0.
+  void Reset();
+
+  // Applies a parsed record (decode mode): kDone, kErrNoMemory, or kErrJpegUnsupported for a
+  // frame this decoder cannot lay out.
+  int32_t Apply(const DJFIFSegment& record);
+  // Binds every component to the input and resets the restart state.
+  void StartScan(DJFIFInput& input);
+  // Both DC predictions of every component, the MCU count since the last restart and the
+  // end-of-band run become 0.
+  void ResetRestart();
+  // kDone (scan complete), kNeedInput, kScanStepMcu (a marker met), kScanStepRestart (a
+  // restart marker is due), kNeedOutput, kErrJpegUnsupported (no scan header) or
+  // kErrArgument (no frame).
+  int32_t DecodeScan();
+
+  uint32_t componentCount() const { return components.size(); }
+  bool hasFrame() const { return !components.empty(); }
+
+  JfifArray<DJFIFComponent*> components;
+  uint16_t Hmax = 1;
+  uint16_t Vmax = 1;
+  uint8_t precision = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool progressive = false;
+  // Component identifiers were renumbered or sampling factors clamped.
+  bool idsChanged = false;
+
+  DJFIFScan scan;
+
+  // Tables installed by DQT and DHT records; they live in the decoder's segment list (or
+  // are the shared defaults) and are not owned.
+  const JfifQuantTableSpec* quantSlots[kJfifTableSlots] = {};
+  // Natural-order default tables installed in a slot that was empty at a scan header.
+  const uint8_t* defaultQuantSlots[kJfifTableSlots] = {};
+  const JfifHuffmanTableSpec* acSlots[kJfifTableSlots] = {};
+  const JfifHuffmanTableSpec* dcSlots[kJfifTableSlots] = {};
+  // The decoding tables built from the slots' tables; owned.
+  JfifHuffmanTable* acDecoders[kJfifTableSlots] = {};
+  JfifHuffmanTable* dcDecoders[kJfifTableSlots] = {};
+
+  // One block per scan component for sequential scans, and a spare block that stands in
+  // for components without one.
+  JfifArray<int32_t> scratch;
+  int32_t spareBlock[kJfifBlockSize] = {};
+
+ private:
+  int32_t ApplyFrameHeader(const DJFIFFrameHeader& sof);
+  int32_t ApplyHuffmanTables(const DJFIFHuffmanSegment& dht);
+  void ApplyQuantTables(const DJFIFQuantSegment& dqt);
+  int32_t ApplyScanHeader(const DJFIFScanHeader& sos);
+};
+
+}  // namespace pdfcodecs
+
+#endif
