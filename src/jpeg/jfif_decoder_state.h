@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "jpeg/block_data.h"
 #include "jpeg/jfif_array.h"
 #include "jpeg/jfif_frame.h"
 #include "jpeg/jfif_input.h"
@@ -39,6 +38,9 @@ struct DJFIFDecoderState : public MKAllocated {
   // reset).
   int32_t CopyFrom(const DJFIFDecoderState& other);
   int32_t ProcessDecode();
+  // The next input buffer (offset 0xFFFFFFFF when not known): kDone, or kNeedInput while a
+  // skip is pending. A finished image's decoder goes on with the next one.
+  int32_t SetInputBuffer(const uint8_t* data, uint32_t length, uint32_t offset);
 
   bool HeaderMode() const { return (userFlags & 0x0F) == 1; }
   bool DecodeMode() const { return (userFlags & 0x0C) != 0; }
@@ -54,19 +56,27 @@ struct DJFIFDecoderState : public MKAllocated {
   uint32_t bitsPerChannel = 0;
   uint32_t width = 0;
   uint32_t height = 0;
-  DBlockData output;
   int32_t adobeMarkerFound = 0;
   uint8_t adobeTransform = 0;
   int32_t linearOutput = 0;
   JfifArray<DJFIFSegment*> segments;
+  // The code of the marker the search found last.
+  uint8_t markerCode = 0;
   // A copy that ran out of memory: every ProcessDecode fails.
   bool broken = false;
 
  private:
   int32_t FindMarker();
+  // At the next marker's 0xFF (fill bytes passed over), nothing more consumed: the byte
+  // after it, or -1 when the input ran out first.
+  int32_t PeekMarkerCode();
+  // Appends a new record (null: memory ran out) to the list, which then owns it.
+  int32_t AppendRecord(DJFIFSegment* record);
   int32_t NewSegment();
   int32_t ParseSegment();
   int32_t ActOnRecord(DJFIFSegment& record);
+  void TakeFirstFrameHeader(const DJFIFSegment& record);
+  bool EndsProgressiveFrame() const;
   int32_t StartScan();
   int32_t DecodeScan();
   int32_t AfterScan();

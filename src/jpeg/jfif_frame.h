@@ -22,6 +22,9 @@ struct JfifQuantTableSpec;
 struct JfifHuffmanTableSpec;
 
 constexpr uint32_t kJfifTableSlots = 16;
+// Coefficient buffers of a progressive frame take at most this many bytes together; a
+// larger frame fails as an allocation would.
+constexpr uint64_t kJfifMaxCoefficientBytes = uint64_t{1} << 30;
 
 class DJFIFFrame {
  public:
@@ -33,6 +36,11 @@ class DJFIFFrame {
   // Back to no frame: components and their buffers deleted, slots emptied, restart
   // interval 0.
   void Reset();
+  // A deep copy of `other`, whose table slots point into `otherSegments`; the copy's point
+  // into the same places of `segments`, the records copied from them. False when memory runs
+  // out.
+  bool CopyFrom(const DJFIFFrame& other, const JfifArray<DJFIFSegment*>& otherSegments,
+                const JfifArray<DJFIFSegment*>& segments);
 
   // Applies a parsed record (decode mode): kDone, kErrNoMemory, or kErrJpegUnsupported for a
   // frame this decoder cannot lay out.
@@ -83,6 +91,8 @@ class DJFIFFrame {
   int32_t ApplyHuffmanTables(const DJFIFHuffmanSegment& dht);
   void ApplyQuantTables(const DJFIFQuantSegment& dqt);
   int32_t ApplyScanHeader(const DJFIFScanHeader& sos);
+  int32_t AllocateCoefficientBuffers();
+  void DeleteComponents();
 };
 
 }  // namespace pdfcodecs

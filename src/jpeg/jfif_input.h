@@ -105,6 +105,9 @@ class DJFIFInput {
   uint32_t bitBuffer = 0;
   int32_t bitCount = 0;
 
+  // The carry buffer could not grow: a primitive that failed for it did not lack input.
+  bool noMemory = false;
+
  private:
   uint32_t CarryAvailable() const { return carryFill - carryNext; }
   bool GrowCarry(uint32_t n);

@@ -86,6 +86,19 @@ T* CloneJfifSegment(const T& from) {
   return new T(from);
 }
 
+// The same for a record that owns a `tables` array, which cannot be copied plainly.
+template <class T>
+T* CloneJfifTableSegment(const T& from) {
+  T* copy = new T(from.offset, from.marker);
+  if (!copy) return nullptr;
+  copy->length = from.length;
+  if (!copy->tables.CopyFrom(from.tables)) {
+    delete copy;
+    return nullptr;
+  }
+  return copy;
+}
+
 }  // namespace pdfcodecs
 
 #endif

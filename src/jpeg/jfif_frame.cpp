@@ -1,0 +1,271 @@
+// Applying records to the frame: components from the frame header, tables into their
+// slots, the restart interval, and the set-up of each scan.
+#include "jpeg/jfif_frame.h"
+
+#include <cstring>
+
+#include "jpeg/jfif_frame_header.h"
+#include "jpeg/jfif_huffman_segment.h"
+#include "jpeg/jfif_input.h"
+#include "jpeg/jfif_quant_segment.h"
+#include "jpeg/jfif_restart_interval.h"
+#include "jpeg/jfif_scan_header.h"
+#include "jpeg/jfif_segment.h"
+#include "pdfcodecs/results.h"
+
+namespace pdfcodecs {
+
+namespace {
+uint32_t CeilDiv(uint32_t a, uint32_t b) {
+  return static_cast<uint32_t>((uint64_t{a} + b - 1) / b);
+}
+
+// Where `table` lies among the tables of `segments`: the record's index and the table's.
+template <class Record, class Table>
+bool Locate(const JfifArray<DJFIFSegment*>& segments, JfifSegmentKind kind, const Table* table,
+            uint32_t* segment, uint32_t* index) {
+  for (uint32_t s = 0; s < segments.size(); ++s) {
+    if (segments[s]->kind != kind) continue;
+    const auto& tables = static_cast<const Record*>(segments[s])->tables;
+    if (table >= tables.begin() && table < tables.end()) {
+      *segment = s;
+      *index = static_cast<uint32_t>(table - tables.begin());
+      return true;
+    }
+  }
+  return false;
+}
+
+// The table of `to` at the place `table` has in `from`; null when it has none there.
+template <class Record, class Table>
+const Table* Remap(const Table* table, JfifSegmentKind kind, const JfifArray<DJFIFSegment*>& from,
+                   const JfifArray<DJFIFSegment*>& to) {
+  uint32_t s = 0, i = 0;
+  if (!table || !Locate<Record>(from, kind, table, &s, &i) || s >= to.size()) return nullptr;
+  return &static_cast<const Record*>(to[s])->tables[i];
+}
+}  // namespace
+
+DJFIFFrame::~DJFIFFrame() {
+  DeleteComponents();
+}
+
+void DJFIFFrame::DeleteComponents() {
+  for (DJFIFComponent* c : components) delete c;
+  components.Clear();
+}
+
+void DJFIFFrame::Reset() {
+  DeleteComponents();
+  scratch.Clear();
+  Hmax = 1;
+  Vmax = 1;
+  precision = 0;
+  width = 0;
+  height = 0;
+  progressive = false;
+  idsChanged = false;
+  scan = DJFIFScan();
+  std::memset(quantSlots, 0, sizeof quantSlots);
+  std::memset(defaultQuantSlots, 0, sizeof defaultQuantSlots);
+  std::memset(acSlots, 0, sizeof acSlots);
+  std::memset(dcSlots, 0, sizeof dcSlots);
+}
+
+int32_t DJFIFFrame::Apply(const DJFIFSegment& record) {
+  switch (record.kind) {
+    case JfifSegmentKind::kFrameHeader:
+      return ApplyFrameHeader(static_cast<const DJFIFFrameHeader&>(record));
+    case JfifSegmentKind::kHuffmanTables:
+      return ApplyHuffmanTables(static_cast<const DJFIFHuffmanSegment&>(record));
+    case JfifSegmentKind::kQuantTables:
+      ApplyQuantTables(static_cast<const DJFIFQuantSegment&>(record));
+      return kDone;
+    case JfifSegmentKind::kRestartInterval:
+      scan.restartInterval = static_cast<const DJFIFRestartInterval&>(record).Ri;
+      scan.ResetRestart();
+      return kDone;
+    case JfifSegmentKind::kScanHeader:
+      return ApplyScanHeader(static_cast<const DJFIFScanHeader&>(record));
+    case JfifSegmentKind::kOther:
+      if (record.marker == kMarkerSOI) scan.restartInterval = 0;
+      return kDone;
+    default:
+      return kDone;
+  }
+}
+
+int32_t DJFIFFrame::ApplyFrameHeader(const DJFIFFrameHeader& sof) {
+  precision = sof.P;
+  width = sof.X;
+  height = sof.Y;
+  progressive = sof.progressive();
+  idsChanged = sof.idsRenumbered;
+  const uint32_t restartInterval = scan.restartInterval;
+  scan = DJFIFScan();
+  scan.restartInterval = restartInterval;
+  while (components.size() > sof.Nf) {
+    delete components.back();
+    components.Resize(components.size() - 1);
+  }
+  while (components.size() < sof.Nf) {
+    DJFIFComponent* c = new DJFIFComponent();
+    if (!c) return kErrNoMemory;
+    if (!components.Push(c)) {
+      delete c;
+      return kErrNoMemory;
+    }
+  }
+  // The largest factors of this frame: a frame before it in the stream does not count.
+  Hmax = 1;
+  Vmax = 1;
+  for (uint32_t i = 0; i < sof.Nf; ++i) {
+    DJFIFComponent& c = *components[i];
+    c.FreeCoefficients();
+    c.H = sof.H(i);
+    c.V = sof.V(i);
+    if (c.H > kJfifMaxSampling || c.V > kJfifMaxSampling) idsChanged = true;
+    if (c.H > kJfifMaxSampling) c.H = kJfifMaxSampling;
+    if (c.V > kJfifMaxSampling) c.V = kJfifMaxSampling;
+    c.identifier = sof.components[i].id;
+    c.quantSelector = sof.components[i].quant;
+    if (c.H == 0 || c.V == 0) return kErrJpegUnsupported;
+    if (c.H > Hmax) Hmax = c.H;
+    if (c.V > Vmax) Vmax = c.V;
+  }
+  // Replication upsamples by whole ratios only.
+  for (DJFIFComponent* c : components)
+    if (Hmax % c->H || Vmax % c->V) return kErrJpegUnsupported;
+  if (!progressive) return kDone;
+  if (sof.Nf == 1) {
+    components[0]->H = components[0]->V = 1;
+    Hmax = Vmax = 1;
+  }
+  return AllocateCoefficientBuffers();
+}
+
+int32_t DJFIFFrame::AllocateCoefficientBuffers() {
+  const uint32_t mcusPerRow = CeilDiv(width, 8u * Hmax);
+  const uint32_t mcuRows = CeilDiv(height, 8u * Vmax);
+  uint64_t total = 0;
+  for (const DJFIFComponent* c : components)
+    total += uint64_t{c->H} * c->V * mcusPerRow * mcuRows * kJfifBlockSize * sizeof(int32_t);
+  if (total > kJfifMaxCoefficientBytes) return kErrNoMemory;
+  for (DJFIFComponent* c : components) {
+    const int32_t r =
+        c->AllocateCoefficients(uint64_t{c->H} * c->V * mcusPerRow * mcuRows, c->H * mcusPerRow);
+    if (Failed(r)) return r;
+  }
+  return kDone;
+}
+
+int32_t DJFIFFrame::ApplyHuffmanTables(const DJFIFHuffmanSegment& dht) {
+  for (const JfifHuffmanTableSpec& t : dht.tables) {
+    if (!t.hasValues) continue;
+    (t.isAC() ? acSlots : dcSlots)[t.slot()] = &t;
+  }
+  return kDone;
+}
+
+void DJFIFFrame::ApplyQuantTables(const DJFIFQuantSegment& dqt) {
+  for (const JfifQuantTableSpec& t : dqt.tables) {
+    quantSlots[t.slot()] = &t;
+    defaultQuantSlots[t.slot()] = nullptr;
+  }
+}
+
+int32_t DJFIFFrame::ApplyScanHeader(const DJFIFScanHeader& sos) {
+  if (!scratch.Resize(componentCount() * kJfifBlockSize)) return kErrNoMemory;
+  scan.header = &sos;
+  scan.componentCount = 0;
+  for (uint32_t j = 0; j < sos.Ns; ++j) {
+    // A renumbered sequential frame matches its scan components by position.
+    const uint8_t selector = !progressive && idsChanged && j < componentCount()
+                                 ? components[j]->identifier
+                                 : sos.components[j].selector;
+    for (uint32_t i = 0; i < componentCount(); ++i) {
+      DJFIFComponent& c = *components[i];
+      if (c.identifier != selector) continue;
+      c.dcSlot = sos.components[j].Td();
+      c.acSlot = sos.components[j].Ta();
+      c.block = j < componentCount() ? scratch.data() + j * kJfifBlockSize : spareBlock;
+      c.blockState = kJfifBlockStart;
+      c.dcPrediction = 0;
+      c.k = 0;
+      scan.componentIndex[scan.componentCount++] = static_cast<uint8_t>(i);
+    }
+  }
+  scan.state = kJfifScanSetUp;
+  return kDone;
+}
+
+void DJFIFFrame::StartScan(DJFIFInput& input) {
+  for (DJFIFComponent* c : components) c->input = &input;
+  ResetRestart();
+}
+
+void DJFIFFrame::ResetRestart() {
+  for (DJFIFComponent* c : components) {
+    c->dcPrediction = 0;
+    c->progressiveDcPrediction = 0;
+  }
+  scan.ResetRestart();
+}
+
+int32_t DJFIFFrame::DecodeScan() {
+  if (!hasFrame()) return kErrArgument;
+  if (scan.state == kJfifScanIdle || !scan.header) return kErrJpegUnsupported;
+  // Until the entropy decoder is in place the scan's data is passed over as if a marker
+  // had been met at once.
+  return kScanStepMcu;
+}
+
+bool DJFIFFrame::CopyFrom(const DJFIFFrame& other, const JfifArray<DJFIFSegment*>& otherSegments,
+                          const JfifArray<DJFIFSegment*>& segments) {
+  Reset();
+  for (const DJFIFComponent* from : other.components) {
+    DJFIFComponent* c = new DJFIFComponent();
+    if (!c || !components.Push(c)) {
+      delete c;
+      return false;
+    }
+    if (!c->CopyFrom(*from)) return false;
+  }
+  if (!scratch.CopyFrom(other.scratch)) return false;
+  std::memcpy(spareBlock, other.spareBlock, sizeof spareBlock);
+  for (uint32_t i = 0; i < components.size(); ++i) {
+    DJFIFComponent& c = *components[i];
+    const int32_t* block = other.components[i]->block;
+    if (block >= other.scratch.begin() && block < other.scratch.end())
+      c.block = scratch.data() + (block - other.scratch.begin());
+    else if (block)
+      c.block = spareBlock;
+    c.input = nullptr;
+  }
+  Hmax = other.Hmax;
+  Vmax = other.Vmax;
+  precision = other.precision;
+  width = other.width;
+  height = other.height;
+  progressive = other.progressive;
+  idsChanged = other.idsChanged;
+  scan = other.scan;
+  scan.header = nullptr;
+  if (other.scan.header) {
+    for (uint32_t s = 0; s < otherSegments.size() && s < segments.size(); ++s)
+      if (otherSegments[s] == other.scan.header)
+        scan.header = static_cast<const DJFIFScanHeader*>(segments[s]);
+  }
+  for (uint32_t i = 0; i < kJfifTableSlots; ++i) {
+    quantSlots[i] = Remap<DJFIFQuantSegment>(other.quantSlots[i], JfifSegmentKind::kQuantTables,
+                                             otherSegments, segments);
+    defaultQuantSlots[i] = other.defaultQuantSlots[i];
+    acSlots[i] = Remap<DJFIFHuffmanSegment>(other.acSlots[i], JfifSegmentKind::kHuffmanTables,
+                                            otherSegments, segments);
+    dcSlots[i] = Remap<DJFIFHuffmanSegment>(other.dcSlots[i], JfifSegmentKind::kHuffmanTables,
+                                            otherSegments, segments);
+  }
+  return true;
+}
+
+}  // namespace pdfcodecs
