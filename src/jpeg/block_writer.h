@@ -91,7 +91,7 @@ class JfifMcuOutput {
   int32_t CopyOut(DBlockData& working);
   bool CopyPending() const { return copyPending_; }
 
-  // For queries and tests: the target has data (something is written).
+  // The target has data: MCUs are written.
   bool HasTarget() const { return target_ != nullptr && !target_->IsEmpty(); }
 
   DBlockData scanRect;   // the working rectangle as the scan started
@@ -108,6 +108,7 @@ class JfifMcuOutput {
   uint32_t mcuHeight_ = 0;
   uint32_t mcusPerRow_ = 0;
   uint32_t mcuColumn_ = 0;
+  bool throughBlock_ = false;  // the current MCU goes through the MCU block
 };
 
 // One component's coefficients of a progressive frame, as the output pass reads them.
@@ -134,22 +135,22 @@ class JfifProgressiveOutput {
   bool CopyFrom(const JfifProgressiveOutput& other);
   void Release() { rowBuffer.Reset(); }
 
-  // `planes`: the frame's components in frame order (at most 256; the pointers must stay
-  // valid until the pass is done). kDone, kErrNoMemory, or kErrJpegUnsupported for a
-  // sampling ratio that is not a whole number up to 4.
+  // `planes`: the frame's `count` components in frame order. kDone, kErrNoMemory, or
+  // kErrJpegUnsupported for a sampling ratio that is not a whole number up to 4. Without an
+  // output area (`working` empty) there is nothing to write and the pass is complete at once.
   int32_t Begin(const DBlockData& working, const JfifPlane* planes, uint32_t count, uint32_t Hmax,
                 uint32_t Vmax, uint32_t width, uint32_t height);
-  // kDone (the pass is complete), kNeedOutput, or kErrArgument before Begin.
-  int32_t Run(DBlockData& working);
+  // The same planes as Begin's (a copied decoder passes its own). kDone (the pass is
+  // complete), kNeedOutput, or kErrArgument before Begin.
+  int32_t Run(DBlockData& working, const JfifPlane* planes);
 
   DBlockData rowBuffer;
   int32_t copyRow = 0;
   uint32_t copyOffset = 0;
 
  private:
-  void TransformRow();
+  void TransformRow(const DBlockData& working, const JfifPlane* planes);
 
-  const JfifPlane* planes_ = nullptr;
   uint32_t count_ = 0;
   uint32_t Hmax_ = 1;
   uint32_t Vmax_ = 1;

@@ -6,7 +6,7 @@
 // It reads no bits itself, so a resumable decoder keeps its own bit buffer: it peeks the next
 // 16 bits (zero bits past the ones it holds), calls Decode, and consumes the length given
 // only when it holds at least that many bits; otherwise it fills and tries again, or reports
-// that it needs input. Nothing is consumed twice and nothing is lost.
+// that it needs input. Nothing is consumed twice and no bit is dropped for want of input.
 #ifndef PDFC_JPEG_JFIF_HUFFMAN_TABLE_H
 #define PDFC_JPEG_JFIF_HUFFMAN_TABLE_H
 
@@ -40,18 +40,18 @@ class JfifHuffmanTable : public MKAllocated {
   void Clear();
   bool HasTable() const { return codeLimit_ != 0; }
 
-  // Decodes the code at the top of `window`, the next 16 bits (most significant first; bits
-  // past the `available` ones the caller holds must be 0). When the result's length exceeds
-  // `available` the bits do not settle the code yet: fill and call again (or report the
-  // fill's result when no bits can come). Otherwise consume the length; an invalid code
-  // drops its bits (up to 8 bits when its prefix begins no code, all held ones when fewer).
-  JfifHuffmanCode Decode(uint32_t window, int32_t available) const {
-    const uint32_t entry = fast_[window >> 8];
+  // Decodes the code at the top of `window`: the next 16 bits in its low 16 bits, most
+  // significant first, zero past the bits the caller holds. When the result's length exceeds
+  // the bits held, they do not settle the code yet: fill and call again, or report the
+  // fill's result when no bits can come. Otherwise consume the length. An invalid code drops
+  // its bits: 8 when its prefix begins no code, else the length searched.
+  JfifHuffmanCode Decode(uint32_t window) const {
+    const uint32_t entry = fast_[(window >> 8) & 0xFF];
     const int32_t length = static_cast<int32_t>(entry >> 8);
     if (length != 0 && length <= kJfifHuffLookupBits) {
       return {static_cast<int32_t>(entry & 0xFF), length};
     }
-    return DecodeSlow(window, available, length);
+    return DecodeSlow(window, length);
   }
 
   // The canonical description, per length l = 1 to 16 (index 0 unused: −1).
@@ -62,7 +62,7 @@ class JfifHuffmanTable : public MKAllocated {
   uint8_t lookahead[256];
 
  private:
-  JfifHuffmanCode DecodeSlow(uint32_t window, int32_t available, int32_t length) const;
+  JfifHuffmanCode DecodeSlow(uint32_t window, int32_t length) const;
 
   int32_t codeLimit_;  // last code + 1 at the longest length in use; 0 = no table
   // lookahead[p] << 8 | the value for codes of up to 8 bits.
