@@ -8,12 +8,12 @@
 
 #include <cstdint>
 
+#include "pdfcodecs/block_data.h"
 #include "pdfcodecs/export.h"
 #include "pdfcodecs/frame.h"
 
 namespace pdfcodecs {
 
-struct RECT;
 struct DJFIFDecoderState;
 
 // Typical use: SetFlags(0x0F, DJFIFDecoder::kDecode); SetInputBuffer; ProcessDecode until

@@ -125,4 +125,28 @@ DJFIFDecoder::JColorSpace DJFIFDecoder::GetColorSpace() {
   }
 }
 
+uint32_t DJFIFDecoder::SetOutputBuffer(unsigned char* data, uint32_t stride, uint32_t left,
+                                       uint32_t top, uint32_t width, uint32_t height) {
+  RECT r = {static_cast<int32_t>(left), static_cast<int32_t>(top),
+            static_cast<int32_t>(left + width), static_cast<int32_t>(top + height)};
+  return SetOutputBuffer(data, stride, r);
+}
+
+uint32_t DJFIFDecoder::SetOutputBuffer(unsigned char* data, uint32_t stride, RECT& r) {
+  if (state_) state_->SetOutputRect(data, stride, r);
+  return 0xFFFFFFFF;
+}
+
+int32_t DJFIFDecoder::SetOutputBuffer(unsigned char* data, uint32_t size) {
+  return state_ ? state_->SetOutputChunk(data, size) : kErrNoMemory;
+}
+
+void DJFIFDecoder::InitLinearOutputBuffer() {
+  if (state_) state_->InitLinearOutput();
+}
+
+uint32_t DJFIFDecoder::GetLastWritten() {
+  return state_ ? state_->frame.working.linearWritten : 0;
+}
+
 }  // namespace pdfcodecs

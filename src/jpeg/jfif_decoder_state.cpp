@@ -37,6 +37,7 @@ void DJFIFDecoderState::Reset() {
   adobeMarkerFound = 0;
   adobeTransform = 0;
   linearOutput = 0;
+  output.Reset();
   markerCode = 0;
   broken = false;
   state = kJfifFindMarker;
@@ -142,7 +143,7 @@ int32_t DJFIFDecoderState::ParseSegment() {
 
 bool DJFIFDecoderState::EndsProgressiveFrame() const {
   // Decoding follows the frame applied last; parsing alone has only the markers seen.
-  return DecodeMode() ? frame.progressive : (frameType & kJfifTypeProgressive) != 0;
+  return DecodeMode() ? frame.Buffered() : (frameType & kJfifTypeProgressive) != 0;
 }
 
 void DJFIFDecoderState::TakeFirstFrameHeader(const DJFIFSegment& record) {
@@ -151,6 +152,36 @@ void DJFIFDecoderState::TakeFirstFrameHeader(const DJFIFSegment& record) {
   width = sof.X;
   height = sof.Y;
   frameType |= kJfifSeenFrameHeader;
+  if (linearOutput) {
+    // The linear form's rows are the whole image's: the frame header gives their size.
+    output.rect = {0, 0, static_cast<int32_t>(sof.X), static_cast<int32_t>(sof.Y)};
+    output.bytesPerPixel = sof.Nf;
+    frame.working = output;
+  }
+}
+
+void DJFIFDecoderState::SetOutputRect(unsigned char* data, uint32_t stride, const RECT& r) {
+  output.Attach(data, stride, static_cast<uint32_t>(r.left), static_cast<uint32_t>(r.top),
+                static_cast<uint32_t>(r.right), static_cast<uint32_t>(r.bottom),
+                frame.componentCount());
+}
+
+void DJFIFDecoderState::InitLinearOutput() {
+  if (linearOutput) return;
+  linearOutput = 1;
+  output.rect = {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+  output.bytesPerPixel = frame.componentCount();
+  frame.linear = true;
+  if (state >= kJfifDecodeScan) frame.working = output;
+}
+
+int32_t DJFIFDecoderState::SetOutputChunk(unsigned char* data, uint32_t size) {
+  InitLinearOutput();
+  output.Attach(data, size);
+  // The rect and bytes per pixel the working rectangle has are the frame's.
+  frame.working.Attach(data, size);
+  if (frame.working.rect.right == 0 && frame.working.rect.bottom == 0) frame.working = output;
+  return kDone;
 }
 
 int32_t DJFIFDecoderState::ActOnRecord(DJFIFSegment& record) {
@@ -198,8 +229,20 @@ int32_t DJFIFDecoderState::ActOnRecord(DJFIFSegment& record) {
 }
 
 int32_t DJFIFDecoderState::StartScan() {
+  if (OutputRequired() && output.IsEmpty()) return kNeedOutput;
   input.ResetBits();
   frame.StartScan(input);
+  if (linearOutput) {
+    // The chunk may be partly filled by the scan before: keep its fill.
+    const uint32_t written = frame.working.linearWritten;
+    const bool sameChunk = frame.working.data == output.data;
+    frame.working = output;
+    if (sameChunk) frame.working.linearWritten = written;
+  } else {
+    frame.working = output;
+  }
+  frame.working.bytesPerPixel = frame.componentCount();
+  frame.linear = linearOutput != 0;
   state = kJfifDecodeScan;
   return kContinue;
 }
@@ -234,6 +277,8 @@ int32_t DJFIFDecoderState::AfterScan() {
 }
 
 int32_t DJFIFDecoderState::FinishProgressive() {
+  const int32_t r = frame.FinishBuffered();
+  if (r != kDone) return r;
   state = kJfifDone;
   return kImageComplete;
 }
@@ -274,6 +319,7 @@ int32_t DJFIFDecoderState::CopyFrom(const DJFIFDecoderState& other) {
   adobeMarkerFound = other.adobeMarkerFound;
   adobeTransform = other.adobeTransform;
   linearOutput = other.linearOutput;
+  output = other.output;
   markerCode = other.markerCode;
   return kDone;
 }

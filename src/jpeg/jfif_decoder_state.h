@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "jpeg/block_data.h"
 #include "jpeg/jfif_array.h"
 #include "jpeg/jfif_frame.h"
 #include "jpeg/jfif_input.h"
@@ -42,6 +43,11 @@ struct DJFIFDecoderState : public MKAllocated {
   // skip is pending. A finished image's decoder goes on with the next one.
   int32_t SetInputBuffer(const uint8_t* data, uint32_t length, uint32_t offset);
 
+  // The output operations of the decoder.
+  void SetOutputRect(unsigned char* data, uint32_t stride, const RECT& r);
+  void InitLinearOutput();
+  int32_t SetOutputChunk(unsigned char* data, uint32_t size);
+
   bool HeaderMode() const { return (userFlags & 0x0F) == 1; }
   bool DecodeMode() const { return (userFlags & 0x0C) != 0; }
   bool OutputRequired() const { return (userFlags & 0x08) != 0; }
@@ -56,6 +62,8 @@ struct DJFIFDecoderState : public MKAllocated {
   uint32_t bitsPerChannel = 0;
   uint32_t width = 0;
   uint32_t height = 0;
+  // The caller's output area: a rectangle, or in the linear form the current chunk.
+  DBlockData output;
   int32_t adobeMarkerFound = 0;
   uint8_t adobeTransform = 0;
   int32_t linearOutput = 0;

@@ -4,13 +4,16 @@
 
 #include <cstring>
 
+#include "jpeg/jfif_default_tables.h"
 #include "jpeg/jfif_frame_header.h"
 #include "jpeg/jfif_huffman_segment.h"
+#include "jpeg/jfif_idct.h"
 #include "jpeg/jfif_input.h"
 #include "jpeg/jfif_quant_segment.h"
 #include "jpeg/jfif_restart_interval.h"
 #include "jpeg/jfif_scan_header.h"
 #include "jpeg/jfif_segment.h"
+#include "jpeg/jfif_sequential_block.h"
 #include "pdfcodecs/results.h"
 
 namespace pdfcodecs {
@@ -64,12 +67,15 @@ void DJFIFFrame::Reset() {
   width = 0;
   height = 0;
   progressive = false;
+  buffered = false;
   idsChanged = false;
-  scan = DJFIFScan();
+  working.Reset();
+  linear = false;
+  scan.Release();
   std::memset(quantSlots, 0, sizeof quantSlots);
   std::memset(defaultQuantSlots, 0, sizeof defaultQuantSlots);
-  std::memset(acSlots, 0, sizeof acSlots);
-  std::memset(dcSlots, 0, sizeof dcSlots);
+  for (JfifHuffmanTable& t : acTables) t.Clear();
+  for (JfifHuffmanTable& t : dcTables) t.Clear();
 }
 
 int32_t DJFIFFrame::Apply(const DJFIFSegment& record) {
@@ -100,10 +106,9 @@ int32_t DJFIFFrame::ApplyFrameHeader(const DJFIFFrameHeader& sof) {
   width = sof.X;
   height = sof.Y;
   progressive = sof.progressive();
+  buffered = false;
   idsChanged = sof.idsRenumbered;
-  const uint32_t restartInterval = scan.restartInterval;
-  scan = DJFIFScan();
-  scan.restartInterval = restartInterval;
+  scan.Restart(nullptr);
   while (components.size() > sof.Nf) {
     delete components.back();
     components.Resize(components.size() - 1);
@@ -134,8 +139,12 @@ int32_t DJFIFFrame::ApplyFrameHeader(const DJFIFFrameHeader& sof) {
     if (c.V > Vmax) Vmax = c.V;
   }
   // Replication upsamples by whole ratios only.
-  for (DJFIFComponent* c : components)
-    if (Hmax % c->H || Vmax % c->V) return kErrJpegUnsupported;
+  for (DJFIFComponent* c : components) {
+    uint32_t ratio = 0;
+    if (Failed(JfifSamplingRatio(Hmax, c->H, &ratio)) ||
+        Failed(JfifSamplingRatio(Vmax, c->V, &ratio)))
+      return kErrJpegUnsupported;
+  }
   if (!progressive) return kDone;
   if (sof.Nf == 1) {
     components[0]->H = components[0]->V = 1;
@@ -162,7 +171,8 @@ int32_t DJFIFFrame::AllocateCoefficientBuffers() {
 int32_t DJFIFFrame::ApplyHuffmanTables(const DJFIFHuffmanSegment& dht) {
   for (const JfifHuffmanTableSpec& t : dht.tables) {
     if (!t.hasValues) continue;
-    (t.isAC() ? acSlots : dcSlots)[t.slot()] = &t;
+    // A code set that does not build (over-subscribed, empty) leaves the slot absent.
+    (t.isAC() ? acTables : dcTables)[t.slot()].Build(t.counts, t.values, t.valueCount);
   }
   return kDone;
 }
@@ -174,10 +184,24 @@ void DJFIFFrame::ApplyQuantTables(const DJFIFQuantSegment& dqt) {
   }
 }
 
+void DJFIFFrame::ComputeMultipliers() {
+  for (uint32_t i = 0; i < componentCount(); ++i) {
+    DJFIFComponent& c = *components[i];
+    if (c.quantSelector >= kJfifTableSlots) c.quantSelector = i == 0 ? 0 : 1;
+    const uint32_t slot = c.quantSelector;
+    if (!quantSlots[slot] && !defaultQuantSlots[slot])
+      defaultQuantSlots[slot] = i == 0 ? kJfifDefaultLumaQuant : kJfifDefaultChromaQuant;
+    if (const JfifQuantTableSpec* q = quantSlots[slot])
+      JfifMultipliersFromZigzag(q->data, q->is16Bit(), c.multipliers);
+    else
+      JfifMultipliersFromNatural(defaultQuantSlots[slot], c.multipliers);
+  }
+}
+
 int32_t DJFIFFrame::ApplyScanHeader(const DJFIFScanHeader& sos) {
+  ComputeMultipliers();
   if (!scratch.Resize(componentCount() * kJfifBlockSize)) return kErrNoMemory;
-  scan.header = &sos;
-  scan.componentCount = 0;
+  scan.Restart(&sos);
   for (uint32_t j = 0; j < sos.Ns; ++j) {
     // A renumbered sequential frame matches its scan components by position.
     const uint8_t selector = !progressive && idsChanged && j < componentCount()
@@ -188,6 +212,10 @@ int32_t DJFIFFrame::ApplyScanHeader(const DJFIFScanHeader& sos) {
       if (c.identifier != selector) continue;
       c.dcSlot = sos.components[j].Td();
       c.acSlot = sos.components[j].Ta();
+      if (!dcTables[c.dcSlot].HasTable())
+        dcTables[c.dcSlot].Build(kJfifDefaultDcCounts, kJfifDefaultDcValues, 2);
+      c.dc = &dcTables[c.dcSlot];
+      c.ac = &acTables[c.acSlot];
       c.block = j < componentCount() ? scratch.data() + j * kJfifBlockSize : spareBlock;
       c.blockState = kJfifBlockStart;
       c.dcPrediction = 0;
@@ -195,8 +223,22 @@ int32_t DJFIFFrame::ApplyScanHeader(const DJFIFScanHeader& sos) {
       scan.componentIndex[scan.componentCount++] = static_cast<uint8_t>(i);
     }
   }
-  scan.state = kJfifScanSetUp;
+  if (!progressive && !InterleavesAll()) {
+    // Scans of some components each: the whole frame is kept until its end.
+    if (!buffered) {
+      buffered = true;
+      const int32_t r = AllocateCoefficientBuffers();
+      if (Failed(r)) return r;
+    }
+  }
   return kDone;
+}
+
+bool DJFIFFrame::InterleavesAll() const {
+  if (scan.componentCount != componentCount()) return false;
+  uint64_t seen = 0;
+  for (uint32_t j = 0; j < scan.componentCount; ++j) seen |= uint64_t{1} << scan.componentIndex[j];
+  return seen == (componentCount() == 64 ? ~uint64_t{0} : (uint64_t{1} << componentCount()) - 1);
 }
 
 void DJFIFFrame::StartScan(DJFIFInput& input) {
@@ -215,9 +257,104 @@ void DJFIFFrame::ResetRestart() {
 int32_t DJFIFFrame::DecodeScan() {
   if (!hasFrame()) return kErrArgument;
   if (scan.state == kJfifScanIdle || !scan.header) return kErrJpegUnsupported;
-  // Until the entropy decoder is in place the scan's data is passed over as if a marker
-  // had been met at once.
-  return kScanStepMcu;
+  // Until the entropy decoder of these scans is in place their data is passed over as if
+  // a marker had been met at once.
+  if (Buffered()) return kScanStepMcu;
+  return DecodeSequential();
+}
+
+int32_t DJFIFFrame::FinishBuffered() {
+  return kDone;
+}
+
+int32_t DJFIFFrame::SetUpSequential() {
+  const bool single = componentCount() == 1;
+  const uint32_t mcuWidth = single ? 8 : 8u * Hmax;
+  const uint32_t mcuHeight = single ? 8 : 8u * Vmax;
+  scan.mcusPerRow = CeilDiv(width, mcuWidth);
+  scan.mcuRows = CeilDiv(height, mcuHeight);
+  scan.writers.Clear();
+  for (uint32_t j = 0; j < scan.componentCount; ++j) {
+    const uint32_t c = scan.componentIndex[j];
+    const DJFIFComponent& comp = *components[c];
+    const uint32_t blocks = single ? 1 : uint32_t{comp.H} * comp.V;
+    for (uint32_t b = 0; b < blocks; ++b) {
+      JfifBlockWriter w;
+      const int32_t r =
+          single ? w.Init(c, 0, 1, 1, 1, 1, 1, comp.multipliers)
+                 : w.Init(c, b, comp.H, comp.V, Hmax, Vmax, componentCount(), comp.multipliers);
+      if (Failed(r)) return r;
+      if (!scan.writers.Push(w)) return kErrNoMemory;
+    }
+  }
+  working.bytesPerPixel = componentCount();
+  return scan.output.Begin(working, linear, mcuWidth, mcuHeight, scan.mcusPerRow, scan.mcuRows,
+                           componentCount());
+}
+
+int32_t DJFIFFrame::DecodeSequential() {
+  for (;;) {
+    switch (scan.state) {
+      case kJfifScanSetUp: {
+        const int32_t r = SetUpSequential();
+        if (Failed(r)) return r;
+        scan.state = kJfifScanMcuStart;
+        break;
+      }
+      case kJfifScanMcuStart:
+        if (scan.mcuRow >= scan.mcuRows) {
+          scan.state = kJfifScanComplete;
+          break;
+        }
+        if (scan.restartInterval && scan.mcusSinceRestart == scan.restartInterval)
+          return kScanStepRestart;
+        scan.blockIndex = 0;
+        scan.state = kJfifScanBlocks;
+        break;
+      case kJfifScanBlocks: {
+        const int32_t r = DecodeMcuBlocks();
+        if (r != kDone) return r;
+        scan.state = kJfifScanMcuEnd;
+        break;
+      }
+      case kJfifScanMcuEnd: {
+        if (++scan.mcuColumn == scan.mcusPerRow) {
+          scan.mcuColumn = 0;
+          ++scan.mcuRow;
+        }
+        if (scan.restartInterval) ++scan.mcusSinceRestart;
+        scan.state = kJfifScanCopyOut;
+        const int32_t r = scan.output.EndMcu(working);
+        if (r == kNeedOutput) return r;
+        if (Failed(r)) return r;
+        scan.state = kJfifScanMcuStart;
+        break;
+      }
+      case kJfifScanCopyOut: {
+        const int32_t r = scan.output.CopyOut(working);
+        if (r != kDone) return r;
+        scan.state = kJfifScanMcuStart;
+        break;
+      }
+      case kJfifScanComplete:
+        return kDone;
+      default:
+        return kErrJpegUnsupported;
+    }
+  }
+}
+
+int32_t DJFIFFrame::DecodeMcuBlocks() {
+  uint32_t stride = 0;
+  uint8_t* dest = scan.output.Destination(&stride);
+  for (; scan.blockIndex < scan.writers.size(); ++scan.blockIndex) {
+    const JfifBlockWriter& w = scan.writers[scan.blockIndex];
+    DJFIFComponent& c = *components[w.component];
+    const int32_t r = JfifDecodeSequentialBlock(c);
+    if (r != kDone) return r;
+    if (dest && c.block != spareBlock) w.Emit(c.block, dest, stride);
+  }
+  return kDone;
 }
 
 bool DJFIFFrame::CopyFrom(const DJFIFFrame& other, const JfifArray<DJFIFSegment*>& otherSegments,
@@ -249,7 +386,10 @@ bool DJFIFFrame::CopyFrom(const DJFIFFrame& other, const JfifArray<DJFIFSegment*
   height = other.height;
   progressive = other.progressive;
   idsChanged = other.idsChanged;
-  scan = other.scan;
+  if (!scan.CopyFrom(other.scan)) return false;
+  working = other.working;
+  linear = other.linear;
+  buffered = other.buffered;
   scan.header = nullptr;
   if (other.scan.header) {
     for (uint32_t s = 0; s < otherSegments.size() && s < segments.size(); ++s)
@@ -260,10 +400,12 @@ bool DJFIFFrame::CopyFrom(const DJFIFFrame& other, const JfifArray<DJFIFSegment*
     quantSlots[i] = Remap<DJFIFQuantSegment>(other.quantSlots[i], JfifSegmentKind::kQuantTables,
                                              otherSegments, segments);
     defaultQuantSlots[i] = other.defaultQuantSlots[i];
-    acSlots[i] = Remap<DJFIFHuffmanSegment>(other.acSlots[i], JfifSegmentKind::kHuffmanTables,
-                                            otherSegments, segments);
-    dcSlots[i] = Remap<DJFIFHuffmanSegment>(other.dcSlots[i], JfifSegmentKind::kHuffmanTables,
-                                            otherSegments, segments);
+    acTables[i] = other.acTables[i];
+    dcTables[i] = other.dcTables[i];
+  }
+  for (DJFIFComponent* c : components) {
+    c->dc = c->dc ? &dcTables[c->dcSlot] : nullptr;
+    c->ac = c->ac ? &acTables[c->acSlot] : nullptr;
   }
   return true;
 }

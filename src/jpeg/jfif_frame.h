@@ -1,13 +1,15 @@
 // The decoding core of the JFIF decoder: the frame's components, the table slots that DQT
-// and DHT records fill, and the scan controller. Records are applied here in decode mode;
-// the scan decoder runs here.
+// and DHT records fill, the working rectangle and the scan controller. Records are applied
+// here in decode mode; the scan decoder runs here.
 #ifndef PDFC_JPEG_JFIF_FRAME_H
 #define PDFC_JPEG_JFIF_FRAME_H
 
 #include <cstdint>
 
+#include "jpeg/block_data.h"
 #include "jpeg/jfif_array.h"
 #include "jpeg/jfif_component.h"
+#include "jpeg/jfif_huffman_table.h"
 #include "jpeg/jfif_scan.h"
 
 namespace pdfcodecs {
@@ -19,11 +21,10 @@ class DJFIFHuffmanSegment;
 class DJFIFQuantSegment;
 class DJFIFScanHeader;
 struct JfifQuantTableSpec;
-struct JfifHuffmanTableSpec;
 
 constexpr uint32_t kJfifTableSlots = 16;
-// Coefficient buffers of a progressive frame take at most this many bytes together; a
-// larger frame fails as an allocation would.
+// Coefficient buffers of a frame take at most this many bytes together; a larger frame
+// fails as an allocation would.
 constexpr uint64_t kJfifMaxCoefficientBytes = uint64_t{1} << 30;
 
 class DJFIFFrame {
@@ -34,11 +35,11 @@ class DJFIFFrame {
   ~DJFIFFrame();
 
   // Back to no frame: components and their buffers deleted, slots emptied, restart
-  // interval 0.
+  // interval 0, working rectangle cleared.
   void Reset();
-  // A deep copy of `other`, whose table slots point into `otherSegments`; the copy's point
-  // into the same places of `segments`, the records copied from them. False when memory runs
-  // out.
+  // A deep copy of `other`, whose quantisation slots point into `otherSegments`; the copy's
+  // point into the same places of `segments`, the records copied from them. False when
+  // memory runs out.
   bool CopyFrom(const DJFIFFrame& other, const JfifArray<DJFIFSegment*>& otherSegments,
                 const JfifArray<DJFIFSegment*>& segments);
 
@@ -54,6 +55,11 @@ class DJFIFFrame {
   // restart marker is due), kNeedOutput, kErrJpegUnsupported (no scan header) or
   // kErrArgument (no frame).
   int32_t DecodeScan();
+  // The frame keeps its coefficients until the end of the image (progressive frames and
+  // sequential frames whose scans do not interleave all components).
+  bool Buffered() const { return progressive || buffered; }
+  // The output pass of a buffered frame: kDone, kNeedOutput or a failure.
+  int32_t FinishBuffered();
 
   uint32_t componentCount() const { return components.size(); }
   bool hasFrame() const { return !components.empty(); }
@@ -65,21 +71,27 @@ class DJFIFFrame {
   uint32_t width = 0;
   uint32_t height = 0;
   bool progressive = false;
+  // A sequential frame whose scans do not each hold all components: decoded into
+  // coefficient buffers and written at the end of the image.
+  bool buffered = false;
   // Component identifiers were renumbered or sampling factors clamped.
   bool idsChanged = false;
 
+  // The output area the current scan writes to: a copy of the decoder's output rectangle
+  // taken at each scan start, and in the linear form the chunk being filled.
+  DBlockData working;
+  bool linear = false;
+
   DJFIFScan scan;
 
-  // Tables installed by DQT and DHT records; they live in the decoder's segment list (or
-  // are the shared defaults) and are not owned.
+  // Quantisation tables installed by DQT records; they live in the decoder's segment list
+  // and are not owned. A slot that was empty at a scan header gets a default table, held in
+  // natural order.
   const JfifQuantTableSpec* quantSlots[kJfifTableSlots] = {};
-  // Natural-order default tables installed in a slot that was empty at a scan header.
   const uint8_t* defaultQuantSlots[kJfifTableSlots] = {};
-  const JfifHuffmanTableSpec* acSlots[kJfifTableSlots] = {};
-  const JfifHuffmanTableSpec* dcSlots[kJfifTableSlots] = {};
-  // The decoding tables built from the slots' tables; owned.
-  JfifHuffmanTable* acDecoders[kJfifTableSlots] = {};
-  JfifHuffmanTable* dcDecoders[kJfifTableSlots] = {};
+  // The decoding tables built from DHT records (an absent one has no codes).
+  JfifHuffmanTable acTables[kJfifTableSlots];
+  JfifHuffmanTable dcTables[kJfifTableSlots];
 
   // One block per scan component for sequential scans, and a spare block that stands in
   // for components without one.
@@ -91,8 +103,18 @@ class DJFIFFrame {
   int32_t ApplyHuffmanTables(const DJFIFHuffmanSegment& dht);
   void ApplyQuantTables(const DJFIFQuantSegment& dqt);
   int32_t ApplyScanHeader(const DJFIFScanHeader& sos);
+  void ComputeMultipliers();
   int32_t AllocateCoefficientBuffers();
   void DeleteComponents();
+
+  // The sequential scan decoder's steps.
+  int32_t SetUpSequential();
+  int32_t DecodeSequential();
+  int32_t DecodeMcuBlocks();
+  int32_t EndMcu();
+  bool InterleavesAll() const;
+  // The coefficient block of a buffered frame that the MCU's block `j` of `c` is.
+  int32_t* BufferedBlock(DJFIFComponent& c, uint32_t j) const;
 };
 
 }  // namespace pdfcodecs

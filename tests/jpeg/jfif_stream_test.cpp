@@ -80,6 +80,16 @@ TEST(JfifStream, RecordsOfACjpegFile) {
   EXPECT_EQ(o.queries.substr(0, 40), "type=16 flags=710 bpc=8 size=17x9 dpi=1x");
 }
 
+TEST(JfifStream, RestartMarkersEndingIntervalsAreRestartRecordsInDecodeMode) {
+  const Bytes data = ReadFile(FixturePath("color17x9_420_rst.jpg"));
+  for (auto plan : {Whole(), EveryByte()}) {
+    const FeedOutcome o = Decode(data, 0x04, plan);
+    // 17 x 9 in 16 x 16 MCUs: two MCUs, one restart marker between them.
+    EXPECT_NE(o.records.find("9 m=d0 at=729"), std::string::npos) << o.records;
+    EXPECT_EQ(o.records.find("10 m=d0"), std::string::npos) << o.records;
+  }
+}
+
 TEST(JfifStream, TruncationAtEveryByteAsksForInputAndKeepsWhatWasRead) {
   for (const char* f : kFixtures) {
     const Bytes data = ReadFile(FixturePath(f));

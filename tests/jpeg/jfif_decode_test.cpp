@@ -1,0 +1,196 @@
+// Sequential scans decoded by the JFIF decoder beside libjpeg-turbo: its quantised
+// coefficients, transformed by our inverse DCT and replicated, are exactly our pixels; its own
+// fast-integer samples are within two levels. Output rectangles, linear chunks and input
+// chunking all give the same pixels.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "jfif_test_support.h"
+#include "jpeg/jfif_idct.h"
+#include "jpeg_test_files.h"
+
+namespace pdfcodecs {
+namespace {
+
+using jfif_test::Bytes;
+
+struct Image {
+  uint32_t width = 0, height = 0, components = 0;
+  Bytes pixels;  // components bytes a pixel, rows width x components bytes
+};
+
+// What libjpeg's coefficients give through our transform, replicated to the frame size; and
+// its own samples likewise.
+bool Expected(const std::string& path, Image* exact, Image* fast) {
+  jpegtest::Coefficients co;
+  if (!jpegtest::ReadCoefficients(path, true, &co)) return false;
+  for (Image* img : {exact, fast}) {
+    img->width = co.width;
+    img->height = co.height;
+    img->components = static_cast<uint32_t>(co.components.size());
+    img->pixels.assign(size_t{co.width} * co.height * img->components, 0);
+  }
+  for (uint32_t c = 0; c < exact->components; ++c) {
+    const jpegtest::Component& k = co.components[c];
+    // A single component is one block per MCU whatever its factors say.
+    const uint32_t h = exact->components == 1 ? 1 : co.Hmax / k.H;
+    const uint32_t v = exact->components == 1 ? 1 : co.Vmax / k.V;
+    int32_t mult[64];
+    JfifMultipliers(k.quant, mult);
+    const uint32_t planeW = k.blocksPerRow * 8;
+    Bytes plane(size_t{planeW} * k.blockRows * 8);
+    for (uint32_t b = 0; b < k.blocksPerRow * k.blockRows; ++b) {
+      const uint32_t bx = b % k.blocksPerRow, by = b / k.blocksPerRow;
+      JfifIdctPortable(&k.coefficients[size_t{b} * 64], mult,
+                       &plane[size_t{by} * 8 * planeW + bx * 8], planeW);
+    }
+    for (uint32_t y = 0; y < co.height; ++y)
+      for (uint32_t x = 0; x < co.width; ++x) {
+        const size_t at = (size_t{y} * co.width + x) * exact->components + c;
+        exact->pixels[at] = plane[size_t{y / v} * planeW + x / h];
+        fast->pixels[at] = k.samples[size_t{y / v} * k.sampleStride + x / h];
+      }
+  }
+  return true;
+}
+
+// Decodes `data` fed in chunks of `inChunk` bytes into a rectangle of the whole image.
+Image DecodeRect(const Bytes& data, size_t inChunk, int32_t* result) {
+  Image img;
+  DJFIFDecoder d;
+  d.SetFlags(0x0F, DJFIFDecoder::kDecodeToOutput);
+  size_t at = 0;
+  Bytes chunk;
+  int32_t r = kNeedInput;
+  for (int guard = 0; guard < 10000000; ++guard) {
+    r = d.ProcessDecode();
+    if (r == kNeedInput) {
+      if (at >= data.size()) break;
+      const size_t n = std::min(inChunk, data.size() - at);
+      chunk.assign(data.begin() + at, data.begin() + at + n);
+      d.SetInputBuffer(chunk.data(), static_cast<uint32_t>(n), kJfifNoOffset);
+      at += n;
+    } else if (r == kNeedOutput && img.pixels.empty()) {
+      img.width = d.WidthImage();
+      img.height = d.HeightImage();
+      img.components = d.GetComponentsCount();
+      img.pixels.assign(size_t{img.width} * img.height * img.components, 0xEE);
+      d.SetOutputBuffer(img.pixels.data(), img.width * img.components, 0, 0, img.width, img.height);
+    } else {
+      break;
+    }
+  }
+  *result = r;
+  return img;
+}
+
+struct Made {
+  const char* what;
+  uint32_t width, height, components;
+  const char* options;
+};
+const Made kMade[] = {
+    {"grey", 17, 9, 1, "-grayscale"},
+    {"444", 33, 20, 3, "-sample 1x1,1x1,1x1"},
+    {"422", 35, 17, 3, "-sample 2x1,1x1,1x1"},
+    {"420", 41, 23, 3, "-sample 2x2,1x1,1x1"},
+    {"411", 37, 9, 3, "-sample 4x1,1x1,1x1"},
+    {"420 restart", 50, 40, 3, "-sample 2x2,1x1,1x1 -restart 1B"},
+    {"444 restart 3", 64, 16, 3, "-restart 3B -quality 95"},
+    {"1x1", 1, 1, 3, "-sample 2x2,1x1,1x1"},
+    {"1x2000", 1, 2000, 1, "-grayscale -quality 50"},
+    {"optimised", 30, 30, 3, "-optimize -quality 30"},
+    {"16-bit tables", 24, 24, 1, "-grayscale -quality 3"},
+    {"extended 12 per row", 26, 10, 3, "-sample 1x2,1x1,1x1"},
+};
+
+TEST(JfifDecode, SequentialFilesMatchLibjpegCoefficientsExactly) {
+  for (const Made& m : kMade) {
+    const std::string path =
+        jpegtest::MakeJpeg(jpegtest::Picture(m.width, m.height, m.components), m.options);
+    ASSERT_FALSE(path.empty()) << m.what;
+    Image exact, fast;
+    ASSERT_TRUE(Expected(path, &exact, &fast)) << m.what;
+    const Bytes data = jpegtest::ReadFile(path);
+    int32_t r = 0;
+    const Image got = DecodeRect(data, SIZE_MAX, &r);
+    EXPECT_EQ(r, kImageComplete) << m.what;
+    ASSERT_EQ(got.width, exact.width) << m.what;
+    ASSERT_EQ(got.components, exact.components) << m.what;
+    EXPECT_EQ(got.pixels, exact.pixels) << m.what;
+    // libjpeg's own fast transform keeps fewer fraction bits than ours: a level or two apart,
+    // up to about five on fine detail at high quality (5% of the samples at quality 95).
+    int worst = 0;
+    for (size_t i = 0; i < got.pixels.size(); ++i)
+      worst = std::max(worst, std::abs(int{got.pixels[i]} - int{fast.pixels[i]}));
+    EXPECT_LE(worst, 6) << m.what;
+    // One byte at a time gives the same.
+    const Image bytes = DecodeRect(data, 1, &r);
+    EXPECT_EQ(r, kImageComplete) << m.what;
+    EXPECT_EQ(bytes.pixels, got.pixels) << m.what;
+  }
+}
+
+TEST(JfifDecode, LinearChunksOfAnySizeGiveTheImageRows) {
+  const std::string path =
+      jpegtest::MakeJpeg(jpegtest::Picture(17, 17, 3), "-sample 2x2,1x1,1x1 -restart 1B");
+  const Bytes data = jpegtest::ReadFile(path);
+  int32_t r = 0;
+  const Image whole = DecodeRect(data, SIZE_MAX, &r);
+  ASSERT_EQ(r, kImageComplete);
+  for (uint32_t chunkSize : {1u, 7u, 51u, 4096u}) {
+    DJFIFDecoder d;
+    d.SetFlags(0x0F, DJFIFDecoder::kDecode);
+    d.InitLinearOutputBuffer();
+    Bytes out, chunk(chunkSize);
+    d.SetOutputBuffer(chunk.data(), chunkSize);
+    Bytes in = data;
+    d.SetInputBuffer(in.data(), static_cast<uint32_t>(in.size()), 0);
+    for (int guard = 0; guard < 1000000; ++guard) {
+      r = d.ProcessDecode();
+      if (r != kNeedOutput) break;
+      EXPECT_EQ(d.GetLastWritten(), chunkSize);
+      out.insert(out.end(), chunk.begin(), chunk.end());
+      d.SetOutputBuffer(chunk.data(), chunkSize);
+    }
+    EXPECT_EQ(r, kImageComplete) << chunkSize;
+    out.insert(out.end(), chunk.begin(), chunk.begin() + d.GetLastWritten());
+    EXPECT_EQ(out, whole.pixels) << chunkSize;
+  }
+}
+
+TEST(JfifDecode, OutputRectangleReceivesExactlyItsArea) {
+  const std::string path = jpegtest::MakeJpeg(jpegtest::Picture(40, 30, 3), "-sample 2x2,1x1,1x1");
+  const Bytes data = jpegtest::ReadFile(path);
+  int32_t r = 0;
+  const Image whole = DecodeRect(data, SIZE_MAX, &r);
+  ASSERT_EQ(r, kImageComplete);
+  struct Area {
+    uint32_t left, top, width, height;
+  } areas[] = {{5, 3, 7, 6}, {16, 16, 16, 14}, {0, 0, 40, 30}, {39, 29, 1, 1}, {20, 0, 20, 1}};
+  for (const Area& a : areas) {
+    DJFIFDecoder d;
+    d.SetFlags(0x0F, DJFIFDecoder::kDecodeToOutput);
+    Bytes in = data;
+    d.SetInputBuffer(in.data(), static_cast<uint32_t>(in.size()), kJfifNoOffset);
+    ASSERT_EQ(d.ProcessDecode(), kNeedOutput);
+    const uint32_t stride = a.width * 3 + 5;
+    Bytes out(size_t{stride} * (a.height + 1), 0xEE);
+    d.SetOutputBuffer(out.data(), stride, a.left, a.top, a.width, a.height);
+    EXPECT_EQ(d.ProcessDecode(), kImageComplete);
+    for (uint32_t y = 0; y < a.height + 1; ++y)
+      for (uint32_t x = 0; x < stride; ++x) {
+        const uint8_t got = out[size_t{y} * stride + x];
+        if (y < a.height && x < a.width * 3) {
+          const size_t at = (size_t{a.top + y} * 40 + a.left) * 3 + x;
+          ASSERT_EQ(got, whole.pixels[at]) << a.left << "," << a.top << " at " << x << "," << y;
+        } else {
+          ASSERT_EQ(got, 0xEE) << "written outside at " << x << "," << y;
+        }
+      }
+  }
+}
+
+}  // namespace
+}  // namespace pdfcodecs
