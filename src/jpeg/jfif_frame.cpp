@@ -13,16 +13,11 @@
 #include "jpeg/jfif_restart_interval.h"
 #include "jpeg/jfif_scan_header.h"
 #include "jpeg/jfif_segment.h"
-#include "jpeg/jfif_sequential_block.h"
 #include "pdfcodecs/results.h"
 
 namespace pdfcodecs {
 
 namespace {
-uint32_t CeilDiv(uint32_t a, uint32_t b) {
-  return static_cast<uint32_t>((uint64_t{a} + b - 1) / b);
-}
-
 // Where `table` lies among the tables of `segments`: the record's index and the table's.
 template <class Record, class Table>
 bool Locate(const JfifArray<DJFIFSegment*>& segments, JfifSegmentKind kind, const Table* table,
@@ -154,8 +149,8 @@ int32_t DJFIFFrame::ApplyFrameHeader(const DJFIFFrameHeader& sof) {
 }
 
 int32_t DJFIFFrame::AllocateCoefficientBuffers() {
-  const uint32_t mcusPerRow = CeilDiv(width, 8u * Hmax);
-  const uint32_t mcuRows = CeilDiv(height, 8u * Vmax);
+  const uint32_t mcusPerRow = JfifCeilDiv(width, 8u * Hmax);
+  const uint32_t mcuRows = JfifCeilDiv(height, 8u * Vmax);
   uint64_t total = 0;
   for (const DJFIFComponent* c : components)
     total += uint64_t{c->H} * c->V * mcusPerRow * mcuRows * kJfifBlockSize * sizeof(int32_t);
@@ -254,109 +249,6 @@ void DJFIFFrame::ResetRestart() {
   scan.ResetRestart();
 }
 
-int32_t DJFIFFrame::DecodeScan() {
-  if (!hasFrame()) return kErrArgument;
-  if (scan.state == kJfifScanIdle || !scan.header) return kErrJpegUnsupported;
-  // Until the entropy decoder of these scans is in place their data is passed over as if
-  // a marker had been met at once.
-  if (Buffered()) return kScanStepMcu;
-  return DecodeSequential();
-}
-
-int32_t DJFIFFrame::FinishBuffered() {
-  return kDone;
-}
-
-int32_t DJFIFFrame::SetUpSequential() {
-  const bool single = componentCount() == 1;
-  const uint32_t mcuWidth = single ? 8 : 8u * Hmax;
-  const uint32_t mcuHeight = single ? 8 : 8u * Vmax;
-  scan.mcusPerRow = CeilDiv(width, mcuWidth);
-  scan.mcuRows = CeilDiv(height, mcuHeight);
-  scan.writers.Clear();
-  for (uint32_t j = 0; j < scan.componentCount; ++j) {
-    const uint32_t c = scan.componentIndex[j];
-    const DJFIFComponent& comp = *components[c];
-    const uint32_t blocks = single ? 1 : uint32_t{comp.H} * comp.V;
-    for (uint32_t b = 0; b < blocks; ++b) {
-      JfifBlockWriter w;
-      const int32_t r =
-          single ? w.Init(c, 0, 1, 1, 1, 1, 1, comp.multipliers)
-                 : w.Init(c, b, comp.H, comp.V, Hmax, Vmax, componentCount(), comp.multipliers);
-      if (Failed(r)) return r;
-      if (!scan.writers.Push(w)) return kErrNoMemory;
-    }
-  }
-  working.bytesPerPixel = componentCount();
-  return scan.output.Begin(working, linear, mcuWidth, mcuHeight, scan.mcusPerRow, scan.mcuRows,
-                           componentCount());
-}
-
-int32_t DJFIFFrame::DecodeSequential() {
-  for (;;) {
-    switch (scan.state) {
-      case kJfifScanSetUp: {
-        const int32_t r = SetUpSequential();
-        if (Failed(r)) return r;
-        scan.state = kJfifScanMcuStart;
-        break;
-      }
-      case kJfifScanMcuStart:
-        if (scan.mcuRow >= scan.mcuRows) {
-          scan.state = kJfifScanComplete;
-          break;
-        }
-        if (scan.restartInterval && scan.mcusSinceRestart == scan.restartInterval)
-          return kScanStepRestart;
-        scan.blockIndex = 0;
-        scan.state = kJfifScanBlocks;
-        break;
-      case kJfifScanBlocks: {
-        const int32_t r = DecodeMcuBlocks();
-        if (r != kDone) return r;
-        scan.state = kJfifScanMcuEnd;
-        break;
-      }
-      case kJfifScanMcuEnd: {
-        if (++scan.mcuColumn == scan.mcusPerRow) {
-          scan.mcuColumn = 0;
-          ++scan.mcuRow;
-        }
-        if (scan.restartInterval) ++scan.mcusSinceRestart;
-        scan.state = kJfifScanCopyOut;
-        const int32_t r = scan.output.EndMcu(working);
-        if (r == kNeedOutput) return r;
-        if (Failed(r)) return r;
-        scan.state = kJfifScanMcuStart;
-        break;
-      }
-      case kJfifScanCopyOut: {
-        const int32_t r = scan.output.CopyOut(working);
-        if (r != kDone) return r;
-        scan.state = kJfifScanMcuStart;
-        break;
-      }
-      case kJfifScanComplete:
-        return kDone;
-      default:
-        return kErrJpegUnsupported;
-    }
-  }
-}
-
-int32_t DJFIFFrame::DecodeMcuBlocks() {
-  uint32_t stride = 0;
-  uint8_t* dest = scan.output.Destination(&stride);
-  for (; scan.blockIndex < scan.writers.size(); ++scan.blockIndex) {
-    const JfifBlockWriter& w = scan.writers[scan.blockIndex];
-    DJFIFComponent& c = *components[w.component];
-    const int32_t r = JfifDecodeSequentialBlock(c);
-    if (r != kDone) return r;
-    if (dest && c.block != spareBlock) w.Emit(c.block, dest, stride);
-  }
-  return kDone;
-}
-
 bool DJFIFFrame::CopyFrom(const DJFIFFrame& other, const JfifArray<DJFIFSegment*>& otherSegments,
                           const JfifArray<DJFIFSegment*>& segments) {
   Reset();
@@ -372,9 +264,13 @@ bool DJFIFFrame::CopyFrom(const DJFIFFrame& other, const JfifArray<DJFIFSegment*
   std::memcpy(spareBlock, other.spareBlock, sizeof spareBlock);
   for (uint32_t i = 0; i < components.size(); ++i) {
     DJFIFComponent& c = *components[i];
-    const int32_t* block = other.components[i]->block;
+    const DJFIFComponent& from = *other.components[i];
+    const int32_t* block = from.block;
     if (block >= other.scratch.begin() && block < other.scratch.end())
       c.block = scratch.data() + (block - other.scratch.begin());
+    else if (from.coefficients && block >= from.coefficients &&
+             block < from.coefficients + uint64_t{from.blockCount} * kJfifBlockSize)
+      c.block = c.coefficients + (block - from.coefficients);
     else if (block)
       c.block = spareBlock;
     c.input = nullptr;

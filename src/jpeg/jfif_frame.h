@@ -23,6 +23,10 @@ class DJFIFScanHeader;
 struct JfifQuantTableSpec;
 
 constexpr uint32_t kJfifTableSlots = 16;
+
+inline uint32_t JfifCeilDiv(uint32_t a, uint32_t b) {
+  return static_cast<uint32_t>((uint64_t{a} + b - 1) / b);
+}
 // Coefficient buffers of a frame take at most this many bytes together; a larger frame
 // fails as an allocation would.
 constexpr uint64_t kJfifMaxCoefficientBytes = uint64_t{1} << 30;
@@ -107,14 +111,21 @@ class DJFIFFrame {
   int32_t AllocateCoefficientBuffers();
   void DeleteComponents();
 
+  // Scans of a buffered frame, into the coefficient buffers.
+  int32_t DecodeBuffered();
+  int32_t SetUpBuffered();
+  int32_t DecodeBufferedBlocks();
   // The sequential scan decoder's steps.
   int32_t SetUpSequential();
   int32_t DecodeSequential();
   int32_t DecodeMcuBlocks();
   int32_t EndMcu();
   bool InterleavesAll() const;
-  // The coefficient block of a buffered frame that the MCU's block `j` of `c` is.
-  int32_t* BufferedBlock(DJFIFComponent& c, uint32_t j) const;
+  // The coefficient block that block `b` of the current MCU is, and its component.
+  int32_t* BufferedBlock(uint32_t b, DJFIFComponent** component);
+
+  // Planes of the output pass; they point into the components.
+  JfifPlane planes_[256] = {};
 };
 
 }  // namespace pdfcodecs

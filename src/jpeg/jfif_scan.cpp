@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "pdfcodecs/results.h"
+
 namespace pdfcodecs {
 
 bool DJFIFScan::CopyFrom(const DJFIFScan& other) {
@@ -21,6 +23,17 @@ bool DJFIFScan::CopyFrom(const DJFIFScan& other) {
   restartInterval = other.restartInterval;
   mcusSinceRestart = other.mcusSinceRestart;
   endOfBandRun = other.endOfBandRun;
+  Ss = other.Ss;
+  Se = other.Se;
+  Ah = other.Ah;
+  Al = other.Al;
+  blocksInMcu = other.blocksInMcu;
+  blockStep = other.blockStep;
+  k = other.k;
+  r = other.r;
+  newValue = other.newValue;
+  passOver = other.passOver;
+  finalPassBegun = other.finalPassBegun;
   return true;
 }
 
@@ -30,8 +43,32 @@ void DJFIFScan::Restart(const DJFIFScanHeader* scanHeader) {
   componentCount = 0;
   mcusPerRow = mcuRows = mcuColumn = mcuRow = 0;
   blockIndex = 0;
+  blocksInMcu = 0;
+  blockStep = 0;
+  k = r = newValue = 0;
+  passOver = false;
+  finalPassBegun = false;
   ResetRestart();
   writers.Clear();
+}
+
+int32_t DJFIFScan::EnterMcu() {
+  if (mcuRow >= mcuRows) {
+    state = kJfifScanComplete;
+    return kDone;
+  }
+  if (restartInterval && mcusSinceRestart == restartInterval) return kScanStepRestart;
+  blockIndex = 0;
+  state = kJfifScanBlocks;
+  return kDone;
+}
+
+void DJFIFScan::LeaveMcu() {
+  if (++mcuColumn == mcusPerRow) {
+    mcuColumn = 0;
+    ++mcuRow;
+  }
+  if (restartInterval) ++mcusSinceRestart;
 }
 
 void DJFIFScan::Release() {

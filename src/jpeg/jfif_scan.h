@@ -38,6 +38,11 @@ class DJFIFScan {
   void Restart(const DJFIFScanHeader* scanHeader);
   // Frees the output buffers (frame reset).
   void Release();
+  // At the start of an MCU: state Complete after the last one, else Blocks from block 0;
+  // kScanStepRestart (state unchanged) when a restart marker is due first, else kDone.
+  int32_t EnterMcu();
+  // After an MCU: the next one, and the count since the last restart.
+  void LeaveMcu();
   // Counters a restart marker resets (the DC predictions are the components').
   void ResetRestart() {
     mcusSinceRestart = 0;
@@ -62,6 +67,22 @@ class DJFIFScan {
   uint32_t restartInterval = 0;  // Ri; 0 = none
   uint32_t mcusSinceRestart = 0;
   uint32_t endOfBandRun = 0;
+
+  // Scans of a buffered frame: the spectral band and successive approximation in use, the
+  // blocks of an MCU, and where the block under way stands.
+  uint8_t Ss = 0;
+  uint8_t Se = 63;
+  uint8_t Ah = 0;
+  uint8_t Al = 0;
+  uint32_t blocksInMcu = 0;
+  int32_t blockStep = 0;
+  int32_t k = 0;
+  int32_t r = 0;
+  int32_t newValue = 0;
+  // The scan's data decodes to nothing (an AC scan without its table): it is passed over.
+  bool passOver = false;
+  // The output pass of a buffered frame has begun.
+  bool finalPassBegun = false;
 
   // One writer per block of the MCU, in MCU order.
   JfifArray<JfifBlockWriter> writers;

@@ -4,6 +4,9 @@
 // chunking all give the same pixels.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 
 #include "jfif_test_support.h"
@@ -88,7 +91,7 @@ Image DecodeRect(const Bytes& data, size_t inChunk, int32_t* result) {
 struct Made {
   const char* what;
   uint32_t width, height, components;
-  const char* options;
+  std::string options;
 };
 const Made kMade[] = {
     {"grey", 17, 9, 1, "-grayscale"},
@@ -105,8 +108,45 @@ const Made kMade[] = {
     {"extended 12 per row", 26, 10, 3, "-sample 1x2,1x1,1x1"},
 };
 
-TEST(JfifDecode, SequentialFilesMatchLibjpegCoefficientsExactly) {
-  for (const Made& m : kMade) {
+// A scan script for cjpeg's -scans, written once per process.
+std::string Script(const char* name, const char* text) {
+  const std::string path = std::string("/tmp/pdfc-jfif-") + std::to_string(getpid()) + "-" + name;
+  FILE* f = fopen(path.c_str(), "w");
+  if (f) {
+    fputs(text, f);
+    fclose(f);
+  }
+  return path;
+}
+
+// Files whose frame is kept as coefficients: progressive, and sequential with a scan per
+// component (or some components).
+std::vector<Made> BufferedFiles() {
+  static const std::string separate = "-scans " + Script("separate", "0; 1; 2;");
+  static const std::string pairs = "-scans " + Script("pairs", "0 1; 2;");
+  static const std::string refine =
+      "-scans " + Script("refine",
+                         "0,1,2: 0-0, 0, 1; 0: 1-5, 0, 2; 2: 1-63, 0, 1; 1: 1-63, 0, 1;"
+                         "0: 6-63, 0, 2; 0: 1-63, 2, 1; 0,1,2: 0-0, 1, 0; 2: 1-63, 1, 0;"
+                         "1: 1-63, 1, 0; 0: 1-63, 1, 0;");
+  static std::vector<Made> files = {
+      {"progressive grey", 19, 13, 1, "-grayscale -progressive"},
+      {"progressive 444", 33, 20, 3, "-progressive -sample 1x1,1x1,1x1"},
+      {"progressive 420", 41, 23, 3, "-progressive -sample 2x2,1x1,1x1"},
+      {"progressive 422 restart", 50, 17, 3, "-progressive -sample 2x1,1x1,1x1 -restart 2B"},
+      {"progressive 411 q95", 40, 16, 3, "-progressive -sample 4x1,1x1,1x1 -quality 95"},
+      {"progressive 1x1", 1, 1, 3, "-progressive"},
+      {"progressive optimised", 64, 48, 3, "-progressive -optimize -quality 90"},
+      {"successive approximation", 35, 27, 3, refine},
+      {"separate scans 420", 41, 23, 3, separate + " -sample 2x2,1x1,1x1"},
+      {"separate scans restart", 30, 30, 3, separate + " -restart 1B"},
+      {"pairs of scans 422", 27, 18, 3, pairs + " -sample 2x1,1x1,1x1"},
+  };
+  return files;
+}
+
+void CheckAgainstLibjpeg(const Made& m) {
+  {
     const std::string path =
         jpegtest::MakeJpeg(jpegtest::Picture(m.width, m.height, m.components), m.options);
     ASSERT_FALSE(path.empty()) << m.what;
@@ -130,6 +170,14 @@ TEST(JfifDecode, SequentialFilesMatchLibjpegCoefficientsExactly) {
     EXPECT_EQ(r, kImageComplete) << m.what;
     EXPECT_EQ(bytes.pixels, got.pixels) << m.what;
   }
+}
+
+TEST(JfifDecode, SequentialFilesMatchLibjpegCoefficientsExactly) {
+  for (const Made& m : kMade) CheckAgainstLibjpeg(m);
+}
+
+TEST(JfifDecode, BufferedFramesMatchLibjpegCoefficientsExactly) {
+  for (const Made& m : BufferedFiles()) CheckAgainstLibjpeg(m);
 }
 
 TEST(JfifDecode, LinearChunksOfAnySizeGiveTheImageRows) {
