@@ -104,7 +104,7 @@ uint32_t DJFIFDecoder::HeightImage() {
 }
 
 uint32_t DJFIFDecoder::GetComponentsCount() {
-  return state_ ? state_->frame.componentCount() : 0;
+  return state_ ? state_->ComponentCount() : 0;
 }
 
 uint32_t DJFIFDecoder::GetDimColorSpace() {

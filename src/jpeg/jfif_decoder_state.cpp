@@ -32,6 +32,7 @@ void DJFIFDecoderState::Reset() {
   bitsPerChannel = 0;
   width = 0;
   height = 0;
+  firstFrameComponents = 0;
   xResolution = 0;
   yResolution = 0;
   adobeMarkerFound = 0;
@@ -151,6 +152,7 @@ void DJFIFDecoderState::TakeFirstFrameHeader(const DJFIFSegment& record) {
   bitsPerChannel = sof.P;
   width = sof.X;
   height = sof.Y;
+  firstFrameComponents = sof.Nf;
   frameType |= kJfifSeenFrameHeader;
   if (linearOutput) {
     // The linear form's rows are the whole image's: the frame header gives their size.
@@ -162,15 +164,14 @@ void DJFIFDecoderState::TakeFirstFrameHeader(const DJFIFSegment& record) {
 
 void DJFIFDecoderState::SetOutputRect(unsigned char* data, uint32_t stride, const RECT& r) {
   output.Attach(data, stride, static_cast<uint32_t>(r.left), static_cast<uint32_t>(r.top),
-                static_cast<uint32_t>(r.right), static_cast<uint32_t>(r.bottom),
-                frame.componentCount());
+                static_cast<uint32_t>(r.right), static_cast<uint32_t>(r.bottom), ComponentCount());
 }
 
 void DJFIFDecoderState::InitLinearOutput() {
   if (linearOutput) return;
   linearOutput = 1;
   output.rect = {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
-  output.bytesPerPixel = frame.componentCount();
+  output.bytesPerPixel = ComponentCount();
   frame.linear = true;
   if (state >= kJfifDecodeScan) frame.working = output;
 }
@@ -230,18 +231,22 @@ int32_t DJFIFDecoderState::ActOnRecord(DJFIFSegment& record) {
 
 int32_t DJFIFDecoderState::StartScan() {
   if (OutputRequired() && output.IsEmpty()) return kNeedOutput;
+  const uint32_t nf = frame.componentCount();
+  // A rectangle laid out for pixels of another size (a later frame header changed the
+  // component count) is never written.
+  if (!linearOutput && !output.IsEmpty() && output.bytesPerPixel != nf) return kErrJpegUnsupported;
   input.ResetBits();
   frame.StartScan(input);
+  const uint32_t written = frame.working.linearWritten;
+  const bool sameChunk = frame.working.data == output.data;
+  frame.working = output;
+  frame.working.bytesPerPixel = nf;
   if (linearOutput) {
-    // The chunk may be partly filled by the scan before: keep its fill.
-    const uint32_t written = frame.working.linearWritten;
-    const bool sameChunk = frame.working.data == output.data;
-    frame.working = output;
+    // The rows are the frame's; a chunk partly filled by the scan before keeps its fill.
+    frame.working.rect = {0, 0, static_cast<int32_t>(frame.width),
+                          static_cast<int32_t>(frame.height)};
     if (sameChunk) frame.working.linearWritten = written;
-  } else {
-    frame.working = output;
   }
-  frame.working.bytesPerPixel = frame.componentCount();
   frame.linear = linearOutput != 0;
   state = kJfifDecodeScan;
   return kContinue;
@@ -316,6 +321,7 @@ int32_t DJFIFDecoderState::CopyFrom(const DJFIFDecoderState& other) {
   bitsPerChannel = other.bitsPerChannel;
   width = other.width;
   height = other.height;
+  firstFrameComponents = other.firstFrameComponents;
   adobeMarkerFound = other.adobeMarkerFound;
   adobeTransform = other.adobeTransform;
   linearOutput = other.linearOutput;

@@ -48,6 +48,12 @@ struct DJFIFDecoderState : public MKAllocated {
   void InitLinearOutput();
   int32_t SetOutputChunk(unsigned char* data, uint32_t size);
 
+  // Components of the frame applied, or before one is (parsing only, header mode) of the
+  // first frame header read.
+  uint32_t ComponentCount() const {
+    return frame.hasFrame() ? frame.componentCount() : firstFrameComponents;
+  }
+
   bool HeaderMode() const { return (userFlags & 0x0F) == 1; }
   bool DecodeMode() const { return (userFlags & 0x0C) != 0; }
   bool OutputRequired() const { return (userFlags & 0x08) != 0; }
@@ -62,6 +68,7 @@ struct DJFIFDecoderState : public MKAllocated {
   uint32_t bitsPerChannel = 0;
   uint32_t width = 0;
   uint32_t height = 0;
+  uint32_t firstFrameComponents = 0;
   // The caller's output area: a rectangle, or in the linear form the current chunk.
   DBlockData output;
   int32_t adobeMarkerFound = 0;

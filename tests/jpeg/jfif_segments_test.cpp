@@ -12,19 +12,6 @@ using namespace jfif_test;
 const Bytes kSOI = {0xFF, 0xD8};
 const Bytes kEOI = {0xFF, 0xD9};
 
-// A marker segment: 0xFF, the code, the length (payload + 2) and the payload.
-Bytes Seg(uint8_t code, const Bytes& payload) {
-  const size_t L = payload.size() + 2;
-  Bytes s = {0xFF, code, static_cast<uint8_t>(L >> 8), static_cast<uint8_t>(L)};
-  s.insert(s.end(), payload.begin(), payload.end());
-  return s;
-}
-// The same with a length field that says `L`, whatever the payload.
-Bytes SegL(uint8_t code, uint16_t L, const Bytes& payload) {
-  Bytes s = {0xFF, code, static_cast<uint8_t>(L >> 8), static_cast<uint8_t>(L)};
-  s.insert(s.end(), payload.begin(), payload.end());
-  return s;
-}
 Bytes Jfif(uint8_t units, uint16_t x, uint16_t y, const Bytes& thumbnail = {}, uint8_t tw = 0,
            uint8_t th = 0) {
   Bytes p = {'J',
@@ -43,16 +30,6 @@ Bytes Jfif(uint8_t units, uint16_t x, uint16_t y, const Bytes& thumbnail = {}, u
              th};
   p.insert(p.end(), thumbnail.begin(), thumbnail.end());
   return Seg(0xE0, p);
-}
-Bytes Sof(uint8_t code, uint8_t P, uint16_t Y, uint16_t X, const Bytes& comps) {
-  Bytes p = {P,
-             static_cast<uint8_t>(Y >> 8),
-             static_cast<uint8_t>(Y),
-             static_cast<uint8_t>(X >> 8),
-             static_cast<uint8_t>(X),
-             static_cast<uint8_t>(comps.size() / 3)};
-  p.insert(p.end(), comps.begin(), comps.end());
-  return Seg(code, p);
 }
 Bytes Adobe(uint8_t transform) {
   return Seg(0xEE, {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, transform});

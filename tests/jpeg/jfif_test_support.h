@@ -174,6 +174,29 @@ inline FeedOutcome Feed(DJFIFDecoderState& d, const Bytes& data, ChunkPlan plan,
   return out;
 }
 
+// A marker segment: 0xFF, the code, the length (payload + 2) and the payload.
+inline Bytes Seg(uint8_t code, const Bytes& payload) {
+  const size_t L = payload.size() + 2;
+  Bytes s = {0xFF, code, static_cast<uint8_t>(L >> 8), static_cast<uint8_t>(L)};
+  s.insert(s.end(), payload.begin(), payload.end());
+  return s;
+}
+// The same with a length field that says `L`, whatever the payload.
+inline Bytes SegL(uint8_t code, uint16_t L, const Bytes& payload) {
+  Bytes s = {0xFF, code, static_cast<uint8_t>(L >> 8), static_cast<uint8_t>(L)};
+  s.insert(s.end(), payload.begin(), payload.end());
+  return s;
+}
+inline Bytes Sof(uint8_t code, uint8_t P, uint16_t Y, uint16_t X, const Bytes& comps) {
+  Bytes p = {P,
+             static_cast<uint8_t>(Y >> 8),
+             static_cast<uint8_t>(Y),
+             static_cast<uint8_t>(X >> 8),
+             static_cast<uint8_t>(X),
+             static_cast<uint8_t>(comps.size() / 3)};
+  p.insert(p.end(), comps.begin(), comps.end());
+  return Seg(code, p);
+}
 // A stream from pieces of bytes.
 inline Bytes Cat(std::initializer_list<Bytes> parts) {
   Bytes all;
