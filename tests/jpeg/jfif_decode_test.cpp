@@ -145,31 +145,38 @@ std::vector<Made> BufferedFiles() {
   return files;
 }
 
-void CheckAgainstLibjpeg(const Made& m) {
-  {
-    const std::string path =
-        jpegtest::MakeJpeg(jpegtest::Picture(m.width, m.height, m.components), m.options);
-    ASSERT_FALSE(path.empty()) << m.what;
-    Image exact, fast;
-    ASSERT_TRUE(Expected(path, &exact, &fast)) << m.what;
-    const Bytes data = jpegtest::ReadFile(path);
-    int32_t r = 0;
-    const Image got = DecodeRect(data, SIZE_MAX, &r);
-    EXPECT_EQ(r, kImageComplete) << m.what;
-    ASSERT_EQ(got.width, exact.width) << m.what;
-    ASSERT_EQ(got.components, exact.components) << m.what;
-    EXPECT_EQ(got.pixels, exact.pixels) << m.what;
-    // libjpeg's own fast transform keeps fewer fraction bits than ours: a level or two apart,
-    // up to about five on fine detail at high quality (5% of the samples at quality 95).
+// Our decode of the file at `path` against libjpeg's reading of it; `fastLevels`: how far its
+// own fast transform may be from ours (negative: not compared).
+void CheckFile(const std::string& path, const std::string& what, int fastLevels) {
+  Image exact, fast;
+  ASSERT_TRUE(Expected(path, &exact, &fast)) << what;
+  const Bytes data = jpegtest::ReadFile(path);
+  int32_t r = 0;
+  const Image got = DecodeRect(data, SIZE_MAX, &r);
+  EXPECT_EQ(r, kImageComplete) << what;
+  ASSERT_EQ(got.width, exact.width) << what;
+  ASSERT_EQ(got.height, exact.height) << what;
+  ASSERT_EQ(got.components, exact.components) << what;
+  EXPECT_TRUE(got.pixels == exact.pixels) << what;
+  if (fastLevels >= 0) {
     int worst = 0;
     for (size_t i = 0; i < got.pixels.size(); ++i)
       worst = std::max(worst, std::abs(int{got.pixels[i]} - int{fast.pixels[i]}));
-    EXPECT_LE(worst, 6) << m.what;
-    // One byte at a time gives the same.
-    const Image bytes = DecodeRect(data, 1, &r);
-    EXPECT_EQ(r, kImageComplete) << m.what;
-    EXPECT_EQ(bytes.pixels, got.pixels) << m.what;
+    EXPECT_LE(worst, fastLevels) << what;
   }
+  // One byte at a time gives the same.
+  const Image bytes = DecodeRect(data, 1, &r);
+  EXPECT_EQ(r, kImageComplete) << what;
+  EXPECT_TRUE(bytes.pixels == got.pixels) << what;
+}
+
+void CheckAgainstLibjpeg(const Made& m) {
+  const std::string path =
+      jpegtest::MakeJpeg(jpegtest::Picture(m.width, m.height, m.components), m.options);
+  ASSERT_FALSE(path.empty()) << m.what;
+  // libjpeg's own fast transform keeps fewer fraction bits than ours: a level or two apart,
+  // up to about five on fine detail at high quality (5% of the samples at quality 95).
+  CheckFile(path, m.what, 6);
 }
 
 TEST(JfifDecode, SequentialFilesMatchLibjpegCoefficientsExactly) {
@@ -178,6 +185,24 @@ TEST(JfifDecode, SequentialFilesMatchLibjpegCoefficientsExactly) {
 
 TEST(JfifDecode, BufferedFramesMatchLibjpegCoefficientsExactly) {
   for (const Made& m : BufferedFiles()) CheckAgainstLibjpeg(m);
+}
+
+TEST(JfifDecode, PublicTestFilesMatchLibjpegCoefficientsExactly) {
+  // Huffman-coded 8-bit files; libjpeg refuses the 12-bit ones and we do not decode the
+  // arithmetic-coded one.
+  const char* const files[] = {"ljt-testorig.jpg",        "ser-gradient_empty_icc.jpg",
+                               "ser-grayscale_app14.jpg", "ser-grayscale_mcu.jpg",
+                               "ser-odd-restart.jpg",     "ser-random_bytes_between_segments.jpg",
+                               "ser-rgb24.jpg",           "ser-rgb_components.jpg",
+                               "ser-several_scans.jpg",   "ser-successive_approximation.jpg",
+                               "ser-ycck-2111.jpg"};
+  for (const char* f : files) {
+    const std::string path = std::string(PDFC_TESTDATA_DIR) + "/jpeg/" + f;
+    if (jpegtest::ReadFile(path).empty()) {
+      GTEST_SKIP() << "../shared/testdata/jpeg is absent";
+    }
+    CheckFile(path, f, -1);
+  }
 }
 
 TEST(JfifDecode, LinearChunksOfAnySizeGiveTheImageRows) {
