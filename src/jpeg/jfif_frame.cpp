@@ -283,6 +283,9 @@ bool DJFIFFrame::CopyFrom(const DJFIFFrame& other, const JfifArray<DJFIFSegment*
   progressive = other.progressive;
   idsChanged = other.idsChanged;
   if (!scan.CopyFrom(other.scan)) return false;
+  // The writers transform with this frame's multipliers.
+  for (JfifBlockWriter& w : scan.writers)
+    w.multipliers = w.component < componentCount() ? components[w.component]->multipliers : nullptr;
   working = other.working;
   linear = other.linear;
   buffered = other.buffered;

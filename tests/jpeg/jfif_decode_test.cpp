@@ -205,63 +205,106 @@ TEST(JfifDecode, PublicTestFilesMatchLibjpegCoefficientsExactly) {
   }
 }
 
-TEST(JfifDecode, LinearChunksOfAnySizeGiveTheImageRows) {
-  const std::string path =
-      jpegtest::MakeJpeg(jpegtest::Picture(17, 17, 3), "-sample 2x2,1x1,1x1 -restart 1B");
-  const Bytes data = jpegtest::ReadFile(path);
-  int32_t r = 0;
-  const Image whole = DecodeRect(data, SIZE_MAX, &r);
-  ASSERT_EQ(r, kImageComplete);
-  for (uint32_t chunkSize : {1u, 7u, 51u, 4096u}) {
-    DJFIFDecoder d;
-    d.SetFlags(0x0F, DJFIFDecoder::kDecode);
-    d.InitLinearOutputBuffer();
-    Bytes out, chunk(chunkSize);
-    d.SetOutputBuffer(chunk.data(), chunkSize);
-    Bytes in = data;
-    d.SetInputBuffer(in.data(), static_cast<uint32_t>(in.size()), 0);
-    for (int guard = 0; guard < 1000000; ++guard) {
-      r = d.ProcessDecode();
-      if (r != kNeedOutput) break;
-      EXPECT_EQ(d.GetLastWritten(), chunkSize);
-      out.insert(out.end(), chunk.begin(), chunk.end());
-      d.SetOutputBuffer(chunk.data(), chunkSize);
+// Sequential, progressive and separate-scan files for the output forms.
+std::vector<Bytes> OutputFormFiles(uint32_t w, uint32_t h) {
+  std::vector<Bytes> files;
+  const std::string picture = jpegtest::Picture(w, h, 3);
+  for (const std::string& options :
+       {std::string("-sample 2x2,1x1,1x1 -restart 1B"),
+        std::string("-progressive -sample 2x1,1x1,1x1"),
+        "-scans " + Script("separate", "0; 1; 2;") + " -sample 2x2,1x1,1x1"})
+    files.push_back(jpegtest::ReadFile(jpegtest::MakeJpeg(picture, options)));
+  return files;
+}
+
+// Decodes to linear chunks of `chunkSize`; with `copyAt`, the decoder is replaced by a copy of
+// itself before every call whose number is a multiple of it, the original reset.
+Bytes DecodeLinear(const Bytes& data, uint32_t chunkSize, int copyAt, int32_t* result) {
+  auto d = std::make_unique<DJFIFDecoder>();
+  d->SetFlags(0x0F, DJFIFDecoder::kDecode);
+  d->InitLinearOutputBuffer();
+  Bytes out, chunk(chunkSize), in = data;
+  d->SetOutputBuffer(chunk.data(), chunkSize);
+  d->SetInputBuffer(in.data(), static_cast<uint32_t>(in.size()), 0);
+  for (int call = 1; call < 1000000; ++call) {
+    if (copyAt && call % copyAt == 0) {
+      auto copy = std::make_unique<DJFIFDecoder>();
+      *copy = *d;
+      d->Reset();
+      d = std::move(copy);
     }
-    EXPECT_EQ(r, kImageComplete) << chunkSize;
-    out.insert(out.end(), chunk.begin(), chunk.begin() + d.GetLastWritten());
-    EXPECT_EQ(out, whole.pixels) << chunkSize;
+    *result = d->ProcessDecode();
+    if (*result != kNeedOutput) break;
+    EXPECT_EQ(d->GetLastWritten(), chunkSize);
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    d->SetOutputBuffer(chunk.data(), chunkSize);
+  }
+  out.insert(out.end(), chunk.begin(), chunk.begin() + d->GetLastWritten());
+  return out;
+}
+
+TEST(JfifDecode, LinearChunksOfAnySizeGiveTheImageRows) {
+  for (const Bytes& data : OutputFormFiles(17, 17)) {
+    int32_t r = 0;
+    const Image whole = DecodeRect(data, SIZE_MAX, &r);
+    ASSERT_EQ(r, kImageComplete);
+    for (uint32_t chunkSize : {1u, 7u, 51u, 4096u}) {
+      EXPECT_EQ(DecodeLinear(data, chunkSize, 0, &r), whole.pixels) << chunkSize;
+      EXPECT_EQ(r, kImageComplete) << chunkSize;
+    }
+  }
+}
+
+TEST(JfifDecode, CopiesTakenAnywhereDecodeOnAsTheOriginal) {
+  int file = 0;
+  for (const Bytes& data : OutputFormFiles(40, 24)) {
+    ++file;
+    int32_t r = 0;
+    const Bytes straight = DecodeLinear(data, 97, 0, &r);
+    ASSERT_EQ(r, kImageComplete);
+    for (int copyAt : {1, 2, 5}) {
+      const Bytes copied = DecodeLinear(data, 97, copyAt, &r);
+      size_t first = 0;
+      while (first < copied.size() && first < straight.size() && copied[first] == straight[first])
+        ++first;
+      EXPECT_TRUE(copied == straight)
+          << "file " << file << " copy every " << copyAt << " calls: " << copied.size()
+          << " bytes, first difference at " << first;
+      EXPECT_EQ(r, kImageComplete);
+    }
   }
 }
 
 TEST(JfifDecode, OutputRectangleReceivesExactlyItsArea) {
-  const std::string path = jpegtest::MakeJpeg(jpegtest::Picture(40, 30, 3), "-sample 2x2,1x1,1x1");
-  const Bytes data = jpegtest::ReadFile(path);
-  int32_t r = 0;
-  const Image whole = DecodeRect(data, SIZE_MAX, &r);
-  ASSERT_EQ(r, kImageComplete);
-  struct Area {
-    uint32_t left, top, width, height;
-  } areas[] = {{5, 3, 7, 6}, {16, 16, 16, 14}, {0, 0, 40, 30}, {39, 29, 1, 1}, {20, 0, 20, 1}};
-  for (const Area& a : areas) {
-    DJFIFDecoder d;
-    d.SetFlags(0x0F, DJFIFDecoder::kDecodeToOutput);
-    Bytes in = data;
-    d.SetInputBuffer(in.data(), static_cast<uint32_t>(in.size()), kJfifNoOffset);
-    ASSERT_EQ(d.ProcessDecode(), kNeedOutput);
-    const uint32_t stride = a.width * 3 + 5;
-    Bytes out(size_t{stride} * (a.height + 1), 0xEE);
-    d.SetOutputBuffer(out.data(), stride, a.left, a.top, a.width, a.height);
-    EXPECT_EQ(d.ProcessDecode(), kImageComplete);
-    for (uint32_t y = 0; y < a.height + 1; ++y)
-      for (uint32_t x = 0; x < stride; ++x) {
-        const uint8_t got = out[size_t{y} * stride + x];
-        if (y < a.height && x < a.width * 3) {
-          const size_t at = (size_t{a.top + y} * 40 + a.left) * 3 + x;
-          ASSERT_EQ(got, whole.pixels[at]) << a.left << "," << a.top << " at " << x << "," << y;
-        } else {
-          ASSERT_EQ(got, 0xEE) << "written outside at " << x << "," << y;
+  for (const Bytes& data : OutputFormFiles(40, 30)) {
+    int32_t r = 0;
+    const Image whole = DecodeRect(data, SIZE_MAX, &r);
+    ASSERT_EQ(r, kImageComplete);
+    struct Area {
+      uint32_t left, top, width, height;
+    } areas[] = {{5, 3, 7, 6},   {16, 16, 16, 14}, {0, 0, 40, 30},
+                 {39, 29, 1, 1}, {20, 0, 20, 1},   {24, 5, 16, 20}};
+    for (const Area& a : areas) {
+      DJFIFDecoder d;
+      d.SetFlags(0x0F, DJFIFDecoder::kDecodeToOutput);
+      Bytes in = data;
+      d.SetInputBuffer(in.data(), static_cast<uint32_t>(in.size()), kJfifNoOffset);
+      ASSERT_EQ(d.ProcessDecode(), kNeedOutput);
+      const uint32_t stride = a.width * 3 + 5;
+      Bytes out(size_t{stride} * (a.height + 1), 0xEE);
+      d.SetOutputBuffer(out.data(), stride, a.left, a.top, a.width, a.height);
+      EXPECT_EQ(d.ProcessDecode(), kImageComplete);
+      for (uint32_t y = 0; y < a.height + 1; ++y)
+        for (uint32_t x = 0; x < stride; ++x) {
+          const uint8_t got = out[size_t{y} * stride + x];
+          if (y < a.height && x < a.width * 3) {
+            const size_t at = (size_t{a.top + y} * 40 + a.left) * 3 + x;
+            ASSERT_EQ(got, whole.pixels[at]) << a.left << "," << a.top << " at " << x << "," << y;
+          } else {
+            ASSERT_EQ(got, 0xEE) << "written outside at " << x << "," << y;
+          }
         }
-      }
+    }
   }
 }
 
