@@ -106,6 +106,9 @@ const Made kMade[] = {
     {"optimised", 30, 30, 3, "-optimize -quality 30"},
     {"16-bit tables", 24, 24, 1, "-grayscale -quality 3"},
     {"extended 12 per row", 26, 10, 3, "-sample 1x2,1x1,1x1"},
+    {"ratio 3", 50, 20, 3, "-sample 3x1,1x1,1x1"},
+    {"ratios 3 and 2", 29, 37, 3, "-sample 3x2,1x1,1x1"},
+    {"ratio 4 vertical", 20, 41, 3, "-sample 1x4,1x1,1x1"},
 };
 
 // A scan script for cjpeg's -scans, written once per process.

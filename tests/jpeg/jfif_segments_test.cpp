@@ -242,6 +242,21 @@ Bytes HuffTable(uint8_t tcth, const Bytes& counts, const Bytes& values) {
   return t;
 }
 
+TEST(JfifSegments, DecodeModeFailures) {
+  // A scan without a frame header: no frame.
+  const Bytes sos = Seg(0xDA, {1, 1, 0x00, 0, 63, 0});
+  EXPECT_EQ(Parse(Cat({kSOI, sos, {0x12, 0x34}, kEOI}), 0x04)->o.results.back(), kErrArgument);
+  // Sampling factors of 0, and ratios that are not whole: unsupported.
+  for (const Bytes& comps :
+       {Bytes{1, 0x01, 0}, Bytes{1, 0x31, 0, 2, 0x21, 0}, Bytes{1, 0x13, 0, 2, 0x12, 0}})
+    EXPECT_EQ(Parse(Cat({kSOI, Sof(0xC0, 8, 8, 8, comps), kEOI}), 0x04)->o.results.back(),
+              kErrJpegUnsupported);
+  // Ratios of 3 and 4 are whole.
+  for (const Bytes& comps : {Bytes{1, 0x33, 0, 2, 0x11, 0}, Bytes{1, 0x41, 0, 2, 0x11, 0}})
+    EXPECT_EQ(Parse(Cat({kSOI, Sof(0xC0, 8, 8, 8, comps), kEOI}), 0x04)->o.results.back(),
+              kImageComplete);
+}
+
 TEST(JfifSegments, HuffmanTables) {
   const Bytes counts = {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
   const Bytes values = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
