@@ -9,7 +9,7 @@
 
 namespace pdfcodecs {
 
-int32_t DJFIFFrame::SetUpBuffered() {
+void DJFIFFrame::SetUpBuffered() {
   const DJFIFScanHeader& h = *scan.header;
   scan.Ss = h.Ss;
   scan.Se = h.Se;
@@ -39,7 +39,6 @@ int32_t DJFIFFrame::SetUpBuffered() {
   if (progressive && scan.Ss != 0)
     for (uint32_t j = 0; j < scan.componentCount; ++j)
       if (!components[scan.componentIndex[j]]->ac->HasTable()) scan.passOver = true;
-  return kDone;
 }
 
 int32_t* DJFIFFrame::BufferedBlock(uint32_t b, DJFIFComponent** component) {

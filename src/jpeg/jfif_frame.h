@@ -113,13 +113,12 @@ class DJFIFFrame {
 
   // Scans of a buffered frame, into the coefficient buffers.
   int32_t DecodeBuffered();
-  int32_t SetUpBuffered();
+  void SetUpBuffered();
   int32_t DecodeBufferedBlocks();
   // The sequential scan decoder's steps.
   int32_t SetUpSequential();
   int32_t DecodeSequential();
   int32_t DecodeMcuBlocks();
-  int32_t EndMcu();
   bool InterleavesAll() const;
   // The coefficient block that block `b` of the current MCU is, and its component.
   int32_t* BufferedBlock(uint32_t b, DJFIFComponent** component);
