@@ -13,6 +13,8 @@
 #include "pdfcodecs/filters.h"
 #include "pdfcodecs/frame.h"
 #include "pdfcodecs/jbig2.h"
+#include "pdfcodecs/block_data.h"
+#include "pdfcodecs/jfif.h"
 #include "pdfcodecs/kestrune.h"
 #include "pdfcodecs/memory.h"
 #include "pdfcodecs/results.h"

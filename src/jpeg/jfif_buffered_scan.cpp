@@ -1,0 +1,131 @@
+// Scans of a frame kept as coefficients (progressive frames, and sequential frames whose
+// scans do not interleave every component): each MCU's blocks are found in the components'
+// coefficient buffers and decoded there; the output pass at the end of the image writes them.
+#include "jpeg/jfif_frame.h"
+#include "jpeg/jfif_progressive_block.h"
+#include "jpeg/jfif_scan_header.h"
+#include "jpeg/jfif_sequential_block.h"
+#include "pdfcodecs/results.h"
+
+namespace pdfcodecs {
+
+void DJFIFFrame::SetUpBuffered() {
+  const DJFIFScanHeader& h = *scan.header;
+  scan.Ss = h.Ss;
+  scan.Se = h.Se;
+  scan.Ah = h.Ah();
+  scan.Al = h.Al();
+  // Sequential scans cover the whole band; their blocks are decoded whole.
+  if (!progressive) {
+    scan.Ss = 0;
+    scan.Se = 63;
+  }
+  if (scan.componentCount == 1) {
+    const DJFIFComponent& c = *components[scan.componentIndex[0]];
+    scan.mcusPerRow = JfifCeilDiv(uint32_t{c.H} * width, 8u * Hmax);
+    scan.mcuRows = JfifCeilDiv(uint32_t{c.V} * height, 8u * Vmax);
+    scan.blocksInMcu = 1;
+  } else {
+    scan.mcusPerRow = JfifCeilDiv(width, 8u * Hmax);
+    scan.mcuRows = JfifCeilDiv(height, 8u * Vmax);
+    scan.blocksInMcu = 0;
+    for (uint32_t j = 0; j < scan.componentCount; ++j) {
+      const DJFIFComponent& c = *components[scan.componentIndex[j]];
+      scan.blocksInMcu += uint32_t{c.H} * c.V;
+    }
+  }
+  // A progressive AC scan of a component without its table decodes nothing.
+  scan.passOver = false;
+  if (progressive && scan.Ss != 0)
+    for (uint32_t j = 0; j < scan.componentCount; ++j)
+      if (!components[scan.componentIndex[j]]->ac->HasTable()) scan.passOver = true;
+}
+
+int32_t* DJFIFFrame::BufferedBlock(uint32_t b, DJFIFComponent** component) {
+  uint64_t index = 0;
+  DJFIFComponent* c = nullptr;
+  if (scan.componentCount == 1) {
+    c = components[scan.componentIndex[0]];
+    index = uint64_t{scan.mcuRow} * c->blocksPerRow + scan.mcuColumn;
+  } else {
+    for (uint32_t j = 0; j < scan.componentCount; ++j) {
+      c = components[scan.componentIndex[j]];
+      const uint32_t blocks = uint32_t{c->H} * c->V;
+      if (b < blocks) {
+        index = (uint64_t{c->V} * scan.mcuRow + b / c->H) * c->blocksPerRow +
+                uint64_t{c->H} * scan.mcuColumn + b % c->H;
+        break;
+      }
+      b -= blocks;
+    }
+  }
+  *component = c;
+  return c->coefficients && index < c->blockCount
+             ? c->CoefficientBlock(static_cast<uint32_t>(index))
+             : spareBlock;
+}
+
+int32_t DJFIFFrame::DecodeBufferedBlocks() {
+  for (; scan.blockIndex < scan.blocksInMcu; ++scan.blockIndex) {
+    DJFIFComponent* c = nullptr;
+    int32_t* block = BufferedBlock(scan.blockIndex, &c);
+    int32_t r;
+    if (progressive) {
+      r = JfifDecodeProgressiveBlock(scan, *c, block);
+    } else {
+      c->block = block;
+      r = JfifDecodeSequentialBlock(*c);
+    }
+    if (r != kDone) return r;
+  }
+  return kDone;
+}
+
+int32_t DJFIFFrame::DecodeBuffered() {
+  for (;;) {
+    switch (scan.state) {
+      case kJfifScanSetUp:
+        SetUpBuffered();
+        if (scan.passOver) {
+          // Its data is passed over by the marker search.
+          scan.state = kJfifScanComplete;
+          return kScanStepMcu;
+        }
+        scan.state = kJfifScanMcuStart;
+        break;
+      case kJfifScanMcuStart:
+        if (scan.EnterMcu() == kScanStepRestart) return kScanStepRestart;
+        break;
+      case kJfifScanBlocks: {
+        const int32_t r = DecodeBufferedBlocks();
+        if (r != kDone) return r;
+        scan.LeaveMcu();
+        scan.state = kJfifScanMcuStart;
+        break;
+      }
+      case kJfifScanComplete:
+        return scan.passOver ? kScanStepMcu : kDone;
+      default:
+        return kErrJpegUnsupported;
+    }
+  }
+}
+
+int32_t DJFIFFrame::FinishBuffered() {
+  if (!hasFrame()) return kDone;
+  // The planes point into this frame's components (also in a copy of the decoder).
+  for (uint32_t i = 0; i < componentCount(); ++i) {
+    const DJFIFComponent& c = *components[i];
+    planes_[i] = {c.coefficients, c.blocksPerRow, c.blockCount, c.multipliers, c.H, c.V};
+    if (!c.coefficients) return kDone;  // no scan came: nothing to write
+  }
+  if (!scan.finalPassBegun) {
+    const int32_t r =
+        scan.finalPass.Begin(working, planes_, componentCount(), Hmax, Vmax, width, height);
+    if (Failed(r)) return r;
+    scan.finalPassBegun = true;
+  }
+  return scan.finalPass.Run(working, planes_);
+}
+
+}  // namespace pdfcodecs

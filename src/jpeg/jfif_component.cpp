@@ -1,0 +1,64 @@
+// Frame components: their coefficient buffers and copies.
+#include "jpeg/jfif_component.h"
+
+#include <cstring>
+
+#include "frame/owned.h"
+#include "pdfcodecs/memory.h"
+#include "pdfcodecs/results.h"
+
+namespace pdfcodecs {
+
+DJFIFComponent::~DJFIFComponent() {
+  FreeCoefficients();
+}
+
+void DJFIFComponent::FreeCoefficients() {
+  MKfree(coefficients);
+  coefficients = nullptr;
+  blockCount = 0;
+  blocksPerRow = 0;
+}
+
+int32_t DJFIFComponent::AllocateCoefficients(uint64_t blocks, uint32_t perRow) {
+  FreeCoefficients();
+  size_t bytes = 0;
+  if (blocks > UINT32_MAX ||
+      !CheckedSize(static_cast<size_t>(blocks), kJfifBlockSize * sizeof(int32_t), &bytes))
+    return kErrNoMemory;
+  coefficients = static_cast<int32_t*>(MKallocI(bytes, kMKDefaultPool));
+  if (!coefficients) return kErrNoMemory;
+  std::memset(coefficients, 0, bytes);
+  blockCount = static_cast<uint32_t>(blocks);
+  blocksPerRow = perRow;
+  return kDone;
+}
+
+bool DJFIFComponent::CopyFrom(const DJFIFComponent& other) {
+  FreeCoefficients();
+  if (other.coefficients) {
+    if (AllocateCoefficients(other.blockCount, other.blocksPerRow) != kDone) return false;
+    std::memcpy(coefficients, other.coefficients,
+                size_t{other.blockCount} * kJfifBlockSize * sizeof(int32_t));
+  }
+  identifier = other.identifier;
+  quantSelector = other.quantSelector;
+  H = other.H;
+  V = other.V;
+  dc = other.dc;
+  ac = other.ac;
+  dcSlot = other.dcSlot;
+  acSlot = other.acSlot;
+  blockState = other.blockState;
+  dcPrediction = other.dcPrediction;
+  dcSize = other.dcSize;
+  k = other.k;
+  block = other.block;
+  acSize = other.acSize;
+  input = other.input;
+  std::memcpy(multipliers, other.multipliers, sizeof multipliers);
+  progressiveDcPrediction = other.progressiveDcPrediction;
+  return true;
+}
+
+}  // namespace pdfcodecs

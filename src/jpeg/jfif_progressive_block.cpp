@@ -1,0 +1,219 @@
+// Progressive block decoding, T.81 G.1.2: DC first and refinement passes, AC first passes
+// with end-of-band runs, AC refinement passes with their correction bits.
+#include "jpeg/jfif_progressive_block.h"
+
+#include "jpeg/jfif_bit_reader.h"
+#include "jpeg/jfif_component.h"
+#include "jpeg/jfif_default_tables.h"
+#include "jpeg/jfif_scan.h"
+#include "pdfcodecs/results.h"
+
+namespace pdfcodecs {
+
+namespace {
+
+enum Step : int32_t {
+  kStart = 0,
+  kDcSize,
+  kDcBits,
+  kDcRefineBit,
+  kAcRunSize,
+  kAcBits,
+  kAcEobBits,
+  kRefineRunSize,
+  kRefineSign,
+  kRefineEobBits,
+  kRefineSkip,
+  kBandCorrect,
+};
+
+constexpr int32_t kLast = 63;
+
+int32_t FillResult(int32_t r) {
+  return r == kJfifBitsMarker ? kScanStepMcu : kNeedInput;
+}
+
+// v << shift without the undefined behaviour of shifting a negative value.
+int32_t Scaled(int32_t v, uint32_t shift) {
+  return static_cast<int32_t>(static_cast<uint32_t>(v) << shift);
+}
+
+int32_t Natural(int32_t k) {
+  return kJfifZigzagToNatural[k > kLast ? kLast : k];
+}
+
+// The next run/size symbol of the band: kDone with `rs` set; kBandOver when the band is
+// complete; kJfifBitsInvalidCode (decode again); or a fill result.
+constexpr int32_t kBandOver = 1;
+int32_t NextRunSize(DJFIFScan& scan, const DJFIFComponent& c, int32_t se, int32_t* rs) {
+  if (scan.k > se) {
+    scan.blockStep = kStart;
+    return kBandOver;
+  }
+  *rs = JfifDecodeHuffman(*c.input, *c.ac);
+  return *rs < 0 ? *rs : kDone;
+}
+
+// A correction bit for a coefficient already nonzero: its magnitude grows by p1.
+void Correct(int32_t& coefficient, int32_t bit, int32_t p1) {
+  if (bit && (coefficient & p1) == 0) coefficient += coefficient >= 0 ? p1 : -p1;
+}
+
+}  // namespace
+
+int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, int32_t* block) {
+  DJFIFInput& in = *c.input;
+  const int32_t p1 = Scaled(1, scan.Al);
+  const int32_t se = scan.Se > kLast ? kLast : scan.Se;
+  for (;;) {
+    switch (scan.blockStep) {
+      case kStart:
+        scan.k = scan.Ss;
+        if (scan.Ss == 0) {
+          scan.blockStep = scan.Ah == 0 ? kDcSize : kDcRefineBit;
+        } else if (scan.Ah == 0) {
+          if (scan.endOfBandRun > 0) {
+            --scan.endOfBandRun;
+            return kDone;
+          }
+          scan.blockStep = kAcRunSize;
+        } else {
+          scan.blockStep = scan.endOfBandRun > 0 ? kBandCorrect : kRefineRunSize;
+        }
+        break;
+
+      case kDcSize: {
+        const int32_t s = JfifDecodeHuffman(in, *c.dc);
+        if (s == kJfifBitsInvalidCode) break;
+        if (s < 0) return FillResult(s);
+        c.dcSize = s > kJfifMaxReceive ? kJfifMaxReceive : s;
+        scan.blockStep = kDcBits;
+        break;
+      }
+      case kDcBits: {
+        const int32_t v = JfifReceive(in, c.dcSize);
+        if (v < 0) return FillResult(v);
+        c.progressiveDcPrediction =
+            static_cast<int32_t>(static_cast<uint32_t>(c.progressiveDcPrediction) +
+                                 static_cast<uint32_t>(JfifExtend(v, c.dcSize)));
+        block[0] = Scaled(c.progressiveDcPrediction, scan.Al);
+        scan.blockStep = kStart;
+        return kDone;
+      }
+      case kDcRefineBit: {
+        const int32_t b = JfifReceive(in, 1);
+        if (b < 0) return FillResult(b);
+        if (b) block[0] |= p1;
+        scan.blockStep = kStart;
+        return kDone;
+      }
+
+      case kAcRunSize: {
+        int32_t rs = 0;
+        const int32_t got = NextRunSize(scan, c, se, &rs);
+        if (got == kBandOver) return kDone;
+        if (got == kJfifBitsInvalidCode) break;
+        if (got < 0) return FillResult(got);
+        const int32_t r = rs >> 4;
+        const int32_t s = rs & 15;
+        if (s) {
+          scan.k = scan.k + r > kLast ? kLast : scan.k + r;
+          scan.r = s;
+          scan.blockStep = kAcBits;
+        } else if (r == 15) {
+          scan.k += 16;
+        } else {
+          scan.endOfBandRun = uint32_t{1} << r;
+          scan.r = r;
+          scan.blockStep = kAcEobBits;
+        }
+        break;
+      }
+      case kAcBits: {
+        const int32_t v = JfifReceive(in, scan.r);
+        if (v < 0) return FillResult(v);
+        block[Natural(scan.k)] = Scaled(JfifExtend(v, scan.r), scan.Al);
+        ++scan.k;
+        scan.blockStep = kAcRunSize;
+        break;
+      }
+      case kAcEobBits: {
+        const int32_t v = JfifReceive(in, scan.r);
+        if (v < 0) return FillResult(v);
+        // This block is the first of the run.
+        scan.endOfBandRun += static_cast<uint32_t>(v) - 1;
+        scan.blockStep = kStart;
+        return kDone;
+      }
+
+      case kRefineRunSize: {
+        int32_t rs = 0;
+        const int32_t got = NextRunSize(scan, c, se, &rs);
+        if (got == kBandOver) return kDone;
+        if (got == kJfifBitsInvalidCode) break;
+        if (got < 0) return FillResult(got);
+        scan.r = rs >> 4;
+        const int32_t s = rs & 15;
+        scan.newValue = 0;
+        if (s) {
+          scan.blockStep = kRefineSign;
+        } else if (scan.r == 15) {
+          scan.blockStep = kRefineSkip;
+        } else {
+          scan.endOfBandRun = uint32_t{1} << scan.r;
+          scan.blockStep = kRefineEobBits;
+        }
+        break;
+      }
+      case kRefineSign: {
+        const int32_t b = JfifReceive(in, 1);
+        if (b < 0) return FillResult(b);
+        scan.newValue = b ? p1 : -p1;
+        scan.blockStep = kRefineSkip;
+        break;
+      }
+      case kRefineEobBits: {
+        const int32_t v = JfifReceive(in, scan.r);
+        if (v < 0) return FillResult(v);
+        scan.endOfBandRun += static_cast<uint32_t>(v);
+        scan.blockStep = kBandCorrect;
+        break;
+      }
+      case kRefineSkip: {
+        // Past r zero coefficients (correcting the nonzero ones met) to the new value's place.
+        while (scan.k <= se) {
+          int32_t& coefficient = block[Natural(scan.k)];
+          if (coefficient != 0) {
+            const int32_t b = JfifReceive(in, 1);
+            if (b < 0) return FillResult(b);
+            Correct(coefficient, b, p1);
+          } else if (--scan.r < 0) {
+            break;
+          }
+          ++scan.k;
+        }
+        if (scan.newValue) block[Natural(scan.k)] = scan.newValue;
+        ++scan.k;
+        scan.blockStep = kRefineRunSize;
+        break;
+      }
+      case kBandCorrect: {
+        for (; scan.k <= se; ++scan.k) {
+          int32_t& coefficient = block[Natural(scan.k)];
+          if (coefficient == 0) continue;
+          const int32_t b = JfifReceive(in, 1);
+          if (b < 0) return FillResult(b);
+          Correct(coefficient, b, p1);
+        }
+        --scan.endOfBandRun;
+        scan.blockStep = kStart;
+        return kDone;
+      }
+      default:
+        scan.blockStep = kStart;
+        return kErrArgument;
+    }
+  }
+}
+
+}  // namespace pdfcodecs

@@ -1,0 +1,20 @@
+// Blocks of the scans of a buffered frame: sequential blocks into the coefficient buffers,
+// and the four kinds of progressive scan (DC and AC, first and refinement passes), resumable
+// at every code and bit through the scan's block step.
+#ifndef PDFC_JPEG_JFIF_PROGRESSIVE_BLOCK_H
+#define PDFC_JPEG_JFIF_PROGRESSIVE_BLOCK_H
+
+#include <cstdint>
+
+namespace pdfcodecs {
+
+class DJFIFComponent;
+class DJFIFScan;
+
+// Decodes the scan's part of `block` (64 coefficients, natural order) for component `c`:
+// kDone, kNeedInput, or kScanStepMcu when a marker ends the data first.
+int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, int32_t* block);
+
+}  // namespace pdfcodecs
+
+#endif
