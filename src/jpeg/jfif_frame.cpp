@@ -164,7 +164,7 @@ int32_t DJFIFFrame::AllocateCoefficientBuffers() {
 }
 
 int32_t DJFIFFrame::ApplyHuffmanTables(const DJFIFHuffmanSegment& dht) {
-  for (const JfifHuffmanTableSpec& t : dht.tables) {
+  for (const JfifHuffmanTableData& t : dht.tables) {
     if (!t.hasValues) continue;
     // A code set that does not build (over-subscribed, empty) leaves the slot absent.
     (t.isAC() ? acTables : dcTables)[t.slot()].Build(t.counts, t.values, t.valueCount);
@@ -173,7 +173,7 @@ int32_t DJFIFFrame::ApplyHuffmanTables(const DJFIFHuffmanSegment& dht) {
 }
 
 void DJFIFFrame::ApplyQuantTables(const DJFIFQuantSegment& dqt) {
-  for (const JfifQuantTableSpec& t : dqt.tables) {
+  for (const JfifQuantTableData& t : dqt.tables) {
     quantSlots[t.slot()] = &t;
     defaultQuantSlots[t.slot()] = nullptr;
   }
@@ -186,7 +186,7 @@ void DJFIFFrame::ComputeMultipliers() {
     const uint32_t slot = c.quantSelector;
     if (!quantSlots[slot] && !defaultQuantSlots[slot])
       defaultQuantSlots[slot] = i == 0 ? kJfifDefaultLumaQuant : kJfifDefaultChromaQuant;
-    if (const JfifQuantTableSpec* q = quantSlots[slot])
+    if (const JfifQuantTableData* q = quantSlots[slot])
       JfifMultipliersFromZigzag(q->data, q->is16Bit(), c.multipliers);
     else
       JfifMultipliersFromNatural(defaultQuantSlots[slot], c.multipliers);

@@ -20,7 +20,7 @@ class DJFIFFrameHeader;
 class DJFIFHuffmanSegment;
 class DJFIFQuantSegment;
 class DJFIFScanHeader;
-struct JfifQuantTableSpec;
+struct JfifQuantTableData;
 
 constexpr uint32_t kJfifTableSlots = 16;
 
@@ -91,7 +91,7 @@ class DJFIFFrame {
   // Quantisation tables installed by DQT records; they live in the decoder's segment list
   // and are not owned. A slot that was empty at a scan header gets a default table, held in
   // natural order.
-  const JfifQuantTableSpec* quantSlots[kJfifTableSlots] = {};
+  const JfifQuantTableData* quantSlots[kJfifTableSlots] = {};
   const uint8_t* defaultQuantSlots[kJfifTableSlots] = {};
   // The decoding tables built from DHT records (an absent one has no codes).
   JfifHuffmanTable acTables[kJfifTableSlots];

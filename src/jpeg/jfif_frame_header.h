@@ -30,7 +30,7 @@ inline bool IsProgressiveFrameMarker(uint8_t marker) {
   return (JfifFrameTypeBits(marker) & kJfifTypeProgressive) != 0;
 }
 
-struct JfifFrameComponentSpec {
+struct JfifFrameComponentParams {
   uint8_t id;        // Ci
   uint8_t sampling;  // Hi in the high, Vi in the low half
   uint8_t quant;     // Tqi
@@ -51,7 +51,7 @@ class DJFIFFrameHeader : public DJFIFSegment {
   uint16_t Y = 0;
   uint16_t X = 0;
   uint8_t Nf = 0;
-  JfifFrameComponentSpec components[kJfifMaxComponents] = {};
+  JfifFrameComponentParams components[kJfifMaxComponents] = {};
   // Duplicate component identifiers were replaced by unused ones.
   bool idsRenumbered = false;
 

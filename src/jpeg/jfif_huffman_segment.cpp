@@ -32,7 +32,7 @@ int32_t DJFIFHuffmanSegment::Parse(DJFIFInput& in) {
         break;
       case kTableHeader: {
         if (!(p = in.Take(kTableHeaderSize))) return kNeedInput;
-        JfifHuffmanTableSpec t;
+        JfifHuffmanTableData t;
         std::memset(&t, 0, sizeof t);
         t.tcth = p[0];
         std::memcpy(t.counts, p + 1, sizeof t.counts);
@@ -45,7 +45,7 @@ int32_t DJFIFHuffmanSegment::Parse(DJFIFInput& in) {
         break;
       }
       case kValues: {
-        JfifHuffmanTableSpec& t = tables.back();
+        JfifHuffmanTableData& t = tables.back();
         if (!(p = in.Take(t.valueCount))) return kNeedInput;
         std::memcpy(t.values, p, t.valueCount);
         t.hasValues = true;

@@ -12,7 +12,7 @@ namespace pdfcodecs {
 
 constexpr uint32_t kJfifMaxHuffmanValues = 256;
 
-struct JfifHuffmanTableSpec {
+struct JfifHuffmanTableData {
   uint8_t tcth;         // Tc in bit 4 (1 = AC), Th in the low four bits
   uint8_t counts[16];   // L1 to L16
   uint16_t valueCount;  // sum of the counts as a 16-bit value
@@ -30,7 +30,7 @@ class DJFIFHuffmanSegment : public DJFIFSegment {
   int32_t Parse(DJFIFInput& input) override;
   DJFIFSegment* Clone() const override;
 
-  JfifArray<JfifHuffmanTableSpec> tables;
+  JfifArray<JfifHuffmanTableData> tables;
 };
 
 }  // namespace pdfcodecs

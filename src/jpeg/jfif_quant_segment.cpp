@@ -34,7 +34,7 @@ int32_t DJFIFQuantSegment::Parse(DJFIFInput& in) {
         break;
       case kPqTq: {
         if (!(p = in.Take(1))) return kNeedInput;
-        JfifQuantTableSpec t;
+        JfifQuantTableData t;
         std::memset(&t, 0, sizeof t);
         t.pqtq = p[0];
         in.remaining -= 1;
@@ -47,7 +47,7 @@ int32_t DJFIFQuantSegment::Parse(DJFIFInput& in) {
         break;
       }
       case kData: {
-        JfifQuantTableSpec& t = tables.back();
+        JfifQuantTableData& t = tables.back();
         if (!(p = in.Take(t.size()))) return kNeedInput;
         std::memcpy(t.data, p, t.size());
         in.remaining -= static_cast<int32_t>(t.size());

@@ -10,7 +10,7 @@
 
 namespace pdfcodecs {
 
-struct JfifQuantTableSpec {
+struct JfifQuantTableData {
   uint8_t pqtq;       // Pq in the high, Tq in the low half
   uint8_t data[128];  // 64 bytes, or 64 big-endian 16-bit values when pqtq >= 16
 
@@ -30,7 +30,7 @@ class DJFIFQuantSegment : public DJFIFSegment {
   int32_t Parse(DJFIFInput& input) override;
   DJFIFSegment* Clone() const override;
 
-  JfifArray<JfifQuantTableSpec> tables;
+  JfifArray<JfifQuantTableData> tables;
   // The segment ended inside a table, which was dropped.
   bool droppedIncomplete = false;
 };

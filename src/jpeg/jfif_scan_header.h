@@ -11,7 +11,7 @@ namespace pdfcodecs {
 
 constexpr uint32_t kJfifMaxScanComponents = 255;
 
-struct JfifScanComponentSpec {
+struct JfifScanComponentParams {
   uint8_t selector;  // Csj
   uint8_t tables;    // Tdj in the high, Taj in the low half
   uint8_t Td() const { return tables >> 4; }
@@ -29,7 +29,7 @@ class DJFIFScanHeader : public DJFIFSegment {
   uint8_t Al() const { return AhAl & 0x0F; }
 
   uint8_t Ns = 0;
-  JfifScanComponentSpec components[kJfifMaxScanComponents] = {};
+  JfifScanComponentParams components[kJfifMaxScanComponents] = {};
   uint8_t Ss = 0;
   uint8_t Se = 0;
   uint8_t AhAl = 0;
