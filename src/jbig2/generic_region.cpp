@@ -1,6 +1,7 @@
 #include "jbig2/generic_region.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "frame/owned.h"
@@ -103,12 +104,20 @@ struct RowRegisters {
 // mispredictions cost more than the wait.
 constexpr uint32_t kCalmRun = 8;
 
+// Set bits of each byte value (the builtin is a library call without a popcount target).
+constexpr std::array<uint8_t, 256> MakeBitCounts() {
+  std::array<uint8_t, 256> t{};
+  for (size_t v = 1; v < 256; ++v) t[v] = static_cast<uint8_t>(t[v / 2] + (v & 1));
+  return t;
+}
+constexpr std::array<uint8_t, 256> kBitCounts = MakeBitCounts();
+
 bool CalmRow(const uint8_t* up, uint32_t bytes) {
   if (!up) return true;
   uint32_t changes = 0, prev = 0;
   for (uint32_t k = 0; k < bytes; ++k) {
     const uint32_t b = up[k];
-    changes += static_cast<uint32_t>(__builtin_popcount((b ^ (b >> 1 | prev << 7)) & 0xFF));
+    changes += kBitCounts[(b ^ (b >> 1 | prev << 7)) & 0xFF];
     prev = b & 1;
   }
   return changes * kCalmRun < bytes * 8;
@@ -148,6 +157,23 @@ PDFC_MQ_INLINE void DecodeByte(uint32_t n, uint32_t skipped, uint32_t k, const A
   }
 }
 
+// Byte k and the bytes around it are white on both rows above, and so are the pixels left of
+// byte k: the pixels of byte k all decode in context 0 while they come out white. Skips the
+// whole bytes from k on that do so without renormalising, as long as the rows above stay
+// white: their count (0 where context 0 predicts black or cannot take a byte).
+template <typename Cx>
+uint32_t SkipWhiteBytes(const uint8_t* up1, const uint8_t* up2, uint32_t k, uint32_t whole,
+                        uint32_t bytes, Cx white, Jbig2MqDecoder* mq) {
+  if (white & kJbig2MqMpsBit) return 0;
+  const uint32_t room = mq->MpsRoom(white) / 8;
+  const uint32_t end = whole - k < room ? whole : k + room;
+  uint32_t i = k + 1;
+  while (i < end && !(ByteOf(up1, i + 1, bytes) | ByteOf(up2, i + 1, bytes))) ++i;
+  if (i > end) i = end;
+  mq->TakeMps(white, 8 * (i - k));
+  return i - k;
+}
+
 // Rows of the region. kAnyAt fetches the AT pixels from the bitmap instead of the row
 // registers, and keeps the current row's byte written so they can be read there. The
 // decoder works on a local copy: stores to context bytes may alias any member of the
@@ -157,7 +183,8 @@ int32_t DecodeRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared,
   constexpr Layout L = kAnyAt ? kFixedLayout[T] : kNominalLayout[T];
   Jbig2MqDecoder mq = *shared;
   const uint32_t width = im->width, stride = im->stride;
-  const uint32_t bytes = (width + 7) / 8;
+  const uint32_t bytes = (width + 7) / 8, whole = width / 8;
+  const bool runs = !p.USESKIP;
   uint32_t ltp = 0;
   for (uint32_t y = 0; y < im->height; ++y) {
     uint8_t* row = im->data + size_t{y} * stride;
@@ -184,6 +211,15 @@ int32_t DecodeRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared,
       // Bits 23-16: byte k - 1, 15-8: byte k, 7-0: byte k + 1.
       g.r1 = (g.r1 << 8) | ByteOf(up1, k + 1, bytes);
       if (L.n2) g.r2 = (g.r2 << 8) | ByteOf(up2, k + 1, bytes);
+      if (!kAnyAt && runs && k < whole && !(g.r0 & Mask(L.n0)) && !((g.r1 | g.r2) & 0xFFFFFF)) {
+        const uint32_t run = SkipWhiteBytes(up1, up2, k, whole, bytes, cx[0], &mq);
+        if (run) {
+          std::memset(row + k, 0, run);
+          k += run - 1;
+          g.r1 = g.r2 = 0;  // the bytes around the next one are white
+          continue;
+        }
+      }
       const uint32_t skipped = skip.Byte(k);
       const uint32_t n = width - 8 * k < 8 ? width - 8 * k : 8;
       if (n == 8 && !skipped && calm)

@@ -25,6 +25,15 @@ class Jbig2MqDecoder {
   // The same on a wide context (Jbig2MqWide), which moves to its next wide context.
   PDFC_MQ_INLINE uint32_t Decode(uint32_t* cx) { return DecodeWith<WideContext>(cx); }
 
+  // How many decisions in a row the context `cx` would decode as its MPS without
+  // renormalising. Such decisions change neither the context nor C, only A, so a run of them
+  // is taken at once by TakeMps.
+  uint32_t MpsRoom(uint8_t cx) const { return MpsRoomFor(ByteContext::Qe(cx)); }
+  uint32_t MpsRoom(uint32_t cx) const { return MpsRoomFor(WideContext::Qe(cx)); }
+  // Decodes `count` (at most MpsRoom) MPS decisions in the context `cx`.
+  void TakeMps(uint8_t cx, uint32_t count) { a_ -= count * ByteContext::Qe(cx); }
+  void TakeMps(uint32_t cx, uint32_t count) { a_ -= count * WideContext::Qe(cx); }
+
  private:
   struct ByteContext {
     using Type = uint8_t;
@@ -69,6 +78,15 @@ class Jbig2MqDecoder {
     }
     Renormalize();
     return d;
+  }
+
+  // Decision i of the run stays MPS without renormalising while A - i Qe keeps bit 15 and
+  // stays above C's high half.
+  uint32_t MpsRoomFor(uint32_t qe) const {
+    const int32_t toHalf = static_cast<int32_t>(a_) - 0x8000;
+    const int32_t toC = static_cast<int32_t>(a_) - static_cast<int32_t>(c_ >> 16) - 1;
+    const int32_t room = toHalf < toC ? toHalf : toC;
+    return room > 0 ? static_cast<uint32_t>(room) / qe : 0;
   }
 
   // RENORMD, all shifts that need no new byte at once.

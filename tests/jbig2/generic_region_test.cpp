@@ -78,21 +78,24 @@ TEST(Jbig2Generic, RandomRegionsRoundTripOnBothPaths) {
   }
 }
 
-// Wide rows mostly white with sparse dots, and rows of noise: the nominal path takes its
-// calm-row and busy-row forms on them, and both give the pixels the any-AT path gives.
-TEST(Jbig2Generic, CalmAndBusyRowsDecodeAlike) {
+// Wide rows mostly white with sparse dots, rows of noise, and white rows: the nominal path
+// takes its calm-row, busy-row and white-run forms on them, and all give the pixels the
+// any-AT path gives.
+TEST(Jbig2Generic, CalmBusyAndWhiteRowsDecodeAlike) {
   std::mt19937 rng(8);
-  for (int trial = 0; trial < 8; ++trial) {
+  for (int trial = 0; trial < 12; ++trial) {
     GenericRegionParams p;
     p.GBTEMPLATE = static_cast<uint8_t>(trial % 4);
+    p.TPGDON = trial % 3 == 1;
     std::copy(kNominal[p.GBTEMPLATE], kNominal[p.GBTEMPLATE] + 8, p.GBAT);
-    const uint32_t w = 300 + rng() % 64, h = 24;
+    const uint32_t w = 300 + rng() % 64, h = 36;
     Jbig2Bitmap src;
     ASSERT_EQ(0, src.Create(w, h));
     for (uint32_t y = 0; y < h; ++y)
       for (uint32_t x = 0; x < w; ++x) {
-        const bool busy = (y / 6 + trial / 4) % 2;
-        SetPixel(&src.image(), x, y, busy ? static_cast<int>(rng() & 1) : rng() % 97 == 0);
+        const uint32_t kind = (y / 6 + trial / 4) % 3;
+        const bool dot = rng() % 97 == 0;
+        SetPixel(&src.image(), x, y, kind == 0 ? dot : kind == 1 ? static_cast<int>(rng() & 1) : 0);
       }
     MqTestEncoder mq;
     std::vector<uint8_t> contexts;
