@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 #include "frame/owned.h"
 #include "pdfcodecs/fax.h"
@@ -99,9 +100,9 @@ struct RowRegisters {
 };
 
 // Whether the row above changes colour seldom (under once in kCalmRun pixels). Pixels are
-// then well predicted, and branching on each decoded pixel lets the next context go ahead
-// on the predicted one instead of waiting for the context byte's load; on busy rows the
-// mispredictions cost more than the wait.
+// then well predicted, and on context bytes branching on each decoded pixel lets the next
+// context go ahead on the predicted one instead of waiting for the context byte's load; on
+// busy rows the mispredictions cost more than the wait. (Wide contexts load pairs instead.)
 constexpr uint32_t kCalmRun = 8;
 
 // Set bits of each byte value (the builtin is a library call without a popcount target).
@@ -174,6 +175,41 @@ uint32_t SkipWhiteBytes(const uint8_t* up1, const uint8_t* up2, uint32_t k, uint
   return i - k;
 }
 
+// The 8 pixels of byte k on wide contexts, each decision's context taken from a pair loaded
+// before the previous pixel is known: the two contexts differ only in that pixel (bit 0), so
+// the wait between decisions is a shift instead of a load.
+template <int T>
+PDFC_MQ_INLINE void DecodeBytePaired(uint32_t* cx, Jbig2MqDecoder* mq, RowRegisters* g) {
+  constexpr Layout L = kNominalLayout[T];
+  uint32_t r0 = g->r0 >> 1;           // the pixels before the previous one
+  uint32_t bit32 = (g->r0 & 1) << 5;  // the previous pixel times 32
+#pragma GCC unroll 8
+  for (uint32_t j = 0; j < 8; ++j) {
+    uint32_t ctx = ((r0 << 1) & Mask(L.n0)) | ((g->r1 >> (15 - j - L.lead1)) & Mask(L.n1))
+                                                  << L.shift1;
+    if (L.n2) ctx |= ((g->r2 >> (15 - j - L.lead2)) & Mask(L.n2)) << L.shift2;
+    uint64_t pair;
+    std::memcpy(&pair, cx + ctx, sizeof pair);
+    if (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__) pair = pair >> 32 | pair << 32;
+    const uint32_t bit = bit32 >> 5;
+    r0 = (r0 << 1) | bit;
+    bit32 = mq->DecodeHeld(static_cast<uint32_t>(pair >> bit32), cx + (ctx | bit));
+  }
+  g->r0 = (r0 << 1) | (bit32 >> 5);
+}
+
+template <int T, typename Cx>
+PDFC_MQ_INLINE void DecodeWholeByte(bool calm, uint32_t k, const AtRows& at, uint32_t width, Cx* cx,
+                                    Jbig2MqDecoder* mq, RowRegisters* g, uint8_t* row) {
+  if constexpr (std::is_same_v<Cx, uint32_t>) {
+    return DecodeBytePaired<T>(cx, mq, g);
+  } else if (calm) {
+    DecodeByte<T, false, false, true>(8, 0, k, at, width, cx, mq, g, row);
+  } else {
+    DecodeByte<T, false, false, false>(8, 0, k, at, width, cx, mq, g, row);
+  }
+}
+
 // Rows of the region. kAnyAt fetches the AT pixels from the bitmap instead of the row
 // registers, and keeps the current row's byte written so they can be read there. The
 // decoder works on a local copy: stores to context bytes may alias any member of the
@@ -203,7 +239,7 @@ int32_t DecodeRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared,
     const SkipRow skip(p, y);
     AtRows at;
     if (kAnyAt) at = AtRowsFor(p, kAtCount[T], *im, y);
-    const bool calm = !kAnyAt && CalmRow(up1, bytes);
+    const bool calm = !kAnyAt && !std::is_same_v<Cx, uint32_t> && CalmRow(up1, bytes);
     RowRegisters g;
     g.r1 = ByteOf(up1, 0, bytes);
     g.r2 = ByteOf(up2, 0, bytes);
@@ -222,8 +258,8 @@ int32_t DecodeRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared,
       }
       const uint32_t skipped = skip.Byte(k);
       const uint32_t n = width - 8 * k < 8 ? width - 8 * k : 8;
-      if (n == 8 && !skipped && calm)
-        DecodeByte<T, kAnyAt, false, true>(8, 0, k, at, width, cx, &mq, &g, row);
+      if (!kAnyAt && n == 8 && !skipped)
+        DecodeWholeByte<T>(calm, k, at, width, cx, &mq, &g, row);
       else if (n == 8 && !skipped)
         DecodeByte<T, kAnyAt, false, false>(8, 0, k, at, width, cx, &mq, &g, row);
       else

@@ -25,14 +25,35 @@ class Jbig2MqDecoder {
   // The same on a wide context (Jbig2MqWide), which moves to its next wide context.
   PDFC_MQ_INLINE uint32_t Decode(uint32_t* cx) { return DecodeWith<WideContext>(cx); }
 
+  // DECODE for the wide context `cx` already loaded from `slot`, where it moves to its next
+  // state: the decoded bit times 32. A decision that stays MPS without renormalising touches
+  // no memory, so a caller can load the contexts of both possible next pixels ahead and
+  // shift the one wanted out of the pair by the result.
+  PDFC_MQ_INLINE uint32_t DecodeHeld(uint32_t cx, uint32_t* slot) {
+    const uint32_t a = a_ - WideContext::Qe(cx);
+    if (__builtin_expect(a >= floor_, 1)) {
+      a_ = a;
+      return (cx >> 2) & 32;  // the MPS, bit 7
+    }
+    return DecodeWith<WideContext>(slot) << 5;
+  }
+
   // How many decisions in a row the context `cx` would decode as its MPS without
   // renormalising. Such decisions change neither the context nor C, only A, so a run of them
   // is taken at once by TakeMps.
-  uint32_t MpsRoom(uint8_t cx) const { return MpsRoomFor(ByteContext::Qe(cx)); }
-  uint32_t MpsRoom(uint32_t cx) const { return MpsRoomFor(WideContext::Qe(cx)); }
+  uint32_t MpsRoom(uint8_t cx) const {
+    return MpsRoomFor(ByteContext::Qe(cx));
+  }
+  uint32_t MpsRoom(uint32_t cx) const {
+    return MpsRoomFor(WideContext::Qe(cx));
+  }
   // Decodes `count` (at most MpsRoom) MPS decisions in the context `cx`.
-  void TakeMps(uint8_t cx, uint32_t count) { a_ -= count * ByteContext::Qe(cx); }
-  void TakeMps(uint32_t cx, uint32_t count) { a_ -= count * WideContext::Qe(cx); }
+  void TakeMps(uint8_t cx, uint32_t count) {
+    a_ -= count * ByteContext::Qe(cx);
+  }
+  void TakeMps(uint32_t cx, uint32_t count) {
+    a_ -= count * WideContext::Qe(cx);
+  }
 
  private:
   struct ByteContext {
@@ -80,13 +101,10 @@ class Jbig2MqDecoder {
     return d;
   }
 
-  // Decision i of the run stays MPS without renormalising while A - i Qe keeps bit 15 and
-  // stays above C's high half.
+  // Decision i of the run stays MPS without renormalising while A - i Qe stays at least
+  // floor_.
   uint32_t MpsRoomFor(uint32_t qe) const {
-    const int32_t toHalf = static_cast<int32_t>(a_) - 0x8000;
-    const int32_t toC = static_cast<int32_t>(a_) - static_cast<int32_t>(c_ >> 16) - 1;
-    const int32_t room = toHalf < toC ? toHalf : toC;
-    return room > 0 ? static_cast<uint32_t>(room) / qe : 0;
+    return a_ >= floor_ ? (a_ - floor_) / qe : 0;
   }
 
   // RENORMD, all shifts that need no new byte at once.
@@ -98,8 +116,13 @@ class Jbig2MqDecoder {
       a_ <<= n;
       c_ <<= n;
       ct_ -= n;
-      if (n == need) return;
+      if (n == need) break;
     }
+    SetFloor();
+  }
+  void SetFloor() {
+    const uint32_t aboveC = (c_ >> 16) + 1;
+    floor_ = aboveC > 0x8000 ? aboveC : 0x8000;
   }
   // BYTEIN: past the end of the data every byte reads as 0xFF, which acts as a marker.
   PDFC_MQ_INLINE void ByteIn() {
@@ -118,7 +141,9 @@ class Jbig2MqDecoder {
       ct_ = 8;
     }
   }
-  uint32_t At(size_t i) const { return i < length_ ? data_[i] : 0xFF; }
+  uint32_t At(size_t i) const {
+    return i < length_ ? data_[i] : 0xFF;
+  }
 
   const uint8_t* data_ = nullptr;
   size_t length_ = 0;
@@ -126,6 +151,9 @@ class Jbig2MqDecoder {
   uint32_t a_ = 0;
   uint32_t c_ = 0;
   uint32_t ct_ = 0;
+  // The least A that a decision may leave without renormalising while it stays MPS: above
+  // C's high half and with bit 15 set. Follows C.
+  uint32_t floor_ = 0x8000;
 };
 
 }  // namespace pdfcodecs

@@ -108,6 +108,41 @@ TEST(Jbig2Generic, CalmBusyAndWhiteRowsDecodeAlike) {
   }
 }
 
+// Regions large enough for the wide contexts of every template, with white, sparse and
+// busy stretches, and with typical prediction on some: the pixels and final contexts are
+// the any-AT path's.
+TEST(Jbig2Generic, LargeRegionsDecodeOnWideContextsAlike) {
+  std::mt19937 rng(5);
+  for (uint8_t t = 0; t < 4; ++t) {
+    GenericRegionParams p;
+    p.GBTEMPLATE = t;
+    p.TPGDON = t % 2;
+    std::copy(kNominal[t], kNominal[t] + 8, p.GBAT);
+    const uint32_t w = 1029, h = 520;  // over 8 pixels per context of template 0
+    Jbig2Bitmap src;
+    ASSERT_EQ(0, src.Create(w, h));
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        const uint32_t kind = (y / 40 + x / 300) % 4;
+        const int v = kind == 0   ? 0
+                      : kind == 1 ? rng() % 61 == 0
+                      : kind == 2 ? (x ^ y) / 3 % 2
+                                  : rng() & 1;
+        SetPixel(&src.image(), x, y, v);
+      }
+    MqTestEncoder mq;
+    std::vector<uint8_t> contexts;
+    EncodeGeneric(p, src.image(), &mq, &contexts);
+    const std::vector<uint8_t> coded = mq.Finish();
+    EXPECT_TRUE(
+        SamePixels(src.image(), Decode(DecodeGenericArith, p, coded, w, h, &contexts, 1).image()))
+        << int{t};
+    EXPECT_TRUE(
+        SamePixels(src.image(), Decode(DecodeGenericArithAnyAt, p, coded, w, h, &contexts).image()))
+        << int{t};
+  }
+}
+
 TEST(Jbig2Generic, TypicalPredictionCopiesRowsWithoutCodingPixels) {
   // Every row like the one above: SLTP is 1 once, then 0; no pixel context is touched.
   for (uint8_t t = 0; t < 4; ++t) {
