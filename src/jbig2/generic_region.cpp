@@ -165,7 +165,7 @@ PDFC_MQ_INLINE void DecodeByte(uint32_t n, uint32_t skipped, uint32_t k, const A
 template <typename Cx>
 uint32_t SkipWhiteBytes(const uint8_t* up1, const uint8_t* up2, uint32_t k, uint32_t whole,
                         uint32_t bytes, Cx white, Jbig2MqDecoder* mq) {
-  if (white & kJbig2MqMpsBit) return 0;
+  if (Jbig2MqDecoder::Mps(white)) return 0;
   const uint32_t room = mq->MpsRoom(white) / 8;
   const uint32_t end = whole - k < room ? whole : k + room;
   uint32_t i = k + 1;
@@ -294,9 +294,9 @@ int32_t DecodeWide(const GenericRegionParams& p, uint8_t* cx, Jbig2MqDecoder* mq
   MKBlock block(count * sizeof(uint32_t));
   if (!block) return DecodeArith<false>(p, cx, mq, im);
   uint32_t* wide = reinterpret_cast<uint32_t*>(block.get());
-  for (size_t i = 0; i < count; ++i) wide[i] = Jbig2MqWide(cx[i]);
+  for (size_t i = 0; i < count; ++i) wide[i] = Jbig2MqHeld(cx[i]);
   const int32_t r = DecodeArith<false>(p, wide, mq, im);
-  for (size_t i = 0; i < count; ++i) cx[i] = static_cast<uint8_t>(wide[i]);
+  for (size_t i = 0; i < count; ++i) cx[i] = Jbig2MqHeldByte(wide[i]);
   return r;
 }
 
