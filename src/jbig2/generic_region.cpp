@@ -36,6 +36,14 @@ constexpr Layout kFixedLayout[4] = {
     {1, 3, 7, 1, 4, 3, 2},
     {0, 0, 0, 1, 5, 5, 4},
 };
+// The neighbours without the first AT pixel (which takes bit kAtBit[T][0], next to the
+// window on the row above), the other AT pixels at their nominal places.
+constexpr Layout kFirstAtLayout[4] = {
+    {2, 5, 11, 2, 6, 5, 4},
+    {2, 4, 9, 2, 5, 4, 3},
+    {1, 3, 7, 1, 4, 3, 2},
+    {0, 0, 0, 1, 5, 5, 4},
+};
 constexpr uint32_t kAtCount[4] = {4, 1, 1, 1};
 constexpr uint32_t kAtBit[4][4] = {{4, 10, 11, 15}, {3}, {2}, {4}};
 constexpr int16_t kNominalAt[4][8] = {{3, -1, -3, -1, 2, -2, -2, -2}, {3, -1}, {2, -1}, {2, -1}};
@@ -70,11 +78,42 @@ class SkipRow {
   uint8_t last_ = 0xFF;
 };
 
-// The AT pixels of one row: the rows they read (null where nothing decoded is there).
+// Where the AT pixels come from: kAtNominal, all at their nominal places in the row
+// windows; kAtFirstInRegister, the first one read from a row register (see AtRegister),
+// the others nominal; kAtBitmap, all read from the bitmap.
+enum AtSource { kAtNominal, kAtFirstInRegister, kAtBitmap };
+
+constexpr const Layout& LayoutFor(int t, AtSource at) {
+  return at == kAtNominal           ? kNominalLayout[t]
+         : at == kAtFirstInRegister ? kFirstAtLayout[t]
+                                    : kFixedLayout[t];
+}
+
+// The AT pixels of one row: the rows they read (null where nothing decoded is there), and
+// for kAtFirstInRegister the register of the first (0 the row itself, 1 or 2 the rows above)
+// and the bit that holds it for pixel 0 of a byte.
 struct AtRows {
   const uint8_t* row[4] = {};
   int64_t dx[4] = {};
+  uint32_t reg = 0, bit = 0;
 };
+
+// Whether the first AT pixel lies in reach of the row registers: on the row itself within
+// the 31 pixels before, or on the two rows above within a byte either way.
+bool AtRegister(const GenericRegionParams& p, AtRows* at) {
+  const int32_t dx = p.GBAT[0], dy = p.GBAT[1];
+  if (dy == 0 && dx < 0 && dx >= -31) {
+    at->reg = 0;
+    at->bit = static_cast<uint32_t>(-dx - 1);
+    return true;
+  }
+  if ((dy == -1 || dy == -2) && dx >= -8 && dx <= 8) {
+    at->reg = static_cast<uint32_t>(-dy);
+    at->bit = static_cast<uint32_t>(15 - dx);
+    return true;
+  }
+  return false;
+}
 
 AtRows AtRowsFor(const GenericRegionParams& p, uint32_t count, const DJBig2Image& im, uint32_t y) {
   AtRows at;
@@ -127,11 +166,11 @@ bool CalmRow(const uint8_t* up, uint32_t bytes) {
 // Pixels 0..n-1 of byte k, those set in `skipped` not coded (0). Called with n = 8 and no
 // skipped pixels for whole bytes, where the loop unrolls into fixed shifts. kBranch: the
 // new pixel enters the row register through a branch (see CalmRow).
-template <int T, bool kAnyAt, bool kSkip, bool kBranch, typename Cx>
+template <int T, AtSource kAt, bool kSkip, bool kBranch, typename Cx>
 PDFC_MQ_INLINE void DecodeByte(uint32_t n, uint32_t skipped, uint32_t k, const AtRows& at,
                                uint32_t width, Cx* cx, Jbig2MqDecoder* mq, RowRegisters* g,
                                uint8_t* row) {
-  constexpr Layout L = kAnyAt ? kFixedLayout[T] : kNominalLayout[T];
+  constexpr Layout L = LayoutFor(T, kAt);
 #pragma GCC unroll 8
   for (uint32_t j = 0; j < n; ++j) {
     uint32_t bit = 0;
@@ -139,7 +178,13 @@ PDFC_MQ_INLINE void DecodeByte(uint32_t n, uint32_t skipped, uint32_t k, const A
       uint32_t ctx = (g->r0 & Mask(L.n0)) | ((g->r1 >> (15 - j - L.lead1)) & Mask(L.n1))
                                                 << L.shift1;
       if (L.n2) ctx |= ((g->r2 >> (15 - j - L.lead2)) & Mask(L.n2)) << L.shift2;
-      if (kAnyAt) {
+      if (kAt == kAtFirstInRegister) {
+        const uint32_t r = at.reg == 0   ? g->r0
+                           : at.reg == 1 ? g->r1 >> (at.bit - j)
+                                         : g->r2 >> (at.bit - j);
+        ctx |= (at.reg == 0 ? r >> at.bit & 1 : r & 1) << kAtBit[T][0];
+      }
+      if (kAt == kAtBitmap) {
         const int64_t x = int64_t{8} * k + j;
         for (uint32_t i = 0; i < kAtCount[T]; ++i)
           ctx |= PixelAt(at.row[i], x + at.dx[i], width) << kAtBit[T][i];
@@ -154,7 +199,7 @@ PDFC_MQ_INLINE void DecodeByte(uint32_t n, uint32_t skipped, uint32_t k, const A
     } else {
       g->r0 <<= 1;
     }
-    if (kAnyAt) row[k] = static_cast<uint8_t>((g->r0 & Mask(j + 1)) << (7 - j));
+    if (kAt == kAtBitmap) row[k] = static_cast<uint8_t>((g->r0 & Mask(j + 1)) << (7 - j));
   }
 }
 
@@ -198,25 +243,32 @@ PDFC_MQ_INLINE void DecodeBytePaired(uint32_t* cx, Jbig2MqDecoder* mq, RowRegist
   g->r0 = (r0 << 1) | (bit32 >> 5);
 }
 
-template <int T, typename Cx>
+template <int T, AtSource kAt, typename Cx>
 PDFC_MQ_INLINE void DecodeWholeByte(bool calm, uint32_t k, const AtRows& at, uint32_t width, Cx* cx,
                                     Jbig2MqDecoder* mq, RowRegisters* g, uint8_t* row) {
-  if constexpr (std::is_same_v<Cx, uint32_t>) {
+  if constexpr (kAt == kAtNominal && std::is_same_v<Cx, uint32_t>) {
     return DecodeBytePaired<T>(cx, mq, g);
   } else if (calm) {
-    DecodeByte<T, false, false, true>(8, 0, k, at, width, cx, mq, g, row);
+    DecodeByte<T, kAt, false, true>(8, 0, k, at, width, cx, mq, g, row);
   } else {
-    DecodeByte<T, false, false, false>(8, 0, k, at, width, cx, mq, g, row);
+    DecodeByte<T, kAt, false, false>(8, 0, k, at, width, cx, mq, g, row);
   }
 }
 
-// Rows of the region. kAnyAt fetches the AT pixels from the bitmap instead of the row
+// Rows of the region. kAtBitmap fetches the AT pixels from the bitmap instead of the row
 // registers, and keeps the current row's byte written so they can be read there. The
 // decoder works on a local copy: stores to context bytes may alias any member of the
 // caller's, so only a copy stays in registers.
-template <int T, bool kAnyAt, typename Cx>
+template <int T, AtSource kAt, typename Cx>
 int32_t DecodeRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared, DJBig2Image* im) {
-  constexpr Layout L = kAnyAt ? kFixedLayout[T] : kNominalLayout[T];
+  constexpr Layout L = LayoutFor(T, kAt);
+  constexpr bool kBitmapAt = kAt == kAtBitmap;
+  AtRows at;
+  if (kAt == kAtFirstInRegister) AtRegister(p, &at);
+  const bool useUp2 = L.n2 || (kAt == kAtFirstInRegister && at.reg == 2);
+  // The pixels of the row itself that a white run needs white before it.
+  const uint32_t back = kAt == kAtFirstInRegister && at.reg == 0 ? at.bit + 1 : 0;
+  const uint32_t own = Mask(back > L.n0 ? back : L.n0);
   Jbig2MqDecoder mq = *shared;
   const uint32_t width = im->width, stride = im->stride;
   const uint32_t bytes = (width + 7) / 8, whole = width / 8;
@@ -235,35 +287,35 @@ int32_t DecodeRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared,
       }
     }
     const uint8_t* up1 = y >= 1 ? row - stride : nullptr;
-    const uint8_t* up2 = L.n2 && y >= 2 ? row - 2 * size_t{stride} : nullptr;
+    const uint8_t* up2 = useUp2 && y >= 2 ? row - 2 * size_t{stride} : nullptr;
     const SkipRow skip(p, y);
-    AtRows at;
-    if (kAnyAt) at = AtRowsFor(p, kAtCount[T], *im, y);
-    const bool calm = !kAnyAt && !std::is_same_v<Cx, uint32_t> && CalmRow(up1, bytes);
+    if (kBitmapAt) at = AtRowsFor(p, kAtCount[T], *im, y);
+    const bool calm = !kBitmapAt && !std::is_same_v<Cx, uint32_t> && CalmRow(up1, bytes);
     RowRegisters g;
     g.r1 = ByteOf(up1, 0, bytes);
     g.r2 = ByteOf(up2, 0, bytes);
     for (uint32_t k = 0; k < bytes; ++k) {
       // Bits 23-16: byte k - 1, 15-8: byte k, 7-0: byte k + 1.
       g.r1 = (g.r1 << 8) | ByteOf(up1, k + 1, bytes);
-      if (L.n2) g.r2 = (g.r2 << 8) | ByteOf(up2, k + 1, bytes);
-      if (!kAnyAt && runs && k < whole && !(g.r0 & Mask(L.n0)) && !((g.r1 | g.r2) & 0xFFFFFF)) {
+      if (useUp2) g.r2 = (g.r2 << 8) | ByteOf(up2, k + 1, bytes);
+      if (!kBitmapAt && runs && k < whole && !(g.r0 & own) && !((g.r1 | g.r2) & 0xFFFFFF)) {
         const uint32_t run = SkipWhiteBytes(up1, up2, k, whole, bytes, cx[0], &mq);
         if (run) {
           std::memset(row + k, 0, run);
           k += run - 1;
+          g.r0 = run >= 4 ? 0 : g.r0 << (8 * run);
           g.r1 = g.r2 = 0;  // the bytes around the next one are white
           continue;
         }
       }
       const uint32_t skipped = skip.Byte(k);
       const uint32_t n = width - 8 * k < 8 ? width - 8 * k : 8;
-      if (!kAnyAt && n == 8 && !skipped)
-        DecodeWholeByte<T>(calm, k, at, width, cx, &mq, &g, row);
+      if (!kBitmapAt && n == 8 && !skipped)
+        DecodeWholeByte<T, kAt>(calm, k, at, width, cx, &mq, &g, row);
       else if (n == 8 && !skipped)
-        DecodeByte<T, kAnyAt, false, false>(8, 0, k, at, width, cx, &mq, &g, row);
+        DecodeByte<T, kAt, false, false>(8, 0, k, at, width, cx, &mq, &g, row);
       else
-        DecodeByte<T, kAnyAt, true, false>(n, skipped, k, at, width, cx, &mq, &g, row);
+        DecodeByte<T, kAt, true, false>(n, skipped, k, at, width, cx, &mq, &g, row);
       row[k] = static_cast<uint8_t>((g.r0 & Mask(n)) << (8 - n));
     }
   }
@@ -271,17 +323,17 @@ int32_t DecodeRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared,
   return 0;
 }
 
-template <bool kAnyAt, typename Cx>
+template <AtSource kAt, typename Cx>
 int32_t DecodeArith(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* mq, DJBig2Image* im) {
   switch (p.GBTEMPLATE) {
     case 0:
-      return DecodeRows<0, kAnyAt>(p, cx, mq, im);
+      return DecodeRows<0, kAt>(p, cx, mq, im);
     case 1:
-      return DecodeRows<1, kAnyAt>(p, cx, mq, im);
+      return DecodeRows<1, kAt>(p, cx, mq, im);
     case 2:
-      return DecodeRows<2, kAnyAt>(p, cx, mq, im);
+      return DecodeRows<2, kAt>(p, cx, mq, im);
     default:
-      return DecodeRows<3, kAnyAt>(p, cx, mq, im);
+      return DecodeRows<3, kAt>(p, cx, mq, im);
   }
 }
 
@@ -292,10 +344,10 @@ constexpr uint64_t kWidePixelsPerContext = 8;
 int32_t DecodeWide(const GenericRegionParams& p, uint8_t* cx, Jbig2MqDecoder* mq, DJBig2Image* im) {
   const size_t count = GenericContextCount(p.GBTEMPLATE);
   MKBlock block(count * sizeof(uint32_t));
-  if (!block) return DecodeArith<false>(p, cx, mq, im);
+  if (!block) return DecodeArith<kAtNominal>(p, cx, mq, im);
   uint32_t* wide = reinterpret_cast<uint32_t*>(block.get());
   for (size_t i = 0; i < count; ++i) wide[i] = Jbig2MqHeld(cx[i]);
-  const int32_t r = DecodeArith<false>(p, wide, mq, im);
+  const int32_t r = DecodeArith<kAtNominal>(p, wide, mq, im);
   for (size_t i = 0; i < count; ++i) cx[i] = Jbig2MqHeldByte(wide[i]);
   return r;
 }
@@ -303,6 +355,14 @@ int32_t DecodeWide(const GenericRegionParams& p, uint8_t* cx, Jbig2MqDecoder* mq
 bool HasNominalAt(const GenericRegionParams& p) {
   const uint32_t t = p.GBTEMPLATE;
   return std::equal(p.GBAT, p.GBAT + 2 * kAtCount[t], kNominalAt[t]);
+}
+
+// The AT pixels but the first at their nominal places, and the first in a register's reach
+// (as a pattern dictionary's at -HDPW on the row itself).
+bool HasFirstAtInRegister(const GenericRegionParams& p) {
+  const uint32_t t = p.GBTEMPLATE;
+  AtRows at;
+  return std::equal(p.GBAT + 2, p.GBAT + 2 * kAtCount[t], kNominalAt[t] + 2) && AtRegister(p, &at);
 }
 
 // 1 when there is nothing to decode, 0 when decoding can go on, -1 for bad arguments.
@@ -319,18 +379,21 @@ int32_t DecodeGenericArith(const GenericRegionParams& p, uint8_t* contexts, Jbig
                            DJBig2Image* bitmap) {
   const int32_t r = CheckArith(p, contexts, mq, bitmap);
   if (r) return r < 0 ? -1 : 0;
-  if (!HasNominalAt(p)) return DecodeArith<true>(p, contexts, mq, bitmap);
+  if (!HasNominalAt(p)) {
+    if (HasFirstAtInRegister(p)) return DecodeArith<kAtFirstInRegister>(p, contexts, mq, bitmap);
+    return DecodeArith<kAtBitmap>(p, contexts, mq, bitmap);
+  }
   const uint64_t pixels = uint64_t{bitmap->width} * bitmap->height;
   if (pixels >= kWidePixelsPerContext * GenericContextCount(p.GBTEMPLATE))
     return DecodeWide(p, contexts, mq, bitmap);
-  return DecodeArith<false>(p, contexts, mq, bitmap);
+  return DecodeArith<kAtNominal>(p, contexts, mq, bitmap);
 }
 
 int32_t DecodeGenericArithAnyAt(const GenericRegionParams& p, uint8_t* contexts, Jbig2MqDecoder* mq,
                                 DJBig2Image* bitmap) {
   const int32_t r = CheckArith(p, contexts, mq, bitmap);
   if (r) return r < 0 ? -1 : 0;
-  return DecodeArith<true>(p, contexts, mq, bitmap);
+  return DecodeArith<kAtBitmap>(p, contexts, mq, bitmap);
 }
 
 int32_t DecodeGenericMmr(const uint8_t* data, size_t length, DJBig2Image* bitmap,
