@@ -139,9 +139,10 @@ struct RowRegisters {
 };
 
 // Whether the row above changes colour seldom (under once in kCalmRun pixels). Pixels are
-// then well predicted, and on context bytes branching on each decoded pixel lets the next
-// context go ahead on the predicted one instead of waiting for the context byte's load; on
-// busy rows the mispredictions cost more than the wait. (Wide contexts load pairs instead.)
+// then well predicted, and where the first AT pixel sits in a register, branching on each
+// decoded pixel lets the next context go ahead on the predicted one instead of waiting for
+// the context byte's load; on busy rows the mispredictions cost more than the wait. (With
+// nominal AT pixels pairs of contexts are loaded ahead instead.)
 constexpr uint32_t kCalmRun = 8;
 
 // Set bits of each byte value (the builtin is a library call without a popcount target).
@@ -220,33 +221,36 @@ uint32_t SkipWhiteBytes(const uint8_t* up1, const uint8_t* up2, uint32_t k, uint
   return i - k;
 }
 
-// The 8 pixels of byte k on wide contexts, each decision's context taken from a pair loaded
+// The 8 pixels of byte k (nominal AT pixels), each decision's context taken from a pair loaded
 // before the previous pixel is known: the two contexts differ only in that pixel (bit 0), so
 // the wait between decisions is a shift instead of a load.
-template <int T>
-PDFC_MQ_INLINE void DecodeBytePaired(uint32_t* cx, Jbig2MqDecoder* mq, RowRegisters* g) {
+template <int T, typename Cx>
+PDFC_MQ_INLINE void DecodeBytePaired(Cx* cx, Jbig2MqDecoder* mq, RowRegisters* g) {
   constexpr Layout L = kNominalLayout[T];
-  uint32_t r0 = g->r0 >> 1;           // the pixels before the previous one
-  uint32_t bit32 = (g->r0 & 1) << 5;  // the previous pixel times 32
+  constexpr uint32_t kBits = 8 * sizeof(Cx), kLog = kBits == 8 ? 3 : 5;
+  using Pair = std::conditional_t<kBits == 8, uint16_t, uint64_t>;
+  uint32_t r0 = g->r0 >> 1;              // the pixels before the previous one
+  uint32_t shift = (g->r0 & 1) << kLog;  // the previous pixel times the context's bits
 #pragma GCC unroll 8
   for (uint32_t j = 0; j < 8; ++j) {
     uint32_t ctx = ((r0 << 1) & Mask(L.n0)) | ((g->r1 >> (15 - j - L.lead1)) & Mask(L.n1))
                                                   << L.shift1;
     if (L.n2) ctx |= ((g->r2 >> (15 - j - L.lead2)) & Mask(L.n2)) << L.shift2;
-    uint64_t pair;
+    Pair pair;
     std::memcpy(&pair, cx + ctx, sizeof pair);
-    if (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__) pair = pair >> 32 | pair << 32;
-    const uint32_t bit = bit32 >> 5;
+    if (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+      pair = static_cast<Pair>(pair >> kBits | pair << kBits);
+    const uint32_t bit = shift >> kLog;
     r0 = (r0 << 1) | bit;
-    bit32 = mq->DecodeHeld(static_cast<uint32_t>(pair >> bit32), cx + (ctx | bit));
+    shift = mq->DecodeHeld(static_cast<Cx>(pair >> shift), cx + (ctx | bit));
   }
-  g->r0 = (r0 << 1) | (bit32 >> 5);
+  g->r0 = (r0 << 1) | (shift >> kLog);
 }
 
 template <int T, AtSource kAt, typename Cx>
 PDFC_MQ_INLINE void DecodeWholeByte(bool calm, uint32_t k, const AtRows& at, uint32_t width, Cx* cx,
                                     Jbig2MqDecoder* mq, RowRegisters* g, uint8_t* row) {
-  if constexpr (kAt == kAtNominal && std::is_same_v<Cx, uint32_t>) {
+  if constexpr (kAt == kAtNominal) {
     return DecodeBytePaired<T>(cx, mq, g);
   } else if (calm) {
     DecodeByte<T, kAt, false, true>(8, 0, k, at, width, cx, mq, g, row);
@@ -290,7 +294,7 @@ int32_t DecodeRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared,
     const uint8_t* up2 = useUp2 && y >= 2 ? row - 2 * size_t{stride} : nullptr;
     const SkipRow skip(p, y);
     if (kBitmapAt) at = AtRowsFor(p, kAtCount[T], *im, y);
-    const bool calm = !kBitmapAt && !std::is_same_v<Cx, uint32_t> && CalmRow(up1, bytes);
+    const bool calm = kAt == kAtFirstInRegister && CalmRow(up1, bytes);
     RowRegisters g;
     g.r1 = ByteOf(up1, 0, bytes);
     g.r2 = ByteOf(up2, 0, bytes);

@@ -68,6 +68,23 @@ class Jbig2MqDecoder {
     }
     return DecodeHeldSlow(cx, slot, a);
   }
+  // The same for a context byte: the decoded bit times 8.
+  PDFC_MQ_INLINE uint32_t DecodeHeld(uint8_t cx, uint8_t* slot) {
+    const Jbig2MqState& s = kJbig2MqTable[cx & kJbig2MqRowMask];
+    const uint32_t a = a_ - s.qe;
+    if (__builtin_expect(a >= floor_, 1)) {
+      a_ = a;
+      return (cx >> 4) & 8;  // the MPS
+    }
+    const uint32_t lpsHalf = (c_ >> 16) >= a;
+    const uint32_t toLps = lpsHalf ^ (a < s.qe);
+    *slot = static_cast<uint8_t>(cx ^ (toLps ? s.nlpsXor : s.nmpsXor));
+    const uint32_t lpsMask = 0 - lpsHalf;
+    c_ -= (a << 16) & lpsMask;
+    a_ = a ^ ((a ^ s.qe) & lpsMask);
+    Renormalize();
+    return ((cx >> 4) & 8) ^ (toLps << 3);
+  }
 
   // How many decisions in a row the context `cx` would decode as its MPS without
   // renormalising. Such decisions change neither the context nor C, only A, so a run of them
