@@ -54,9 +54,13 @@ constexpr uint32_t Mask(uint32_t n) {
   return (1u << n) - 1;
 }
 
-inline uint32_t ByteOf(const uint8_t* row, uint32_t i, uint32_t bytes) {
-  return row && i < bytes ? row[i] : 0;
-}
+// A row above the one decoded, its bytes 0 past its end; an absent row has none.
+struct RowAbove {
+  RowAbove(const uint8_t* r, uint32_t n) : row(r), bytes(r ? n : 0) {}
+  uint32_t Byte(uint32_t i) const { return i < bytes ? row[i] : 0; }
+  const uint8_t* row;
+  uint32_t bytes;
+};
 
 // The pixels of SKIP for row y, clipped to SKIP's own size.
 class SkipRow {
@@ -209,13 +213,13 @@ PDFC_MQ_INLINE void DecodeByte(uint32_t n, uint32_t skipped, uint32_t k, const A
 // whole bytes from k on that do so without renormalising, as long as the rows above stay
 // white: their count (0 where context 0 predicts black or cannot take a byte).
 template <typename Cx>
-uint32_t SkipWhiteBytes(const uint8_t* up1, const uint8_t* up2, uint32_t k, uint32_t whole,
-                        uint32_t bytes, Cx white, Jbig2MqDecoder* mq) {
+uint32_t SkipWhiteBytes(const RowAbove& up1, const RowAbove& up2, uint32_t k, uint32_t whole,
+                        Cx white, Jbig2MqDecoder* mq) {
   if (Jbig2MqDecoder::Mps(white)) return 0;
   const uint32_t room = mq->MpsRoom(white) / 8;
   const uint32_t end = whole - k < room ? whole : k + room;
   uint32_t i = k + 1;
-  while (i < end && !(ByteOf(up1, i + 1, bytes) | ByteOf(up2, i + 1, bytes))) ++i;
+  while (i < end && !(up1.Byte(i + 1) | up2.Byte(i + 1))) ++i;
   if (i > end) i = end;
   mq->TakeMps(white, 8 * (i - k));
   return i - k;
@@ -296,14 +300,15 @@ int32_t DecodeRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared,
     if (kBitmapAt) at = AtRowsFor(p, kAtCount[T], *im, y);
     const bool calm = kAt == kAtFirstInRegister && CalmRow(up1, bytes);
     RowRegisters g;
-    g.r1 = ByteOf(up1, 0, bytes);
-    g.r2 = ByteOf(up2, 0, bytes);
+    const RowAbove above1(up1, bytes), above2(up2, bytes);
+    g.r1 = above1.Byte(0);
+    g.r2 = above2.Byte(0);
     for (uint32_t k = 0; k < bytes; ++k) {
       // Bits 23-16: byte k - 1, 15-8: byte k, 7-0: byte k + 1.
-      g.r1 = (g.r1 << 8) | ByteOf(up1, k + 1, bytes);
-      if (useUp2) g.r2 = (g.r2 << 8) | ByteOf(up2, k + 1, bytes);
+      g.r1 = (g.r1 << 8) | above1.Byte(k + 1);
+      if (useUp2) g.r2 = (g.r2 << 8) | above2.Byte(k + 1);
       if (!kBitmapAt && runs && k < whole && !(g.r0 & own) && !((g.r1 | g.r2) & 0xFFFFFF)) {
-        const uint32_t run = SkipWhiteBytes(up1, up2, k, whole, bytes, cx[0], &mq);
+        const uint32_t run = SkipWhiteBytes(above1, above2, k, whole, cx[0], &mq);
         if (run) {
           std::memset(row + k, 0, run);
           k += run - 1;
