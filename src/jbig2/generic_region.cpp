@@ -346,7 +346,7 @@ int32_t DecodeArith(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* mq, DJ
   }
 }
 
-// Regions of at least this many pixels per context decode on wide contexts (Jbig2MqWide):
+// Regions of at least this many pixels per context decode on wide contexts (Jbig2MqHeld):
 // widening and narrowing the contexts costs less than the load each decision saves.
 constexpr uint64_t kWidePixelsPerContext = 8;
 

@@ -53,7 +53,7 @@ class Jbig2MqDecoder {
   // Hot loops decode through a local copy of the decoder (copied back when done): stores
   // to context bytes may alias any member, so only a copy stays in registers.
   PDFC_MQ_INLINE uint32_t Decode(uint8_t* cx) { return DecodeWith<ByteContext>(cx); }
-  // The same on a wide context (Jbig2MqWide), which moves to its next wide context.
+  // The same on a wide context (Jbig2MqHeld), which moves to its next wide context.
   PDFC_MQ_INLINE uint32_t Decode(uint32_t* cx) { return DecodeWith<WideContext>(cx); }
 
   // DECODE for the wide context `cx` already loaded from `slot`, where it moves to its next
@@ -68,7 +68,8 @@ class Jbig2MqDecoder {
     }
     return DecodeHeldSlow(cx, slot, a);
   }
-  // The same for a context byte: the decoded bit times 8.
+  // The same for a context byte: the decoded bit times 8. Off the fast path both exchanges
+  // go without branches, as which one it is cannot be predicted.
   PDFC_MQ_INLINE uint32_t DecodeHeld(uint8_t cx, uint8_t* slot) {
     const Jbig2MqState& s = kJbig2MqTable[cx & kJbig2MqRowMask];
     const uint32_t a = a_ - s.qe;
@@ -86,12 +87,12 @@ class Jbig2MqDecoder {
     return ((cx >> 4) & 8) ^ (toLps << 3);
   }
 
-  // How many decisions in a row the context `cx` would decode as its MPS without
-  // renormalising. Such decisions change neither the context nor C, only A, so a run of them
-  // is taken at once by TakeMps.
   // The MPS of a context byte or wide context.
   static uint32_t Mps(uint8_t cx) { return ByteContext::Mps(cx); }
   static uint32_t Mps(uint32_t cx) { return WideContext::Mps(cx); }
+  // How many decisions in a row the context `cx` would decode as its MPS without
+  // renormalising. Such decisions change neither the context nor C, only A, so a run of them
+  // is taken at once by TakeMps.
   uint32_t MpsRoom(uint8_t cx) const { return MpsRoomFor(ByteContext::Qe(cx)); }
   uint32_t MpsRoom(uint32_t cx) const { return MpsRoomFor(WideContext::Qe(cx)); }
   // Decodes `count` (at most MpsRoom) MPS decisions in the context `cx`.
