@@ -1,7 +1,9 @@
 #include "jbig2/generic_region.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <type_traits>
 
 #include "frame/owned.h"
 #include "pdfcodecs/fax.h"
@@ -34,6 +36,14 @@ constexpr Layout kFixedLayout[4] = {
     {1, 3, 7, 1, 4, 3, 2},
     {0, 0, 0, 1, 5, 5, 4},
 };
+// The neighbours without the first AT pixel (which takes bit kAtBit[T][0], next to the
+// window on the row above), the other AT pixels at their nominal places.
+constexpr Layout kFirstAtLayout[4] = {
+    {2, 5, 11, 2, 6, 5, 4},
+    {2, 4, 9, 2, 5, 4, 3},
+    {1, 3, 7, 1, 4, 3, 2},
+    {0, 0, 0, 1, 5, 5, 4},
+};
 constexpr uint32_t kAtCount[4] = {4, 1, 1, 1};
 constexpr uint32_t kAtBit[4][4] = {{4, 10, 11, 15}, {3}, {2}, {4}};
 constexpr int16_t kNominalAt[4][8] = {{3, -1, -3, -1, 2, -2, -2, -2}, {3, -1}, {2, -1}, {2, -1}};
@@ -44,9 +54,13 @@ constexpr uint32_t Mask(uint32_t n) {
   return (1u << n) - 1;
 }
 
-inline uint32_t ByteOf(const uint8_t* row, uint32_t i, uint32_t bytes) {
-  return row && i < bytes ? row[i] : 0;
-}
+// A row above the one decoded, its bytes 0 past its end; an absent row has none.
+struct RowAbove {
+  RowAbove(const uint8_t* r, uint32_t n) : row(r), bytes(r ? n : 0) {}
+  uint32_t Byte(uint32_t i) const { return i < bytes ? row[i] : 0; }
+  const uint8_t* row;
+  uint32_t bytes;
+};
 
 // The pixels of SKIP for row y, clipped to SKIP's own size.
 class SkipRow {
@@ -68,11 +82,42 @@ class SkipRow {
   uint8_t last_ = 0xFF;
 };
 
-// The AT pixels of one row: the rows they read (null where nothing decoded is there).
+// Where the AT pixels come from: kAtNominal, all at their nominal places in the row
+// windows; kAtFirstInRegister, the first one read from a row register (see AtRegister),
+// the others nominal; kAtBitmap, all read from the bitmap.
+enum AtSource { kAtNominal, kAtFirstInRegister, kAtBitmap };
+
+constexpr const Layout& LayoutFor(int t, AtSource at) {
+  return at == kAtNominal           ? kNominalLayout[t]
+         : at == kAtFirstInRegister ? kFirstAtLayout[t]
+                                    : kFixedLayout[t];
+}
+
+// The AT pixels of one row: the rows they read (null where nothing decoded is there), and
+// for kAtFirstInRegister the register of the first (0 the row itself, 1 or 2 the rows above)
+// and the bit that holds it for pixel 0 of a byte.
 struct AtRows {
   const uint8_t* row[4] = {};
   int64_t dx[4] = {};
+  uint32_t reg = 0, bit = 0;
 };
+
+// Whether the first AT pixel lies in reach of the row registers: on the row itself within
+// the 31 pixels before, or on the two rows above within a byte either way.
+bool AtRegister(const GenericRegionParams& p, AtRows* at) {
+  const int32_t dx = p.GBAT[0], dy = p.GBAT[1];
+  if (dy == 0 && dx < 0 && dx >= -31) {
+    at->reg = 0;
+    at->bit = static_cast<uint32_t>(-dx - 1);
+    return true;
+  }
+  if ((dy == -1 || dy == -2) && dx >= -8 && dx <= 8) {
+    at->reg = static_cast<uint32_t>(-dy);
+    at->bit = static_cast<uint32_t>(15 - dx);
+    return true;
+  }
+  return false;
+}
 
 AtRows AtRowsFor(const GenericRegionParams& p, uint32_t count, const DJBig2Image& im, uint32_t y) {
   AtRows at;
@@ -98,17 +143,26 @@ struct RowRegisters {
 };
 
 // Whether the row above changes colour seldom (under once in kCalmRun pixels). Pixels are
-// then well predicted, and branching on each decoded pixel lets the next context go ahead
-// on the predicted one instead of waiting for the context byte's load; on busy rows the
-// mispredictions cost more than the wait.
+// then well predicted, and where the first AT pixel sits in a register, branching on each
+// decoded pixel lets the next context go ahead on the predicted one instead of waiting for
+// the context byte's load; on busy rows the mispredictions cost more than the wait. (With
+// nominal AT pixels pairs of contexts are loaded ahead instead.)
 constexpr uint32_t kCalmRun = 8;
+
+// Set bits of each byte value (the builtin is a library call without a popcount target).
+constexpr std::array<uint8_t, 256> MakeBitCounts() {
+  std::array<uint8_t, 256> t{};
+  for (size_t v = 1; v < 256; ++v) t[v] = static_cast<uint8_t>(t[v / 2] + (v & 1));
+  return t;
+}
+constexpr std::array<uint8_t, 256> kBitCounts = MakeBitCounts();
 
 bool CalmRow(const uint8_t* up, uint32_t bytes) {
   if (!up) return true;
   uint32_t changes = 0, prev = 0;
   for (uint32_t k = 0; k < bytes; ++k) {
     const uint32_t b = up[k];
-    changes += static_cast<uint32_t>(__builtin_popcount((b ^ (b >> 1 | prev << 7)) & 0xFF));
+    changes += kBitCounts[(b ^ (b >> 1 | prev << 7)) & 0xFF];
     prev = b & 1;
   }
   return changes * kCalmRun < bytes * 8;
@@ -117,11 +171,11 @@ bool CalmRow(const uint8_t* up, uint32_t bytes) {
 // Pixels 0..n-1 of byte k, those set in `skipped` not coded (0). Called with n = 8 and no
 // skipped pixels for whole bytes, where the loop unrolls into fixed shifts. kBranch: the
 // new pixel enters the row register through a branch (see CalmRow).
-template <int T, bool kAnyAt, bool kSkip, bool kBranch, typename Cx>
+template <int T, AtSource kAt, bool kSkip, bool kBranch, typename Cx>
 PDFC_MQ_INLINE void DecodeByte(uint32_t n, uint32_t skipped, uint32_t k, const AtRows& at,
                                uint32_t width, Cx* cx, Jbig2MqDecoder* mq, RowRegisters* g,
                                uint8_t* row) {
-  constexpr Layout L = kAnyAt ? kFixedLayout[T] : kNominalLayout[T];
+  constexpr Layout L = LayoutFor(T, kAt);
 #pragma GCC unroll 8
   for (uint32_t j = 0; j < n; ++j) {
     uint32_t bit = 0;
@@ -129,7 +183,13 @@ PDFC_MQ_INLINE void DecodeByte(uint32_t n, uint32_t skipped, uint32_t k, const A
       uint32_t ctx = (g->r0 & Mask(L.n0)) | ((g->r1 >> (15 - j - L.lead1)) & Mask(L.n1))
                                                 << L.shift1;
       if (L.n2) ctx |= ((g->r2 >> (15 - j - L.lead2)) & Mask(L.n2)) << L.shift2;
-      if (kAnyAt) {
+      if (kAt == kAtFirstInRegister) {
+        const uint32_t r = at.reg == 0   ? g->r0
+                           : at.reg == 1 ? g->r1 >> (at.bit - j)
+                                         : g->r2 >> (at.bit - j);
+        ctx |= (at.reg == 0 ? r >> at.bit & 1 : r & 1) << kAtBit[T][0];
+      }
+      if (kAt == kAtBitmap) {
         const int64_t x = int64_t{8} * k + j;
         for (uint32_t i = 0; i < kAtCount[T]; ++i)
           ctx |= PixelAt(at.row[i], x + at.dx[i], width) << kAtBit[T][i];
@@ -144,20 +204,83 @@ PDFC_MQ_INLINE void DecodeByte(uint32_t n, uint32_t skipped, uint32_t k, const A
     } else {
       g->r0 <<= 1;
     }
-    if (kAnyAt) row[k] = static_cast<uint8_t>((g->r0 & Mask(j + 1)) << (7 - j));
+    if (kAt == kAtBitmap) row[k] = static_cast<uint8_t>((g->r0 & Mask(j + 1)) << (7 - j));
   }
 }
 
-// Rows of the region. kAnyAt fetches the AT pixels from the bitmap instead of the row
+// Byte k and the bytes around it are white on both rows above, and so are the pixels left of
+// byte k: the pixels of byte k all decode in context 0 while they come out white. Skips the
+// whole bytes from k on that do so without renormalising, as long as the rows above stay
+// white: their count (0 where context 0 predicts black or cannot take a byte).
+template <typename Cx>
+uint32_t SkipWhiteBytes(const RowAbove& up1, const RowAbove& up2, uint32_t k, uint32_t whole,
+                        Cx white, Jbig2MqDecoder* mq) {
+  if (Jbig2MqDecoder::Mps(white)) return 0;
+  const uint32_t room = mq->MpsRoom(white) / 8;
+  const uint32_t end = whole - k < room ? whole : k + room;
+  uint32_t i = k + 1;
+  while (i < end && !(up1.Byte(i + 1) | up2.Byte(i + 1))) ++i;
+  if (i > end) i = end;
+  mq->TakeMps(white, 8 * (i - k));
+  return i - k;
+}
+
+// The 8 pixels of byte k (nominal AT pixels), each decision's context taken from a pair loaded
+// before the previous pixel is known: the two contexts differ only in that pixel (bit 0), so
+// the wait between decisions is a shift instead of a load.
+template <int T, typename Cx>
+PDFC_MQ_INLINE void DecodeBytePaired(Cx* cx, Jbig2MqDecoder* mq, RowRegisters* g) {
+  constexpr Layout L = kNominalLayout[T];
+  constexpr uint32_t kBits = 8 * sizeof(Cx), kLog = kBits == 8 ? 3 : 5;
+  using Pair = std::conditional_t<kBits == 8, uint16_t, uint64_t>;
+  uint32_t r0 = g->r0 >> 1;              // the pixels before the previous one
+  uint32_t shift = (g->r0 & 1) << kLog;  // the previous pixel times the context's bits
+#pragma GCC unroll 8
+  for (uint32_t j = 0; j < 8; ++j) {
+    uint32_t ctx = ((r0 << 1) & Mask(L.n0)) | ((g->r1 >> (15 - j - L.lead1)) & Mask(L.n1))
+                                                  << L.shift1;
+    if (L.n2) ctx |= ((g->r2 >> (15 - j - L.lead2)) & Mask(L.n2)) << L.shift2;
+    Pair pair;
+    std::memcpy(&pair, cx + ctx, sizeof pair);
+    if (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+      pair = static_cast<Pair>(pair >> kBits | pair << kBits);
+    const uint32_t bit = shift >> kLog;
+    r0 = (r0 << 1) | bit;
+    shift = mq->DecodeHeld(static_cast<Cx>(pair >> shift), cx + (ctx | bit));
+  }
+  g->r0 = (r0 << 1) | (shift >> kLog);
+}
+
+template <int T, AtSource kAt, typename Cx>
+PDFC_MQ_INLINE void DecodeWholeByte(bool calm, uint32_t k, const AtRows& at, uint32_t width, Cx* cx,
+                                    Jbig2MqDecoder* mq, RowRegisters* g, uint8_t* row) {
+  if constexpr (kAt == kAtNominal) {
+    return DecodeBytePaired<T>(cx, mq, g);
+  } else if (calm) {
+    DecodeByte<T, kAt, false, true>(8, 0, k, at, width, cx, mq, g, row);
+  } else {
+    DecodeByte<T, kAt, false, false>(8, 0, k, at, width, cx, mq, g, row);
+  }
+}
+
+// Rows of the region. kAtBitmap fetches the AT pixels from the bitmap instead of the row
 // registers, and keeps the current row's byte written so they can be read there. The
 // decoder works on a local copy: stores to context bytes may alias any member of the
 // caller's, so only a copy stays in registers.
-template <int T, bool kAnyAt, typename Cx>
+template <int T, AtSource kAt, typename Cx>
 int32_t DecodeRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared, DJBig2Image* im) {
-  constexpr Layout L = kAnyAt ? kFixedLayout[T] : kNominalLayout[T];
+  constexpr Layout L = LayoutFor(T, kAt);
+  constexpr bool kBitmapAt = kAt == kAtBitmap;
+  AtRows at;
+  if (kAt == kAtFirstInRegister) AtRegister(p, &at);
+  const bool useUp2 = L.n2 || (kAt == kAtFirstInRegister && at.reg == 2);
+  // The pixels of the row itself that a white run needs white before it.
+  const uint32_t back = kAt == kAtFirstInRegister && at.reg == 0 ? at.bit + 1 : 0;
+  const uint32_t own = Mask(back > L.n0 ? back : L.n0);
   Jbig2MqDecoder mq = *shared;
   const uint32_t width = im->width, stride = im->stride;
-  const uint32_t bytes = (width + 7) / 8;
+  const uint32_t bytes = (width + 7) / 8, whole = width / 8;
+  const bool runs = !p.USESKIP;
   uint32_t ltp = 0;
   for (uint32_t y = 0; y < im->height; ++y) {
     uint8_t* row = im->data + size_t{y} * stride;
@@ -172,26 +295,36 @@ int32_t DecodeRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared,
       }
     }
     const uint8_t* up1 = y >= 1 ? row - stride : nullptr;
-    const uint8_t* up2 = L.n2 && y >= 2 ? row - 2 * size_t{stride} : nullptr;
+    const uint8_t* up2 = useUp2 && y >= 2 ? row - 2 * size_t{stride} : nullptr;
     const SkipRow skip(p, y);
-    AtRows at;
-    if (kAnyAt) at = AtRowsFor(p, kAtCount[T], *im, y);
-    const bool calm = !kAnyAt && CalmRow(up1, bytes);
+    if (kBitmapAt) at = AtRowsFor(p, kAtCount[T], *im, y);
+    const bool calm = kAt == kAtFirstInRegister && CalmRow(up1, bytes);
     RowRegisters g;
-    g.r1 = ByteOf(up1, 0, bytes);
-    g.r2 = ByteOf(up2, 0, bytes);
+    const RowAbove above1(up1, bytes), above2(up2, bytes);
+    g.r1 = above1.Byte(0);
+    g.r2 = above2.Byte(0);
     for (uint32_t k = 0; k < bytes; ++k) {
       // Bits 23-16: byte k - 1, 15-8: byte k, 7-0: byte k + 1.
-      g.r1 = (g.r1 << 8) | ByteOf(up1, k + 1, bytes);
-      if (L.n2) g.r2 = (g.r2 << 8) | ByteOf(up2, k + 1, bytes);
+      g.r1 = (g.r1 << 8) | above1.Byte(k + 1);
+      if (useUp2) g.r2 = (g.r2 << 8) | above2.Byte(k + 1);
+      if (!kBitmapAt && runs && k < whole && !(g.r0 & own) && !((g.r1 | g.r2) & 0xFFFFFF)) {
+        const uint32_t run = SkipWhiteBytes(above1, above2, k, whole, cx[0], &mq);
+        if (run) {
+          std::memset(row + k, 0, run);
+          k += run - 1;
+          g.r0 = run >= 4 ? 0 : g.r0 << (8 * run);
+          g.r1 = g.r2 = 0;  // the bytes around the next one are white
+          continue;
+        }
+      }
       const uint32_t skipped = skip.Byte(k);
       const uint32_t n = width - 8 * k < 8 ? width - 8 * k : 8;
-      if (n == 8 && !skipped && calm)
-        DecodeByte<T, kAnyAt, false, true>(8, 0, k, at, width, cx, &mq, &g, row);
+      if (!kBitmapAt && n == 8 && !skipped)
+        DecodeWholeByte<T, kAt>(calm, k, at, width, cx, &mq, &g, row);
       else if (n == 8 && !skipped)
-        DecodeByte<T, kAnyAt, false, false>(8, 0, k, at, width, cx, &mq, &g, row);
+        DecodeByte<T, kAt, false, false>(8, 0, k, at, width, cx, &mq, &g, row);
       else
-        DecodeByte<T, kAnyAt, true, false>(n, skipped, k, at, width, cx, &mq, &g, row);
+        DecodeByte<T, kAt, true, false>(n, skipped, k, at, width, cx, &mq, &g, row);
       row[k] = static_cast<uint8_t>((g.r0 & Mask(n)) << (8 - n));
     }
   }
@@ -199,38 +332,46 @@ int32_t DecodeRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared,
   return 0;
 }
 
-template <bool kAnyAt, typename Cx>
+template <AtSource kAt, typename Cx>
 int32_t DecodeArith(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* mq, DJBig2Image* im) {
   switch (p.GBTEMPLATE) {
     case 0:
-      return DecodeRows<0, kAnyAt>(p, cx, mq, im);
+      return DecodeRows<0, kAt>(p, cx, mq, im);
     case 1:
-      return DecodeRows<1, kAnyAt>(p, cx, mq, im);
+      return DecodeRows<1, kAt>(p, cx, mq, im);
     case 2:
-      return DecodeRows<2, kAnyAt>(p, cx, mq, im);
+      return DecodeRows<2, kAt>(p, cx, mq, im);
     default:
-      return DecodeRows<3, kAnyAt>(p, cx, mq, im);
+      return DecodeRows<3, kAt>(p, cx, mq, im);
   }
 }
 
-// Regions of at least this many pixels per context decode on wide contexts (Jbig2MqWide):
+// Regions of at least this many pixels per context decode on wide contexts (Jbig2MqHeld):
 // widening and narrowing the contexts costs less than the load each decision saves.
 constexpr uint64_t kWidePixelsPerContext = 8;
 
 int32_t DecodeWide(const GenericRegionParams& p, uint8_t* cx, Jbig2MqDecoder* mq, DJBig2Image* im) {
   const size_t count = GenericContextCount(p.GBTEMPLATE);
   MKBlock block(count * sizeof(uint32_t));
-  if (!block) return DecodeArith<false>(p, cx, mq, im);
+  if (!block) return DecodeArith<kAtNominal>(p, cx, mq, im);
   uint32_t* wide = reinterpret_cast<uint32_t*>(block.get());
-  for (size_t i = 0; i < count; ++i) wide[i] = Jbig2MqWide(cx[i]);
-  const int32_t r = DecodeArith<false>(p, wide, mq, im);
-  for (size_t i = 0; i < count; ++i) cx[i] = static_cast<uint8_t>(wide[i]);
+  for (size_t i = 0; i < count; ++i) wide[i] = Jbig2MqHeld(cx[i]);
+  const int32_t r = DecodeArith<kAtNominal>(p, wide, mq, im);
+  for (size_t i = 0; i < count; ++i) cx[i] = Jbig2MqHeldByte(wide[i]);
   return r;
 }
 
 bool HasNominalAt(const GenericRegionParams& p) {
   const uint32_t t = p.GBTEMPLATE;
   return std::equal(p.GBAT, p.GBAT + 2 * kAtCount[t], kNominalAt[t]);
+}
+
+// The AT pixels but the first at their nominal places, and the first in a register's reach
+// (as a pattern dictionary's at -HDPW on the row itself).
+bool HasFirstAtInRegister(const GenericRegionParams& p) {
+  const uint32_t t = p.GBTEMPLATE;
+  AtRows at;
+  return std::equal(p.GBAT + 2, p.GBAT + 2 * kAtCount[t], kNominalAt[t] + 2) && AtRegister(p, &at);
 }
 
 // 1 when there is nothing to decode, 0 when decoding can go on, -1 for bad arguments.
@@ -247,18 +388,21 @@ int32_t DecodeGenericArith(const GenericRegionParams& p, uint8_t* contexts, Jbig
                            DJBig2Image* bitmap) {
   const int32_t r = CheckArith(p, contexts, mq, bitmap);
   if (r) return r < 0 ? -1 : 0;
-  if (!HasNominalAt(p)) return DecodeArith<true>(p, contexts, mq, bitmap);
+  if (!HasNominalAt(p)) {
+    if (HasFirstAtInRegister(p)) return DecodeArith<kAtFirstInRegister>(p, contexts, mq, bitmap);
+    return DecodeArith<kAtBitmap>(p, contexts, mq, bitmap);
+  }
   const uint64_t pixels = uint64_t{bitmap->width} * bitmap->height;
   if (pixels >= kWidePixelsPerContext * GenericContextCount(p.GBTEMPLATE))
     return DecodeWide(p, contexts, mq, bitmap);
-  return DecodeArith<false>(p, contexts, mq, bitmap);
+  return DecodeArith<kAtNominal>(p, contexts, mq, bitmap);
 }
 
 int32_t DecodeGenericArithAnyAt(const GenericRegionParams& p, uint8_t* contexts, Jbig2MqDecoder* mq,
                                 DJBig2Image* bitmap) {
   const int32_t r = CheckArith(p, contexts, mq, bitmap);
   if (r) return r < 0 ? -1 : 0;
-  return DecodeArith<true>(p, contexts, mq, bitmap);
+  return DecodeArith<kAtBitmap>(p, contexts, mq, bitmap);
 }
 
 int32_t DecodeGenericMmr(const uint8_t* data, size_t length, DJBig2Image* bitmap,

@@ -12,6 +12,7 @@ void Jbig2MqDecoder::Init(const uint8_t* data, size_t length) {
   c_ <<= 7;
   ct_ -= 7;
   a_ = 0x8000;
+  SetFloor();
 }
 
 }  // namespace pdfcodecs

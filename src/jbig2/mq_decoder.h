@@ -4,6 +4,7 @@
 #ifndef PDFC_JBIG2_MQ_DECODER_H
 #define PDFC_JBIG2_MQ_DECODER_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,6 +14,36 @@
 
 namespace pdfcodecs {
 
+// The decoder's wide context: Qe in bits 16-31, the context byte in bits 8-15 and its MPS
+// again in bit 5, the rest 0. A decision loads one word instead of the byte and then its
+// row, and a loop can shift a pair of contexts by the MPS bit as it stands.
+constexpr uint32_t Jbig2MqHeld(uint8_t cx) {
+  return uint32_t{kJbig2MqTable[cx & kJbig2MqRowMask].qe} << 16 | uint32_t{cx} << 8 |
+         uint32_t{cx} >> 7 << 5;
+}
+constexpr uint8_t Jbig2MqHeldByte(uint32_t held) {
+  return static_cast<uint8_t>(held >> 8);
+}
+
+namespace mq_detail {
+
+// The held context that follows each context byte b: after an MPS at b, after an LPS at
+// 256 + b.
+constexpr std::array<uint32_t, 512> MakeHeldNext() {
+  std::array<uint32_t, 512> t{};
+  for (size_t cx = 0; cx < 256; ++cx) {
+    if ((cx & kJbig2MqRowMask) >= kJbig2MqStates) continue;
+    const Jbig2MqState& s = kJbig2MqTable[cx & kJbig2MqRowMask];
+    t[cx] = Jbig2MqHeld(static_cast<uint8_t>(cx ^ s.nmpsXor));
+    t[256 + cx] = Jbig2MqHeld(static_cast<uint8_t>(cx ^ s.nlpsXor));
+  }
+  return t;
+}
+
+}  // namespace mq_detail
+
+inline constexpr std::array<uint32_t, 512> kJbig2MqHeldNext = mq_detail::MakeHeldNext();
+
 class Jbig2MqDecoder {
  public:
   // INITDEC over `length` bytes (none is fine: the data then reads as 0xFF bytes).
@@ -21,15 +52,68 @@ class Jbig2MqDecoder {
   // DECODE with the context byte `cx`, which moves to its next state: the decoded bit.
   // Hot loops decode through a local copy of the decoder (copied back when done): stores
   // to context bytes may alias any member, so only a copy stays in registers.
-  PDFC_MQ_INLINE uint32_t Decode(uint8_t* cx) { return DecodeWith<Jbig2MqByteContext>(cx); }
-  // The same on a wide context (Jbig2MqWide), which moves to its next wide context.
-  PDFC_MQ_INLINE uint32_t Decode(uint32_t* cx) { return DecodeWith<Jbig2MqWideContext>(cx); }
+  PDFC_MQ_INLINE uint32_t Decode(uint8_t* cx) { return DecodeWith<ByteContext>(cx); }
+  // The same on a wide context (Jbig2MqHeld), which moves to its next wide context.
+  PDFC_MQ_INLINE uint32_t Decode(uint32_t* cx) { return DecodeWith<WideContext>(cx); }
+
+  // DECODE for the wide context `cx` already loaded from `slot`, where it moves to its next
+  // state: the decoded bit times 32. A decision that stays MPS without renormalising touches
+  // no memory, so a caller can load the contexts of both possible next pixels ahead and
+  // shift the one wanted out of the pair by the result.
+  PDFC_MQ_INLINE uint32_t DecodeHeld(uint32_t cx, uint32_t* slot) {
+    const uint32_t a = a_ - WideContext::Qe(cx);
+    if (__builtin_expect(a >= floor_, 1)) {
+      a_ = a;
+      return cx & 32;  // the MPS
+    }
+    return DecodeHeldSlow(cx, slot, a);
+  }
+  // The same for a context byte: the decoded bit times 8. Off the fast path both exchanges
+  // go without branches, as which one it is cannot be predicted.
+  PDFC_MQ_INLINE uint32_t DecodeHeld(uint8_t cx, uint8_t* slot) {
+    const Jbig2MqState& s = kJbig2MqTable[cx & kJbig2MqRowMask];
+    const uint32_t a = a_ - s.qe;
+    if (__builtin_expect(a >= floor_, 1)) {
+      a_ = a;
+      return (cx >> 4) & 8;  // the MPS
+    }
+    const uint32_t lpsHalf = (c_ >> 16) >= a;
+    const uint32_t toLps = lpsHalf ^ (a < s.qe);
+    *slot = static_cast<uint8_t>(cx ^ (toLps ? s.nlpsXor : s.nmpsXor));
+    const uint32_t lpsMask = 0 - lpsHalf;
+    c_ -= (a << 16) & lpsMask;
+    a_ = a ^ ((a ^ s.qe) & lpsMask);
+    Renormalize();
+    return ((cx >> 4) & 8) ^ (toLps << 3);
+  }
+
+  // The MPS of a context byte or wide context.
+  static uint32_t Mps(uint8_t cx) { return ByteContext::Mps(cx); }
+  static uint32_t Mps(uint32_t cx) { return WideContext::Mps(cx); }
+  // How many decisions in a row the context `cx` would decode as its MPS without
+  // renormalising. Such decisions change neither the context nor C, only A, so a run of them
+  // is taken at once by TakeMps.
+  uint32_t MpsRoom(uint8_t cx) const { return MpsRoomFor(ByteContext::Qe(cx)); }
+  uint32_t MpsRoom(uint32_t cx) const { return MpsRoomFor(WideContext::Qe(cx)); }
+  // Decodes `count` (at most MpsRoom) MPS decisions in the context `cx`.
+  void TakeMps(uint8_t cx, uint32_t count) { a_ -= count * ByteContext::Qe(cx); }
+  void TakeMps(uint32_t cx, uint32_t count) { a_ -= count * WideContext::Qe(cx); }
 
  private:
+  using ByteContext = Jbig2MqByteContext;
+  // The decoder's own wide layout (Jbig2MqHeld), not the encoder's Jbig2MqWide.
+  struct WideContext {
+    using Type = uint32_t;
+    static uint32_t Qe(uint32_t cx) { return cx >> 16; }
+    static uint32_t Mps(uint32_t cx) { return cx >> 5 & 1; }
+    static void ToNmps(uint32_t* cx) { *cx = kJbig2MqHeldNext[*cx >> 8 & 0xFF]; }
+    static void ToNlps(uint32_t* cx) { *cx = kJbig2MqHeldNext[256 + (*cx >> 8 & 0xFF)]; }
+  };
+
   template <typename Cx>
   PDFC_MQ_INLINE uint32_t DecodeWith(typename Cx::Type* cx) {
     const uint32_t qe = Cx::Qe(*cx);
-    const uint32_t mps = (*cx >> 7) & 1;
+    const uint32_t mps = Cx::Mps(*cx);
     a_ -= qe;
     uint32_t d;
     if ((c_ >> 16) < a_) {
@@ -58,6 +142,24 @@ class Jbig2MqDecoder {
     return d;
   }
 
+  // The rest of DecodeHeld with A - Qe in `a`: both exchanges without branches, as which
+  // one it is cannot be predicted.
+  PDFC_MQ_INLINE uint32_t DecodeHeldSlow(uint32_t cx, uint32_t* slot, uint32_t a) {
+    const uint32_t qe = WideContext::Qe(cx);
+    const uint32_t lpsHalf = (c_ >> 16) >= a;
+    const uint32_t toLps = lpsHalf ^ (a < qe);
+    *slot = kJbig2MqHeldNext[toLps << 8 | (cx >> 8 & 0xFF)];
+    const uint32_t lpsMask = 0 - lpsHalf;
+    c_ -= (a << 16) & lpsMask;
+    a_ = a ^ ((a ^ qe) & lpsMask);
+    Renormalize();
+    return (cx & 32) ^ (toLps << 5);
+  }
+
+  // Decision i of the run stays MPS without renormalising while A - i Qe stays at least
+  // floor_.
+  uint32_t MpsRoomFor(uint32_t qe) const { return a_ >= floor_ ? (a_ - floor_) / qe : 0; }
+
   // RENORMD, all shifts that need no new byte at once.
   PDFC_MQ_INLINE void Renormalize() {
     for (;;) {
@@ -67,8 +169,13 @@ class Jbig2MqDecoder {
       a_ <<= n;
       c_ <<= n;
       ct_ -= n;
-      if (n == need) return;
+      if (n == need) break;
     }
+    SetFloor();
+  }
+  void SetFloor() {
+    const uint32_t aboveC = (c_ >> 16) + 1;
+    floor_ = aboveC > 0x8000 ? aboveC : 0x8000;
   }
   // BYTEIN: past the end of the data every byte reads as 0xFF, which acts as a marker.
   PDFC_MQ_INLINE void ByteIn() {
@@ -95,6 +202,9 @@ class Jbig2MqDecoder {
   uint32_t a_ = 0;
   uint32_t c_ = 0;
   uint32_t ct_ = 0;
+  // The least A that a decision may leave without renormalising while it stays MPS: above
+  // C's high half and with bit 15 set. Follows C.
+  uint32_t floor_ = 0x8000;
 };
 
 }  // namespace pdfcodecs

@@ -90,6 +90,7 @@ inline constexpr std::array<uint32_t, 256> kJbig2MqWideNlps = mq_detail::MakeWid
 struct Jbig2MqByteContext {
   using Type = uint8_t;
   static uint32_t Qe(uint8_t cx) { return kJbig2MqTable[cx & kJbig2MqRowMask].qe; }
+  static uint32_t Mps(uint8_t cx) { return cx >> 7; }
   static void ToNmps(uint8_t* cx) { *cx ^= kJbig2MqTable[*cx & kJbig2MqRowMask].nmpsXor; }
   static void ToNlps(uint8_t* cx) { *cx ^= kJbig2MqTable[*cx & kJbig2MqRowMask].nlpsXor; }
 };

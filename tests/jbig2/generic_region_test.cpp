@@ -38,6 +38,22 @@ Jbig2Bitmap Decode(ArithPath path, const GenericRegionParams& p, const std::vect
   return out;
 }
 
+// Codes `src` with the test coder and decodes it on both paths: the pixels and the final
+// contexts come back on each.
+void ExpectBothPathsDecode(const GenericRegionParams& p, const Jbig2Bitmap& src, int trial) {
+  const uint32_t w = src.image().width, h = src.image().height;
+  MqTestEncoder mq;
+  std::vector<uint8_t> contexts;
+  EncodeGeneric(p, src.image(), &mq, &contexts);
+  const std::vector<uint8_t> coded = mq.Finish();
+  EXPECT_TRUE(
+      SamePixels(src.image(), Decode(DecodeGenericArith, p, coded, w, h, &contexts, 1).image()))
+      << trial;
+  EXPECT_TRUE(
+      SamePixels(src.image(), Decode(DecodeGenericArithAnyAt, p, coded, w, h, &contexts).image()))
+      << trial;
+}
+
 void RandomAt(GenericRegionParams* p, std::mt19937* rng) {
   for (int i = 0; i < 4; ++i) {
     int dy = -static_cast<int>((*rng)() % 4);
@@ -78,31 +94,80 @@ TEST(Jbig2Generic, RandomRegionsRoundTripOnBothPaths) {
   }
 }
 
-// Wide rows mostly white with sparse dots, and rows of noise: the nominal path takes its
-// calm-row and busy-row forms on them, and both give the pixels the any-AT path gives.
-TEST(Jbig2Generic, CalmAndBusyRowsDecodeAlike) {
+// Wide rows mostly white with sparse dots, rows of noise, and white rows: the nominal path
+// takes its calm-row, busy-row and white-run forms on them, and all give the pixels the
+// any-AT path gives.
+TEST(Jbig2Generic, CalmBusyAndWhiteRowsDecodeAlike) {
   std::mt19937 rng(8);
-  for (int trial = 0; trial < 8; ++trial) {
+  for (int trial = 0; trial < 12; ++trial) {
     GenericRegionParams p;
     p.GBTEMPLATE = static_cast<uint8_t>(trial % 4);
+    p.TPGDON = trial % 3 == 1;
     std::copy(kNominal[p.GBTEMPLATE], kNominal[p.GBTEMPLATE] + 8, p.GBAT);
-    const uint32_t w = 300 + rng() % 64, h = 24;
+    const uint32_t w = 300 + rng() % 64, h = 36;
     Jbig2Bitmap src;
     ASSERT_EQ(0, src.Create(w, h));
     for (uint32_t y = 0; y < h; ++y)
       for (uint32_t x = 0; x < w; ++x) {
-        const bool busy = (y / 6 + trial / 4) % 2;
-        SetPixel(&src.image(), x, y, busy ? static_cast<int>(rng() & 1) : rng() % 97 == 0);
+        const uint32_t kind = (y / 6 + trial / 4) % 3;
+        const bool dot = rng() % 97 == 0;
+        SetPixel(&src.image(), x, y, kind == 0 ? dot : kind == 1 ? static_cast<int>(rng() & 1) : 0);
       }
-    MqTestEncoder mq;
-    std::vector<uint8_t> contexts;
-    EncodeGeneric(p, src.image(), &mq, &contexts);
-    const std::vector<uint8_t> coded = mq.Finish();
-    const Jbig2Bitmap fast = Decode(DecodeGenericArith, p, coded, w, h, &contexts);
-    const Jbig2Bitmap any = Decode(DecodeGenericArithAnyAt, p, coded, w, h, &contexts);
-    EXPECT_TRUE(SamePixels(src.image(), fast.image())) << trial;
-    EXPECT_TRUE(SamePixels(src.image(), any.image())) << trial;
+    ExpectBothPathsDecode(p, src, trial);
   }
+}
+
+// Regions large enough for the wide contexts of every template, with white, sparse and
+// busy stretches, and with typical prediction on some: the pixels and final contexts are
+// the any-AT path's.
+TEST(Jbig2Generic, LargeRegionsDecodeOnWideContextsAlike) {
+  std::mt19937 rng(5);
+  for (uint8_t t = 0; t < 4; ++t) {
+    GenericRegionParams p;
+    p.GBTEMPLATE = t;
+    p.TPGDON = t % 2;
+    std::copy(kNominal[t], kNominal[t] + 8, p.GBAT);
+    const uint32_t w = 1029, h = 520;  // over 8 pixels per context of template 0
+    Jbig2Bitmap src;
+    ASSERT_EQ(0, src.Create(w, h));
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        const uint32_t kind = (y / 40 + x / 300) % 4;
+        const int v = kind == 0   ? 0
+                      : kind == 1 ? rng() % 61 == 0
+                      : kind == 2 ? (x ^ y) / 3 % 2
+                                  : rng() & 1;
+        SetPixel(&src.image(), x, y, v);
+      }
+    ExpectBothPathsDecode(p, src, t);
+  }
+}
+
+// The first AT pixel anywhere a row register reaches (the row itself up to 31 pixels back,
+// the rows above up to 8 pixels either way) and just beyond, the others nominal, as pattern
+// dictionaries and halftone planes have them: the pixels and contexts of the any-AT path.
+TEST(Jbig2Generic, FirstAtPixelInRegisterReachDecodesAlike) {
+  std::mt19937 rng(17);
+  const int16_t firsts[][2] = {{-1, 0},  {-4, 0}, {-17, 0}, {-31, 0}, {-32, 0},
+                               {-8, -1}, {8, -1}, {-9, -1}, {9, -1},  {0, -2},
+                               {-8, -2}, {8, -2}, {2, -1},  {3, -1},  {5, -3}};
+  int trial = 0;
+  for (const auto& first : firsts)
+    for (uint8_t t = 0; t < 4; ++t, ++trial) {
+      GenericRegionParams p;
+      p.GBTEMPLATE = t;
+      p.TPGDON = trial % 3 == 0;
+      std::copy(kNominal[t], kNominal[t] + 8, p.GBAT);
+      p.GBAT[0] = first[0];
+      p.GBAT[1] = first[1];
+      const uint32_t w = 70 + rng() % 90, h = 1 + rng() % 30;
+      Jbig2Bitmap src;
+      ASSERT_EQ(0, src.Create(w, h));
+      for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+          SetPixel(&src.image(), x, y, (y / 5) % 2 ? static_cast<int>(rng() & 1) : rng() % 53 == 0);
+      ExpectBothPathsDecode(p, src, trial);
+    }
 }
 
 TEST(Jbig2Generic, TypicalPredictionCopiesRowsWithoutCodingPixels) {
