@@ -1,7 +1,8 @@
 // The component analysis and the symbol page coder on random pages. The symbols placed at
 // their instances must give the page back (ORed onto white, or for a page more than half
 // black ANDed onto black), be distinct and come in (height, width, black count) order;
-// the coder must not fail on a page the analysis takes.
+// the coder must not fail on a page the analysis takes, and must leave to the generic
+// region exactly the pages more than half black and those without black pixels.
 //
 // Input: bytes 0-1 the width - 1 (up to 1023), bytes 2-3 the height - 1 (up to 1023), then
 // the rows, stride bytes each, repeated to fill the page; the stride's padding bits are
@@ -61,7 +62,9 @@ void Check(const DJBig2Image& page) {
   if (!SamePixels(rebuilt.image(), page)) abort();
   Jbig2OutBuffer dictionary, text;
   const int32_t coded = Jbig2EncodeSymbolPage(page, &dictionary, &text);
-  if (coded != (inverted ? kJbig2UseGenericPage : 0)) abort();
+  // A page more than half black, or without black pixels, goes to the generic region.
+  const bool generic = inverted || analysis.InstanceCount() == 0;
+  if (coded != (generic ? kJbig2UseGenericPage : 0)) abort();
 }
 
 }  // namespace
