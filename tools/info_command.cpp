@@ -8,6 +8,7 @@
 #include "codec_runner.h"
 #include "command_files.h"
 #include "command_line.h"
+#include "jpeg_info.h"
 #include "pdfcodecs/jbig2.h"
 #include "pdfcodecs/results.h"
 #include "result_text.h"
@@ -228,11 +229,13 @@ int RunInfoCommand(int argc, const char* const* argv) {
     PrintResultLine("info", what, r);
     return kExitFailure;
   }
+  if (!args.embedded && LooksLikeJpeg(data)) return PrintJpegInfo(args.input, data);
   if (!args.embedded && !HasFileHeader(data)) {
-    PrintResultLine(
-        "info",
-        "'" + args.input + "' has no JBIG2 file header; give --embedded for an embedded stream",
-        pdfcodecs::kErrFormat);
+    PrintResultLine("info",
+                    "'" + args.input +
+                        "' is neither a JBIG2 file nor a JPEG stream; give --embedded for an "
+                        "embedded JBIG2 stream",
+                    pdfcodecs::kErrFormat);
     return kExitFailure;
   }
 

@@ -87,32 +87,10 @@ struct Decoded {
   }
 };
 
-// Why the decoder cannot give meaningful samples of this frame; empty when it can.
-std::string FrameRefusal(DJFIFDecoder& d) {
-  const uint32_t type = d.GetTypeJPEG();
-  std::string kind;
-  if (type & 0x08)
-    kind = "arithmetic-coded";
-  else if (type & 0x02)
-    kind = "lossless";
-  else if (type & 0x04)
-    kind = "hierarchical (differential)";
-  else if (d.GetBitsPerChannel() != 8)
-    kind = "of " + std::to_string(d.GetBitsPerChannel()) + "-bit samples";
-  if (!kind.empty())
-    return "the frame is " + kind +
-           "; the library's JPEG decoder takes Huffman-coded DCT frames of 8-bit samples";
-  if (d.WidthImage() == 0 || d.HeightImage() == 0)
-    return "the frame is " + std::to_string(d.WidthImage()) + " x " +
-           std::to_string(d.HeightImage()) +
-           " pixels (a height given later by a DNL marker is not supported)";
-  return {};
-}
-
 // At the first scan: checks the frame and chooses the pixels of a picture. 0, or a result
 // code with why.
 int32_t BeginOutput(DJFIFDecoder& d, RowTarget* target, std::string* why) {
-  *why = FrameRefusal(d);
+  *why = JfifFrameRefusal(d);
   if (!why->empty()) return pdfcodecs::kErrUnsupported;
   if (!target->picture) return pdfcodecs::kOk;
   const uint32_t n = d.GetComponentsCount();
@@ -203,6 +181,27 @@ int32_t RunDecoder(DSIO* in, int32_t length, int64_t start, RowTarget& target, D
 }
 
 }  // namespace
+
+std::string JfifFrameRefusal(DJFIFDecoder& d) {
+  const uint32_t type = d.GetTypeJPEG();
+  std::string kind;
+  if (type & 0x08)
+    kind = "arithmetic-coded";
+  else if (type & 0x02)
+    kind = "lossless";
+  else if (type & 0x04)
+    kind = "hierarchical (differential)";
+  else if (d.GetBitsPerChannel() != 8)
+    kind = "of " + std::to_string(d.GetBitsPerChannel()) + "-bit samples";
+  if (!kind.empty())
+    return "the frame is " + kind +
+           "; the library's JPEG decoder takes Huffman-coded DCT frames of 8-bit samples";
+  if (d.WidthImage() == 0 || d.HeightImage() == 0)
+    return "the frame is " + std::to_string(d.WidthImage()) + " x " +
+           std::to_string(d.HeightImage()) +
+           " pixels (a height given later by a DNL marker is not supported)";
+  return {};
+}
 
 int32_t JfifDecodeNoting(DSIO* out, DSIO* in, int32_t length, int64_t start, const Settings&,
                          std::string* note) {

@@ -11,6 +11,7 @@
 #include "cli_options.h"
 #include "filter_table.h"
 #include "pdfcodecs/dsio.h"
+#include "pdfcodecs/jfif.h"
 
 namespace pdfcodecs_tool {
 
@@ -26,6 +27,9 @@ int32_t JfifDecodeShaping(pdfcodecs::DSIO* out, pdfcodecs::DSIO* in, int32_t len
 // Before any output: that the input begins like a JPEG stream.
 int32_t JfifCheckInput(Command direction, const Settings& s, pdfcodecs::DSIO* in, int64_t length,
                        int64_t start, std::string* why);
+// Why the decoder cannot give meaningful samples of the frame it has read (arithmetic
+// coding, lossless, 12-bit samples, no height); empty when it can.
+std::string JfifFrameRefusal(pdfcodecs::DJFIFDecoder& d);
 // DCTDecode decodes only with --decoder=jfif.
 bool DctSupported(Command direction, const Settings& s, std::string* why);
 
