@@ -257,12 +257,7 @@ TEST_F(JfifTool, DamagedAndForeignInput) {
   EXPECT_EQ(3, run.status) << run.err;
   EXPECT_EQ(0x89, Read("half.png").at(0));
 
-  struct Case {
-    const char* args;
-    int status;
-    const char* says;
-  };
-  const Case cases[] = {
+  ExpectFailures({
       {"decode DCT --decoder=jfif header.jpg out", 1, "0x82050017"},
       {"decode DCT --decoder=jfif text.txt out", 1, "not a JPEG stream"},
       {"decode DCT whole.jpg out", 1, "not supported yet"},
@@ -270,14 +265,7 @@ TEST_F(JfifTool, DamagedAndForeignInput) {
       {"encode DCT --decoder=jfif whole.jpg out", 2, "decoder"},
       {"info header.jpg", 1, "before its frame header"},
       {"info text.txt", 1, "neither a JBIG2 file nor a JPEG stream"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args);
-    run = Tool(c.args);
-    EXPECT_EQ(c.status, run.status);
-    EXPECT_NE(std::string::npos, run.err.find(c.says)) << run.err;
-    EXPECT_FALSE(Exists("out"));
-  }
+  });
 }
 
 TEST_F(JfifTool, ProgressiveCutShortShowsItsEarlierScans) {
