@@ -11,6 +11,7 @@ constexpr int32_t kPredictorChoices[] = {1, 2, 10, 11, 12, 13, 14, 15};
 constexpr int32_t kBitsChoices[] = {1, 2, 4, 8, 16};
 constexpr const char* kFormatWords[] = {"raw", "pnm", "png"};
 constexpr const char* kModeWords[] = {"generic", "box", "symbol"};
+constexpr const char* kDecoderWords[] = {"jfif"};
 constexpr int32_t kMaxColumns = 1 << 20;
 constexpr int32_t kMaxColors = 32;
 
@@ -54,6 +55,8 @@ constexpr KeyRow kKeys[kKeyCount] = {
      "JBIG2 page: generic region, box of the black pixels, or symbols"},
     {"file", ValueRule::kBool, 0, 1, nullptr, nullptr, 0, 0, kEncode,
      "a standalone JBIG2 file instead of an embedded stream"},
+    {"decoder", ValueRule::kWord, 0, 0, nullptr, kDecoderWords, Count(kDecoderWords), kDecoderNone,
+     kDecode, "JPEG: jfif, the library's own decoder"},
 };
 
 bool ParseInt(const char* text, int64_t* value) {

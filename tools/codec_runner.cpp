@@ -29,6 +29,7 @@ class PictureBuffer : public DSizedMemoryBlock {
     }
     return DSizedMemoryBlock::Write(buf, len);
   }
+  bool Full() const { return full_; }
   // A failure after the picture outgrew its cap, told with the way round it.
   Outcome Failure(int32_t code) const {
     if (!full_) return {code, {}};
@@ -93,12 +94,12 @@ Outcome DecodeToPicture(const Job& job, DSIO* out, DSIO* in, int32_t length, int
   PictureBuffer picture;
   Outcome o;
   if (extras->decodeShaping) {
-    o.code = extras->decodeShaping(&picture, in, length, start, job.settings, &shape);
+    o.code = extras->decodeShaping(&picture, in, length, start, job.settings, &shape, &o.note);
   } else {
     shape = extras->picture(job.settings);
     o = RunDecodeEntry(job, &picture, in, length, start);
   }
-  if (Failed(o.code)) return picture.Failure(o.code);
+  if (Failed(o.code)) return picture.Full() ? picture.Failure(o.code) : o;
   uint8_t* data = picture.GetDataPtr();
   const size_t size = data ? static_cast<size_t>(picture.GetSize()) : 0;
   if (shape.blackIs1)
@@ -142,7 +143,8 @@ bool JobSupported(const Job& job, std::string* why) {
     *why = std::string(job.filter->name) + " is not supported yet";
     return false;
   }
-  return true;
+  const FilterExtras* extras = job.filter->extras;
+  return !extras || !extras->supports || extras->supports(job.direction, job.settings, why);
 }
 
 int32_t CheckInputSize(const Job& job, DSIO* in, int64_t length, int64_t start, std::string* why) {

@@ -6,6 +6,7 @@
 
 #include "ccitt_entries.h"
 #include "jbig2_entries.h"
+#include "jfif_entries.h"
 #include "lzw_entries.h"
 #include "pdfcodecs/filters.h"
 #include "pdfcodecs/results.h"
@@ -47,6 +48,9 @@ constexpr FilterExtras kFaxExtras = {kFaxDefaults, 1, CcittPicture, CcittCheckIn
 constexpr FilterExtras kJbig2Extras = {nullptr,         0,       nullptr,
                                        Jbig2CheckInput, nullptr, Jbig2DecodeShaping};
 
+constexpr FilterExtras kDctExtras = {
+    nullptr, 0, nullptr, JfifCheckInput, JfifDecodeNoting, JfifDecodeShaping, DctSupported};
+
 constexpr FilterRow kFilters[] = {
     {"ASCIIHexDecode", "AHx", 0, Plain<pdfcodecs::ASCIIHEXDecode>,
      Plain<pdfcodecs::asciihex_encode>, true, "hexadecimal text"},
@@ -65,7 +69,8 @@ constexpr FilterRow kFilters[] = {
          KeyBit(kKeyMode) | KeyBit(kKeyFile),
      Jbig2DecodeEntry, Jbig2EncodeEntry, true, "JBIG2 bilevel images (embedded streams)",
      &kJbig2Extras, KeyBit(kKeyColumns) | KeyBit(kKeyRows)},
-    {"DCTDecode", "DCT", kImageKeys, nullptr, nullptr, true, "JPEG baseline and progressive"},
+    {"DCTDecode", "DCT", kImageKeys | KeyBit(kKeyDecoder), JfifDecodeEntry, nullptr, true,
+     "JPEG baseline and progressive (decode: --decoder=jfif)", &kDctExtras},
     {"JPXDecode", nullptr, kImageKeys, nullptr, nullptr, true, "JPEG 2000"},
 };
 

@@ -38,9 +38,13 @@ using NotingEntry = int32_t (*)(pdfcodecs::DSIO* out, pdfcodecs::DSIO* in, int32
                                 int64_t start, const Settings& settings, std::string* note);
 
 // A decode entry for data whose picture shape is known only once it is decoded (JBIG2
-// pages carry their size): it also says the shape of what it wrote.
+// pages carry their size): it also says the shape of what it wrote, and what it found wrong.
 using ShapingEntry = int32_t (*)(pdfcodecs::DSIO* out, pdfcodecs::DSIO* in, int32_t length,
-                                 int64_t start, const Settings& settings, PictureShape* shape);
+                                 int64_t start, const Settings& settings, PictureShape* shape,
+                                 std::string* note);
+
+// Whether the filter runs in `direction` with these settings; false with why.
+using SupportCheck = bool (*)(Command direction, const Settings& settings, std::string* why);
 
 // What a filter adds to its row; every member may be empty.
 struct FilterExtras {
@@ -50,6 +54,7 @@ struct FilterExtras {
   InputCheck checkInput;
   NotingEntry decodeNoting = nullptr;    // used in place of the row's decode when set
   ShapingEntry decodeShaping = nullptr;  // pictures from this decode, in place of `picture`
+  SupportCheck supports = nullptr;       // null: the row's entries tell
 };
 
 struct FilterRow {

@@ -107,7 +107,17 @@ void PrintFilterCommandHelp(Command command, std::FILE* to) {
         "\n"
         "  bytes); they are written only when decoding ends without a failure.\n"
         "  CCITTFaxDecode needs no predictor: its rows of Columns pixels are the\n"
-        "  picture (PBM or 1-bit PNG), black shown black whatever BlackIs1 says.\n",
+        "  picture (PBM or 1-bit PNG), black shown black whatever BlackIs1 says.\n"
+        "\nDCTDecode decodes with --decoder=jfif, the library's own JPEG decoder\n"
+        "(baseline, extended and progressive Huffman-coded frames of 8-bit samples;\n"
+        "its libjpeg-based filter is not built yet). raw is the component samples in\n"
+        "frame order, one byte each, rows of the image's width, without colour\n"
+        "conversion (Adobe CMYK files hold CMYK inverted). pnm and png need no\n"
+        "predictor and show RGB or grey: YCbCr converted as JFIF defines it, RGB\n"
+        "(Adobe transform 0) as it is, CMYK (Adobe transform 0, inverted) and YCCK\n"
+        "(Adobe transform 2) and plain CMYK (4 components without an Adobe marker)\n"
+        "as RGB; chroma is replicated, not interpolated. Data that ends early gives\n"
+        "the rows its scans decoded, with a warning (exit 3).\n",
         static_cast<int64_t>(kMaxPictureBytes));
   } else {
     std::fprintf(to,

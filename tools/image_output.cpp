@@ -38,18 +38,6 @@ class RowReader {
   std::vector<uint8_t> row_;
 };
 
-int32_t WriteAll(DSIO* out, const void* data, size_t len) {
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  while (len > 0) {
-    const int32_t piece = static_cast<int32_t>(std::min<size_t>(len, 1u << 30));
-    const int64_t r = out->Write(p, piece);
-    if (r < 0) return CodeOf(r);
-    p += piece;
-    len -= static_cast<size_t>(piece);
-  }
-  return pdfcodecs::kOk;
-}
-
 std::string PnmHeader(const RowGeometry& g, int64_t rows) {
   const std::string size = std::to_string(g.columns) + " " + std::to_string(rows) + "\n";
   const std::string maxval = g.bitsPerComponent == 16 ? "65535" : "255";
@@ -88,6 +76,18 @@ void PngError(png_structp png, png_const_charp) {
 void PngWarning(png_structp, png_const_charp) {}
 
 }  // namespace
+
+int32_t WriteAll(DSIO* out, const void* data, size_t len) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  while (len > 0) {
+    const int32_t piece = static_cast<int32_t>(std::min<size_t>(len, 1u << 30));
+    const int64_t r = out->Write(p, piece);
+    if (r < 0) return CodeOf(r);
+    p += piece;
+    len -= static_cast<size_t>(piece);
+  }
+  return pdfcodecs::kOk;
+}
 
 bool CanWritePicture(const RowGeometry& g, Format format, std::string* why) {
   if (format == kFormatRaw) return true;

@@ -24,6 +24,9 @@ struct Picture {
   }
 };
 
+// Writes all `len` bytes, in pieces a DSIO takes; a result code.
+int32_t WriteAll(pdfcodecs::DSIO* out, const void* data, size_t len);
+
 // Whether `format` can show pixels of this kind; false with why.
 bool CanWritePicture(const RowGeometry& geometry, Format format, std::string* why);
 

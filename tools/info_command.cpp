@@ -8,6 +8,7 @@
 #include "codec_runner.h"
 #include "command_files.h"
 #include "command_line.h"
+#include "jpeg_info.h"
 #include "pdfcodecs/jbig2.h"
 #include "pdfcodecs/results.h"
 #include "result_text.h"
@@ -228,11 +229,13 @@ int RunInfoCommand(int argc, const char* const* argv) {
     PrintResultLine("info", what, r);
     return kExitFailure;
   }
+  if (!args.embedded && LooksLikeJpeg(data)) return PrintJpegInfo(args.input, data);
   if (!args.embedded && !HasFileHeader(data)) {
-    PrintResultLine(
-        "info",
-        "'" + args.input + "' has no JBIG2 file header; give --embedded for an embedded stream",
-        pdfcodecs::kErrFormat);
+    PrintResultLine("info",
+                    "'" + args.input +
+                        "' is neither a JBIG2 file nor a JPEG stream; give --embedded for an "
+                        "embedded JBIG2 stream",
+                    pdfcodecs::kErrFormat);
     return kExitFailure;
   }
 
@@ -279,8 +282,14 @@ void PrintInfoHelp(std::FILE* to) {
                "segments it refers to, data length; for regions their size, place and\n"
                "operator; for symbol dictionaries and text regions their coding and symbol\n"
                "or instance counts).\n"
-               "A file starting with the JBIG2 file header is read as a file; anything else\n"
-               "needs --embedded (the segments of a PDF JBIG2Decode stream).\n"
+               "A file starting with the JBIG2 file header is read as a file; one starting\n"
+               "with a JPEG SOI marker (FF D8) as a JPEG stream (a PDF DCTDecode stream),\n"
+               "whose headers tell: frame type (baseline, extended, progressive, lossless;\n"
+               "Huffman or arithmetic coding), precision, size, the sampling of each\n"
+               "component, colour space, resolution (dpi as the JFIF header gives it), the\n"
+               "Adobe marker's transform, and whether 'decode DCTDecode --decoder=jfif'\n"
+               "decodes it. Anything else needs --embedded (the segments of a PDF\n"
+               "JBIG2Decode stream).\n"
                "  --embedded            FILE is an embedded stream, without file header\n"
                "  --JBIG2Globals=FILE   the global segments of an embedded stream (implies\n"
                "                        --embedded); listed as (globals)\n",

@@ -1,5 +1,5 @@
 // `pdfcodecs info`: what a JBIG2 file or embedded stream holds, page by page and segment by
-// segment.
+// segment, or what a JPEG stream's headers say.
 #ifndef PDFC_TOOLS_INFO_COMMAND_H
 #define PDFC_TOOLS_INFO_COMMAND_H
 

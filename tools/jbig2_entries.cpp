@@ -68,7 +68,7 @@ int32_t Jbig2DecodeEntry(DSIO* out, DSIO* in, int32_t length, int64_t start, con
 }
 
 int32_t Jbig2DecodeShaping(DSIO* out, DSIO* in, int32_t length, int64_t start, const Settings& s,
-                           PictureShape* shape) {
+                           PictureShape* shape, std::string*) {
   uint32_t width = 0;
   const int32_t r = Decode(out, in, length, start, s, &width);
   if (Failed(r)) return r;

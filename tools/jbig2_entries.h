@@ -18,7 +18,7 @@ int32_t Jbig2DecodeEntry(pdfcodecs::DSIO* out, pdfcodecs::DSIO* in, int32_t leng
                          const Settings& s);
 // The same, saying the page's shape for a picture.
 int32_t Jbig2DecodeShaping(pdfcodecs::DSIO* out, pdfcodecs::DSIO* in, int32_t length, int64_t start,
-                           const Settings& s, PictureShape* shape);
+                           const Settings& s, PictureShape* shape, std::string* note);
 // Encoding a page of raw rows (Columns pixels, 0 = black, Rows of them or as many as the
 // input holds) or of a PBM file, by --mode, as an embedded stream or with --file a
 // standalone JBIG2 file.

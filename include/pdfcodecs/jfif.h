@@ -80,6 +80,9 @@ class PDFC_API DJFIFDecoder : public MKAllocated {
   // Number of frame components once a frame header has been applied; 0 before.
   uint32_t GetComponentsCount();
   uint32_t GetDimColorSpace();
+  // Sampling factors of component `index` of the first frame header read, as the stream
+  // gives them: H in bits 4 to 7, V in bits 0 to 3; 0 when there is no such component.
+  uint32_t GetComponentSampling(uint32_t index);
   JColorSpace GetColorSpace();
 
   // Output as a rectangle of the image: pixels of GetComponentsCount() bytes at `data`, rows

@@ -2,6 +2,7 @@
 #include "pdfcodecs/jfif.h"
 
 #include "jpeg/jfif_decoder_state.h"
+#include "jpeg/jfif_frame_header.h"
 #include "pdfcodecs/results.h"
 
 namespace pdfcodecs {
@@ -109,6 +110,17 @@ uint32_t DJFIFDecoder::GetComponentsCount() {
 
 uint32_t DJFIFDecoder::GetDimColorSpace() {
   return GetComponentsCount();
+}
+
+uint32_t DJFIFDecoder::GetComponentSampling(uint32_t index) {
+  if (!state_ || !(state_->frameType & kJfifSeenFrameHeader)) return 0;
+  // The first frame header in the list is the one read first, whether applied or not.
+  for (const DJFIFSegment* record : state_->segments) {
+    if (record->kind != JfifSegmentKind::kFrameHeader) continue;
+    const auto& sof = static_cast<const DJFIFFrameHeader&>(*record);
+    return index < sof.Nf ? sof.components[index].sampling : 0;
+  }
+  return 0;
 }
 
 DJFIFDecoder::JColorSpace DJFIFDecoder::GetColorSpace() {

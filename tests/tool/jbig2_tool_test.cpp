@@ -89,28 +89,16 @@ TEST_F(Jbig2Tool, DecodesAPdfsStreamAsJbig2decDoes) {
 }
 
 TEST_F(Jbig2Tool, FailuresNameTheirCauseAndWriteNothing) {
-  struct Case {
-    const char* args;
-    int status;
-    const char* says;
-  };
   Write("nopage.jb2e", Stream(Organisation::kEmbedded, {Plain(1, 62, 1, {1})}));
   WriteGlyphs();
-  const Case cases[] = {
+  ExpectFailures({
       {"decode JBIG2Decode --JBIG2Globals=absent.jb2e page.jb2e out", 1, "--JBIG2Globals"},
       {"decode JBIG2Decode nopage.jb2e out", 1, "0x82050017"},
       {"decode JBIG2Decode --Columns=8 page.jb2e out", 2, "Columns"},
       {"encode JBIG2Decode page.jb2e out", 1, "--Columns"},
       {"encode JBIG2Decode --mode=pages glyphs.pbm out", 2, "mode"},
       {"encode JBIG2Decode --Columns=14 glyphs.pbm out", 1, "disagrees with the PBM header"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args);
-    const ToolRun run = Tool(c.args);
-    EXPECT_EQ(c.status, run.status);
-    EXPECT_NE(std::string::npos, run.err.find(c.says)) << run.err;
-    EXPECT_FALSE(Exists("out"));
-  }
+  });
 }
 
 TEST_F(Jbig2Tool, EncodesPbmOrRawRowsThatDecodeBack) {

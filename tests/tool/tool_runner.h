@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -66,6 +67,23 @@ class ToolTest : public ::testing::Test {
   }
   // The tool with `args`.
   ToolRun Tool(const std::string& args) const { return Shell("TOOL " + args); }
+
+  // A run that fails: its exit status and a text its stderr holds.
+  struct FailingRun {
+    const char* args;
+    int status;
+    const char* says;
+  };
+  // Each run fails as its row says and leaves no file "out".
+  void ExpectFailures(std::initializer_list<FailingRun> runs) const {
+    for (const FailingRun& r : runs) {
+      SCOPED_TRACE(r.args);
+      const ToolRun run = Tool(r.args);
+      EXPECT_EQ(r.status, run.status);
+      EXPECT_NE(std::string::npos, run.err.find(r.says)) << run.err;
+      EXPECT_FALSE(Exists("out"));
+    }
+  }
 
   // The peak resident kilobytes `/usr/bin/time -f %M -o NAME` wrote: its last line (a line
   // before it may tell the exit status); 0 when there is none.

@@ -1,0 +1,290 @@
+// The tool's DCTDecode with --decoder=jfif and `info` on JPEG streams: files made by cjpeg
+// and by libjpeg-turbo itself (CMYK and YCCK with Adobe markers, chosen densities), decoded
+// pictures beside djpeg's, raw samples, damaged and foreign input.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "tool_runner.h"
+
+// jpeglib.h takes size_t and FILE from the headers before it.
+#include <jpeglib.h>
+
+namespace pdfcodecs_test {
+namespace {
+
+// Our transform and libjpeg-turbo's accurate one, each followed by its colour conversion,
+// land this many levels apart at most at moderate quality.
+constexpr int kLevels = 4;
+
+// Smooth gradients with texture, so that blocks hold many nonzero coefficients.
+uint8_t Sample(uint32_t x, uint32_t y, uint32_t c) {
+  const double v = 128 + 90 * std::sin(x / 7.0 + c) * std::cos(y / 5.0 + c * 0.5) +
+                   static_cast<double>((x * 7 + y * 13 + c * 5) % 23);
+  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+Bytes Samples(uint32_t width, uint32_t height, uint32_t components) {
+  Bytes data;
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x)
+      for (uint32_t c = 0; c < components; ++c) data.push_back(Sample(x, y, c));
+  return data;
+}
+
+Bytes Pnm(uint32_t width, uint32_t height, uint32_t components) {
+  const std::string header = std::string(components == 1 ? "P5" : "P6") + "\n" +
+                             std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  Bytes file(header.begin(), header.end());
+  const Bytes data = Samples(width, height, components);
+  file.insert(file.end(), data.begin(), data.end());
+  return file;
+}
+
+// What libjpeg-turbo writes of 4-component samples (in the CMYK or YCCK space) or of 3
+// (YCbCr) with a chosen density, luminance sampling and quality 75.
+struct Written {
+  uint32_t width, height, components;
+  J_COLOR_SPACE space;
+  int h, v;  // of the first component
+  uint8_t densityUnit;
+  uint16_t xDensity, yDensity;
+};
+
+void WriteWithLibjpeg(const std::string& path, const Written& w) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(nullptr, f);
+  jpeg_stdio_dest(&c, f);
+  c.image_width = w.width;
+  c.image_height = w.height;
+  c.input_components = static_cast<int>(w.components);
+  c.in_color_space = w.components == 4 ? JCS_CMYK : JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_colorspace(&c, w.space);
+  jpeg_set_quality(&c, 75, TRUE);
+  c.comp_info[0].h_samp_factor = w.h;
+  c.comp_info[0].v_samp_factor = w.v;
+  c.density_unit = w.densityUnit;
+  c.X_density = w.xDensity;
+  c.Y_density = w.yDensity;
+  jpeg_start_compress(&c, TRUE);
+  Bytes data = Samples(w.width, w.height, w.components);
+  for (uint32_t y = 0; y < w.height; ++y) {
+    JSAMPROW row = data.data() + size_t{y} * w.width * w.components;
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::fclose(f);
+}
+
+struct PnmImage {
+  std::string magic;
+  uint32_t width = 0, height = 0;
+  Bytes pixels;
+};
+
+PnmImage ReadPnm(const Bytes& file) {
+  PnmImage p;
+  size_t at = 0;
+  std::string fields[4];
+  for (std::string& field : fields) {
+    while (at < file.size() && std::isspace(file[at])) ++at;
+    while (at < file.size() && !std::isspace(file[at])) field += static_cast<char>(file[at++]);
+  }
+  p.magic = fields[0];
+  p.width = static_cast<uint32_t>(std::stoul(fields[1].empty() ? "0" : fields[1]));
+  p.height = static_cast<uint32_t>(std::stoul(fields[2].empty() ? "0" : fields[2]));
+  if (at < file.size())
+    p.pixels.assign(file.begin() + static_cast<std::ptrdiff_t>(at + 1), file.end());
+  return p;
+}
+
+int MaxDifference(const Bytes& a, const Bytes& b) {
+  int most = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    most = std::max(most, std::abs(int{a[i]} - int{b[i]}));
+  return most;
+}
+
+// The stream cut halfway through the entropy-coded data of its last scan.
+Bytes CutInLastScan(const Bytes& jpeg) {
+  size_t sos = 0;
+  for (size_t i = 0; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) sos = i;
+  return Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>((sos + jpeg.size()) / 2));
+}
+
+class JfifTool : public ToolTest {
+ protected:
+  // Our picture of `jpeg` beside djpeg's (replicated chroma, as ours): same kind, size and
+  // pixels within kLevels.
+  void ExpectPictureLikeDjpeg(const std::string& jpeg, const char* djpegOptions) {
+    ToolRun run = Tool("decode DCT --decoder=jfif --format=pnm " + jpeg + " ours.pnm");
+    ASSERT_EQ(0, run.status) << run.err;
+    run = Shell(std::string("djpeg -nosmooth ") + djpegOptions + " " + jpeg + " > peer.pnm");
+    ASSERT_EQ(0, run.status) << run.err;
+    const PnmImage ours = ReadPnm(Read("ours.pnm")), peer = ReadPnm(Read("peer.pnm"));
+    EXPECT_EQ(peer.magic, ours.magic);
+    EXPECT_EQ(peer.width, ours.width);
+    EXPECT_EQ(peer.height, ours.height);
+    ASSERT_EQ(peer.pixels.size(), ours.pixels.size());
+    EXPECT_LE(MaxDifference(ours.pixels, peer.pixels), kLevels);
+  }
+};
+
+bool HaveCjpeg() {
+  return std::system("command -v cjpeg >/dev/null && command -v djpeg >/dev/null") == 0;
+}
+
+TEST_F(JfifTool, PicturesOfCjpegFilesAreDjpegs) {
+  if (!HaveCjpeg()) GTEST_SKIP() << "no cjpeg and djpeg (libjpeg-turbo-progs)";
+  struct Case {
+    const char* name;
+    uint32_t width, height, components;
+    const char* cjpeg;
+  };
+  const Case cases[] = {
+      {"grey", 61, 40, 1, "-grayscale"},
+      {"444", 61, 40, 3, "-sample 1x1"},
+      {"420", 61, 40, 3, "-sample 2x2"},
+      {"422_restarts", 61, 40, 3, "-sample 2x1 -restart 1"},
+      {"progressive_420", 61, 40, 3, "-progressive -sample 2x2"},
+      {"progressive_grey", 33, 20, 1, "-progressive -grayscale"},
+      {"odd_1x1", 1, 1, 3, "-sample 2x2"},
+      {"odd_17x9", 17, 9, 3, "-sample 2x2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("in.pnm", Pnm(c.width, c.height, c.components));
+    const std::string jpeg = std::string(c.name) + ".jpg";
+    ASSERT_EQ(0, Shell(std::string("cjpeg -quality 75 ") + c.cjpeg + " in.pnm > " + jpeg).status);
+    ExpectPictureLikeDjpeg(jpeg, c.components == 1 ? "-grayscale" : "-rgb");
+
+    // Raw: the component samples, the frame's width and height of them.
+    const ToolRun run = Tool("decode DCTDecode --decoder=jfif " + jpeg + " raw");
+    ASSERT_EQ(0, run.status) << run.err;
+    const Bytes raw = Read("raw");
+    EXPECT_EQ(size_t{c.width} * c.height * c.components, raw.size());
+    if (c.components == 1) {
+      EXPECT_EQ(ReadPnm(Read("ours.pnm")).pixels, raw);
+    }
+  }
+}
+
+TEST_F(JfifTool, AdobeCmykAndYcckShowAsDjpegShowsThem) {
+  if (!HaveCjpeg()) GTEST_SKIP() << "no djpeg (libjpeg-turbo-progs)";
+  const Written files[] = {
+      {40, 24, 4, JCS_CMYK, 1, 1, 0, 1, 1},
+      {40, 24, 4, JCS_YCCK, 2, 2, 0, 1, 1},
+  };
+  for (const Written& w : files) {
+    SCOPED_TRACE(w.space == JCS_CMYK ? "CMYK" : "YCCK");
+    WriteWithLibjpeg(Path("adobe.jpg"), w);
+    ExpectPictureLikeDjpeg("adobe.jpg", "");
+    const ToolRun run = Tool("decode DCT --decoder=jfif adobe.jpg raw");
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(size_t{w.width} * w.height * 4, Read("raw").size());
+  }
+}
+
+TEST_F(JfifTool, InfoTellsTheHeaders) {
+  WriteWithLibjpeg(Path("ycc.jpg"), {17, 9, 3, JCS_YCbCr, 2, 2, 2, 118, 59});
+  WriteWithLibjpeg(Path("cmyk.jpg"), {5, 3, 4, JCS_CMYK, 1, 2, 1, 300, 300});
+  ToolRun run = Tool("info ycc.jpg");
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(
+      "ycc.jpg: JPEG, baseline sequential, Huffman coding\n"
+      "precision: 8 bits\n"
+      "size: 17 x 9 pixels\n"
+      "components: 3\n"
+      "  component 1: sampling 2 x 2\n"
+      "  component 2: sampling 1 x 1\n"
+      "  component 3: sampling 1 x 1\n"
+      "colour space: YCbCr\n"
+      "resolution: 295 x 147 dpi\n"
+      "Adobe marker: none\n"
+      "decode --decoder=jfif: yes\n",
+      run.out);
+  run = Tool("info cmyk.jpg");
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(
+      "cmyk.jpg: JPEG, baseline sequential, Huffman coding\n"
+      "precision: 8 bits\n"
+      "size: 5 x 3 pixels\n"
+      "components: 4\n"
+      "  component 1: sampling 1 x 2\n"
+      "  component 2: sampling 1 x 1\n"
+      "  component 3: sampling 1 x 1\n"
+      "  component 4: sampling 1 x 1\n"
+      "colour space: CMYK\n"
+      "resolution: not given\n"
+      "Adobe marker: transform 0 (no transform: RGB or CMYK)\n"
+      "decode --decoder=jfif: yes\n",
+      run.out);
+
+  const std::string arithmetic = std::string(PDFC_TESTDATA_DIR) + "/jpeg/ljt-testimgari.jpg";
+  if (Shell("test -r '" + arithmetic + "'").status != 0) return;
+  run = Tool("info '" + arithmetic + "'");
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_NE(std::string::npos, run.out.find("extended sequential, arithmetic coding\n"));
+  EXPECT_NE(std::string::npos, run.out.find("decode --decoder=jfif: no, the frame is arithmetic"));
+}
+
+TEST_F(JfifTool, DamagedAndForeignInput) {
+  WriteWithLibjpeg(Path("whole.jpg"), {64, 256, 3, JCS_YCbCr, 2, 2, 0, 1, 1});
+  const Bytes whole = Read("whole.jpg");
+  Write("half.jpg", CutInLastScan(whole));
+  Write("header.jpg", Bytes(whole.begin(), whole.begin() + 40));
+  Write("text.txt", Bytes{'h', 'e', 'l', 'l', 'o'});
+
+  // Cut in its scan: the rows decoded come out, with a warning.
+  ToolRun run = Tool("decode DCT --decoder=jfif half.jpg raw");
+  EXPECT_EQ(3, run.status) << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("0x42050017")) << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("of 256 rows")) << run.err;
+  const size_t rows = Read("raw").size() / (64 * 3);
+  EXPECT_GT(rows, 0u);
+  EXPECT_LT(rows, 256u);
+  EXPECT_EQ(0u, Read("raw").size() % (64 * 3));
+  run = Tool("decode DCT --decoder=jfif --format=png half.jpg half.png");
+  EXPECT_EQ(3, run.status) << run.err;
+  EXPECT_EQ(0x89, Read("half.png").at(0));
+
+  ExpectFailures({
+      {"decode DCT --decoder=jfif header.jpg out", 1, "0x82050017"},
+      {"decode DCT --decoder=jfif text.txt out", 1, "not a JPEG stream"},
+      {"decode DCT whole.jpg out", 1, "not supported yet"},
+      {"decode DCT --decoder=libjpeg whole.jpg out", 2, "decoder"},
+      {"encode DCT --decoder=jfif whole.jpg out", 2, "decoder"},
+      {"info header.jpg", 1, "before its frame header"},
+      {"info text.txt", 1, "neither a JBIG2 file nor a JPEG stream"},
+  });
+}
+
+TEST_F(JfifTool, ProgressiveCutShortShowsItsEarlierScans) {
+  if (!HaveCjpeg()) GTEST_SKIP() << "no cjpeg (libjpeg-turbo-progs)";
+  Write("in.pnm", Pnm(48, 32, 3));
+  ASSERT_EQ(0, Shell("cjpeg -progressive in.pnm > p.jpg").status);
+  Write("cut.jpg", CutInLastScan(Read("p.jpg")));
+  const ToolRun run = Tool("decode DCT --decoder=jfif cut.jpg raw");
+  EXPECT_EQ(3, run.status) << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("end-of-image")) << run.err;
+  EXPECT_EQ(size_t{48} * 32 * 3, Read("raw").size());
+}
+
+TEST_F(JfifTool, HelpTellsTheDecoderAndInfo) {
+  ToolRun run = Tool("decode --help");
+  EXPECT_NE(std::string::npos, run.out.find("--decoder=jfif")) << run.out;
+  run = Tool("info --help");
+  EXPECT_NE(std::string::npos, run.out.find("JPEG")) << run.out;
+}
+
+}  // namespace
+}  // namespace pdfcodecs_test
