@@ -10,29 +10,11 @@
 namespace pdfcodecs {
 namespace {
 
-// Work-map bytes.
-constexpr uint8_t kBackground = 0;
-constexpr uint8_t kForeground = 1;  // not yet reached
-constexpr uint8_t kReached = 2;     // neighbours not yet visited
-constexpr uint8_t kCollected = 3;   // belongs to the component being collected
-
-// The cut-outs of all components together may take this many times the work map's
-// bytes. Text keeps far below it (its boxes barely overlap); nested or interleaved
-// components whose boxes each span most of the page would otherwise cost memory and time
-// growing with the square of the page.
+// The cut-outs of all components together may take this many times the bytes of the page
+// with a pixel of border all round. Text keeps far below it (its boxes barely overlap);
+// nested or interleaved components whose boxes each span most of the page would otherwise
+// cost memory and time growing with the square of the page.
 constexpr uint64_t kBoxBudgetPerMapByte = 4;
-
-// Each byte's eight pixels as eight map bytes (0 or 1), the leftmost first.
-struct SpreadTable {
-  uint8_t bytes[256][8];
-};
-constexpr SpreadTable MakeSpreadTable() {
-  SpreadTable t{};
-  for (uint32_t b = 0; b < 256; ++b)
-    for (uint32_t k = 0; k < 8; ++k) t.bytes[b][k] = static_cast<uint8_t>((b >> (7 - k)) & 1);
-  return t;
-}
-constexpr SpreadTable kSpread = MakeSpreadTable();
 
 constexpr uint32_t kFirstTableSize = 1024;  // hash slots, a power of two
 
@@ -75,6 +57,38 @@ uint32_t HashBits(const uint8_t* bits, size_t size, uint32_t width, uint32_t hei
   return static_cast<uint32_t>(h);
 }
 
+// Eight bytes of pixels from `p` (only `n` of them there), the leftmost in bit 63.
+inline uint64_t LoadPixels(const uint8_t* p, uint32_t n) {
+  uint8_t bytes[8] = {};
+  std::memcpy(bytes, p, n < 8 ? n : 8);
+  uint64_t v;
+  std::memcpy(&v, bytes, 8);
+  return __builtin_bswap64(v);
+}
+
+// Sets bits x0..x1 of a row.
+void SetBits(uint8_t* row, uint32_t x0, uint32_t x1) {
+  const uint32_t b0 = x0 >> 3, b1 = x1 >> 3;
+  const uint8_t head = static_cast<uint8_t>(0xFFu >> (x0 & 7));
+  const uint8_t tail = static_cast<uint8_t>(0xFF00u >> ((x1 & 7) + 1));
+  if (b0 == b1) {
+    row[b0] |= head & tail;
+    return;
+  }
+  row[b0] |= head;
+  if (b1 > b0 + 1) std::memset(row + b0 + 1, 0xFF, b1 - b0 - 1);
+  row[b1] |= tail;
+}
+
+// The root of run `i`, halving the path on the way: parents always come earlier.
+inline uint32_t Root(uint32_t* parent, uint32_t i) {
+  while (parent[i] != i) {
+    parent[i] = parent[parent[i]];
+    i = parent[i];
+  }
+  return i;
+}
+
 }  // namespace
 
 uint64_t Jbig2CountBlackPixels(const DJBig2Image& page) {
@@ -98,9 +112,12 @@ uint64_t Jbig2CountBlackPixels(const DJBig2Image& page) {
 
 void DJB2_SymbolsAnalyzer::Clear() {
   foregroundIsZero_ = false;
-  mapWidth_ = mapHeight_ = 0;
-  map_.reset();
-  component_.Clear();
+  pageHeight_ = 0;
+  runs_.Clear();
+  rowStart_.Clear();
+  parent_.Clear();
+  components_.Clear();
+  byComponent_.Clear();
   entries_.Clear();
   bits_.Clear();
   table_.Clear();
@@ -112,104 +129,122 @@ void DJB2_SymbolsAnalyzer::Clear() {
 
 int32_t DJB2_SymbolsAnalyzer::Analyze(const DJBig2Image& page) {
   Clear();
-  int32_t code = BuildMap(page);
-  if (code == 0) code = Scan();
-  if (code == 0) code = Finish();
-  map_.reset();
-  component_.Clear();
-  table_.Clear();
-  if (code != 0) Clear();
-  return code;
-}
-
-int32_t DJB2_SymbolsAnalyzer::BuildMap(const DJBig2Image& page) {
   const uint64_t mapSize = (uint64_t{page.width} + 2) * (uint64_t{page.height} + 2);
   if (mapSize > UINT32_MAX) return kErrLimits;
   if (page.width == 0 || page.height == 0) return 0;  // nothing to find
   if (!page.data) return kErrNoMemory;
   foregroundIsZero_ = Jbig2CountBlackPixels(page) * 2 > uint64_t{page.width} * page.height;
-  map_.reset(static_cast<uint8_t*>(MKallocI(mapSize, kMKDefaultPool)));
-  if (!map_) return kErrNoMemory;
-  mapWidth_ = page.width + 2;
-  mapHeight_ = page.height + 2;
   boxBudget_ = mapSize * kBoxBudgetPerMapByte;
-  uint8_t* map = map_.get();
-  std::memset(map, kBackground, mapSize);
-  const uint8_t flip = foregroundIsZero_ ? 0xFF : 0;
-  const uint32_t whole = page.width / 8;
+  int32_t code = FindRuns(page);
+  if (code == 0) code = JoinRows();
+  if (code == 0) code = Label();
+  for (size_t i = 0; code == 0 && i < components_.size(); ++i) code = CutOut(components_[i]);
+  if (code == 0) code = Finish();
+  runs_.Clear();
+  rowStart_.Clear();
+  parent_.Clear();
+  components_.Clear();
+  byComponent_.Clear();
+  table_.Clear();
+  if (code != 0) Clear();
+  return code;
+}
+
+// Every row's runs of foreground pixels, left to right, 64 pixels at a time. The page is
+// below 2^32 pixels, so run numbers fit in 32 bits.
+int32_t DJB2_SymbolsAnalyzer::FindRuns(const DJBig2Image& page) {
+  pageHeight_ = page.height;
+  if (!rowStart_.ReserveExact(size_t{page.height} + 1)) return kErrNoMemory;
+  const uint64_t flip = foregroundIsZero_ ? ~uint64_t{0} : 0;
+  const uint32_t bytes = (page.width + 7) / 8;
   for (uint32_t y = 0; y < page.height; ++y) {
+    rowStart_.Push(static_cast<uint32_t>(runs_.size()));
     const uint8_t* row = page.data + size_t{y} * page.stride;
-    uint8_t* out = map + size_t{y + 1} * mapWidth_ + 1;
-    for (uint32_t i = 0; i < whole; ++i) {
-      const uint8_t pixels = row[i] ^ flip;
-      if (pixels) std::memcpy(out + 8 * i, kSpread.bytes[pixels], 8);  // the rest is 0 already
-    }
-    for (uint32_t x = whole * 8; x < page.width; ++x)
-      out[x] = static_cast<uint8_t>(((row[x >> 3] ^ flip) >> (7 - (x & 7))) & 1);
-  }
-  return 0;
-}
-
-int32_t DJB2_SymbolsAnalyzer::Scan() {
-  if (!map_) return 0;
-  const uint8_t* map = map_.get();
-  const size_t size = size_t{mapWidth_} * mapHeight_;
-  size_t pos = 0;
-  while (const void* hit = std::memchr(map + pos, kForeground, size - pos)) {
-    pos = static_cast<size_t>(static_cast<const uint8_t*>(hit) - map);
-    Box box;
-    int32_t code = Grow(static_cast<uint32_t>(pos), &box);
-    if (code == 0) code = CutOut(box);
-    if (code != 0) return code;
-    ++pos;
-  }
-  return 0;
-}
-
-// Collects the 8-connected component from `start` as runs of pixels in a row, with a
-// queue (a page can be one huge component, so no recursion). A run found is marked
-// kReached; once the rows above and below it have been searched it becomes kCollected.
-int32_t DJB2_SymbolsAnalyzer::Grow(uint32_t start, Box* box) {
-  uint8_t* map = map_.get();
-  const uint32_t w = mapWidth_;
-  component_.Truncate(0);
-  const uint32_t y = start / w;
-  if (!AddRun(y, start % w, box)) return kErrNoMemory;
-  *box = {component_[0].x0, y, component_[0].x1, y};
-  for (size_t i = 0; i < component_.size(); ++i) {
-    const Run run = component_[i];
-    // 8-connected: the runs above and below that touch [x0 - 1, x1 + 1]. The blank
-    // border keeps every search inside the map.
-    for (const uint32_t row : {run.y - 1, run.y + 1}) {
-      const uint8_t* line = map + size_t{row} * w;
-      for (uint32_t x = run.x0 - 1; x <= run.x1 + 1; ++x)
-        if (line[x] == kForeground) {
-          if (!AddRun(row, x, box)) return kErrNoMemory;
-          x = component_[component_.size() - 1].x1 + 1;
+    bool open = false;  // a run reaches the current word's first pixel
+    uint32_t x0 = 0;
+    for (uint32_t base = 0; base < page.width; base += 64) {
+      uint64_t v = LoadPixels(row + base / 8, bytes - base / 8) ^ flip;
+      if (page.width - base < 64) v &= ~(~uint64_t{0} >> (page.width - base));
+      if (v == (open ? ~uint64_t{0} : 0)) continue;
+      for (uint32_t pos = 0; pos < 64;) {
+        const uint64_t rest = (open ? ~v : v) << pos;
+        if (rest == 0) break;
+        pos += static_cast<uint32_t>(__builtin_clzll(rest));
+        if (!open) {
+          x0 = base + pos;
+        } else if (!runs_.Push({y, x0, base + pos - 1})) {
+          return kErrNoMemory;
         }
+        open = !open;
+      }
     }
-    std::memset(map + size_t{run.y} * w + run.x0, kCollected, run.x1 - run.x0 + 1);
+    if (open && !runs_.Push({y, x0, page.width - 1})) return kErrNoMemory;
+  }
+  rowStart_.Push(static_cast<uint32_t>(runs_.size()));
+  return 0;
+}
+
+// Joins each run with the runs of the row above that touch it, diagonally too (8-connected),
+// keeping the earlier run of two as the root.
+int32_t DJB2_SymbolsAnalyzer::JoinRows() {
+  const size_t count = runs_.size();
+  if (!parent_.ReserveExact(count)) return kErrNoMemory;
+  for (size_t i = 0; i < count; ++i) parent_.Push(static_cast<uint32_t>(i));
+  uint32_t* parent = parent_.data();
+  const Run* runs = runs_.data();
+  for (uint32_t y = 1; y < pageHeight_; ++y) {
+    uint32_t above = rowStart_[y - 1];
+    const uint32_t aboveEnd = rowStart_[y];
+    for (uint32_t j = rowStart_[y]; j < rowStart_[y + 1]; ++j) {
+      while (above < aboveEnd && runs[above].x1 + 1 < runs[j].x0) ++above;
+      for (uint32_t k = above; k < aboveEnd && runs[k].x0 <= runs[j].x1 + 1; ++k) {
+        const uint32_t a = Root(parent, k), b = Root(parent, j);
+        if (a != b) parent[a > b ? a : b] = a < b ? a : b;
+      }
+    }
   }
   return 0;
 }
 
-// The run of foreground pixels through (x, y), marked kReached, taken into the component.
-bool DJB2_SymbolsAnalyzer::AddRun(uint32_t y, uint32_t x, Box* box) {
-  uint8_t* line = map_.get() + size_t{y} * mapWidth_;
-  uint32_t x0 = x, x1 = x;
-  while (line[x0 - 1] == kForeground) --x0;
-  while (line[x1 + 1] == kForeground) ++x1;
-  std::memset(line + x0, kReached, x1 - x0 + 1);
-  if (!component_.empty()) {
-    box->x0 = std::min(box->x0, x0);
-    box->x1 = std::max(box->x1, x1);
-    box->y1 = std::max(box->y1, y);  // the scan met the top row first
+// Numbers the components in the order the scan meets their first pixel (the run that is
+// their root), takes their boxes and groups their runs.
+int32_t DJB2_SymbolsAnalyzer::Label() {
+  const size_t count = runs_.size();
+  uint32_t* parent = parent_.data();
+  const Run* runs = runs_.data();
+  // Every parent comes earlier, so one pass in order points each run at its root; the
+  // roots then take their component's number with a flag bit no run number reaches.
+  constexpr uint32_t kNumbered = 0x80000000u;
+  for (size_t i = 0; i < count; ++i) {
+    if (parent[i] == i) {
+      const Run& r = runs[i];
+      if (!components_.Push({r.x0, r.y, r.x1, r.y, 0, 0})) return kErrNoMemory;
+      parent[i] = kNumbered | static_cast<uint32_t>(components_.size() - 1);
+    } else {
+      parent[i] = parent[parent[i]];  // already the component's number
+    }
+    Component& c = components_[parent[i] & ~kNumbered];
+    c.x0 = std::min(c.x0, runs[i].x0);
+    c.x1 = std::max(c.x1, runs[i].x1);
+    c.y1 = runs[i].y;
+    ++c.runs;
   }
-  return component_.Push({y, x0, x1});
+  uint32_t next = 0;
+  for (Component& c : components_) {
+    c.firstRun = next;
+    next += c.runs;
+    c.runs = 0;
+  }
+  if (!byComponent_.AppendZeros(count)) return kErrNoMemory;
+  for (size_t i = 0; i < count; ++i) {
+    Component& c = components_[parent[i] & ~kNumbered];
+    byComponent_[c.firstRun + c.runs++] = static_cast<uint32_t>(i);
+  }
+  return 0;
 }
 
 // The component's bitmap: only its own pixels, whatever else lies inside its box.
-int32_t DJB2_SymbolsAnalyzer::CutOut(const Box& box) {
+int32_t DJB2_SymbolsAnalyzer::CutOut(const Component& box) {
   Entry entry;
   entry.width = box.x1 - box.x0 + 1;
   entry.height = box.y1 - box.y0 + 1;
@@ -220,14 +255,11 @@ int32_t DJB2_SymbolsAnalyzer::CutOut(const Box& box) {
   entry.offset = bits_.size();
   if (!bits_.AppendZeros(bytes)) return kErrNoMemory;
   uint8_t* bits = bits_.data() + entry.offset;
-  uint8_t* map = map_.get();
   uint64_t count = 0;
-  for (const Run run : component_) {
-    uint8_t* row = bits + size_t{run.y - box.y0} * entry.stride;
-    for (uint32_t x = run.x0 - box.x0; x <= run.x1 - box.x0; ++x)
-      row[x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7));
+  for (uint32_t i = 0; i < box.runs; ++i) {
+    const Run& run = runs_[byComponent_[box.firstRun + i]];
+    SetBits(bits + size_t{run.y - box.y0} * entry.stride, run.x0 - box.x0, run.x1 - box.x0);
     count += run.x1 - run.x0 + 1;
-    std::memset(map + size_t{run.y} * mapWidth_ + run.x0, kBackground, run.x1 - run.x0 + 1);
   }
   entry.blackCount = static_cast<uint32_t>(count);
   entry.hash = HashBits(bits, bytes, entry.width, entry.height);
@@ -235,8 +267,8 @@ int32_t DJB2_SymbolsAnalyzer::CutOut(const Box& box) {
   const int32_t code = FindOrAdd(entry, &symbol);
   if (code != 0) return code;
   Instance instance;
-  instance.x = box.x0 - 1;  // page coordinates: the map has a border
-  instance.y = box.y0 - 1;
+  instance.x = box.x0;
+  instance.y = box.y0;
   instance.symbol = symbol;
   return found_.Push(instance) ? 0 : kErrNoMemory;
 }

@@ -31,9 +31,9 @@ class DJB2_SymbolsAnalyzer {
   DJB2_SymbolsAnalyzer& operator=(const DJB2_SymbolsAnalyzer&) = delete;
 
   // Analyses `page` (1 = black; the bits after a row's last pixel are ignored), replacing
-  // what an earlier call found: 0, kErrNoMemory, or kErrLimits when the work map does not
-  // fit in 32 bits or the components' boxes would take far more memory than the page.
-  // After a failure nothing is held.
+  // what an earlier call found: 0, kErrNoMemory, or kErrLimits when the page with a pixel
+  // of border all round passes 2^32 pixels or the components' boxes would take far more memory than
+  // the page. After a failure nothing is held.
   int32_t Analyze(const DJBig2Image& page);
 
   // Whether the foreground was the 0 bits (the page was more than half black).
@@ -56,29 +56,36 @@ class DJB2_SymbolsAnalyzer {
     size_t offset;  // of the bits in bits_
   };
   struct Run {
-    uint32_t y, x0, x1;  // pixels x0..x1 of row y, in map coordinates
+    uint32_t y, x0, x1;  // pixels x0..x1 of row y
   };
-  struct Box {
-    uint32_t x0, y0, x1, y1;  // inclusive, in map coordinates
+  struct Component {
+    uint32_t x0, y0, x1, y1;  // the box, inclusive
+    uint32_t firstRun;        // into byComponent_
+    uint32_t runs;
   };
 
   void Clear();
-  int32_t BuildMap(const DJBig2Image& page);
-  int32_t Scan();
-  int32_t Grow(uint32_t start, Box* box);
-  bool AddRun(uint32_t y, uint32_t x, Box* box);
-  int32_t CutOut(const Box& box);
+  int32_t FindRuns(const DJBig2Image& page);
+  int32_t JoinRows();
+  int32_t Label();
+  int32_t CutOut(const Component& component);
   int32_t FindOrAdd(const Entry& candidate, uint32_t* symbol);
   bool SameBits(const Entry& a, const Entry& b) const;
   bool GrowTable();
   int32_t Finish();
 
   bool foregroundIsZero_ = false;
-  uint32_t mapWidth_ = 0;
-  uint32_t mapHeight_ = 0;
-  std::unique_ptr<uint8_t, MKDeleter> map_;
-  Jbig2Array<Run> component_;  // the runs of the component being collected
-  uint64_t boxBudget_ = 0;     // box bytes the cut-outs may still take
+  uint32_t pageHeight_ = 0;
+  uint64_t boxBudget_ = 0;  // box bytes the cut-outs may still take
+  // The work: every row's runs of foreground pixels in scan order, the first run of each
+  // row, a union-find forest over the runs (each run's parent is an earlier run of its
+  // component), the components in the order the scan meets their first pixel, and the
+  // runs grouped by component.
+  Jbig2Array<Run> runs_;
+  Jbig2Array<uint32_t> rowStart_;
+  Jbig2Array<uint32_t> parent_;
+  Jbig2Array<Component> components_;
+  Jbig2Array<uint32_t> byComponent_;
 
   Jbig2Array<Entry> entries_;   // in the order they were found
   Jbig2Array<uint8_t> bits_;    // every symbol's rows, stride bytes each
