@@ -26,57 +26,111 @@ inline uint64_t Combine(uint64_t d, uint64_t s) {
 
 // The first `m` (1..8) bytes at `p` as the high bytes of a big-endian word, and back.
 inline uint64_t LoadBytes(const uint8_t* p, uint32_t m) {
-  if (m == 8) return LoadBE64(p);
   uint64_t v = 0;
   for (uint32_t i = 0; i < m; ++i) v |= uint64_t{p[i]} << (56 - 8 * i);
   return v;
 }
 inline void StoreBytes(uint8_t* p, uint64_t v, uint32_t m) {
-  if (m == 8) return StoreBE64(p, v);
   for (uint32_t i = 0; i < m; ++i) p[i] = static_cast<uint8_t>(v >> (56 - 8 * i));
 }
 
-// 64 pixels of a row of `bytes` bytes from pixel `bit` on (any offset); bytes outside the
-// row read as 0. Whole words where the nine bytes spanned lie inside the row.
-inline uint64_t RowWordAt(const uint8_t* row, uint32_t bytes, int64_t bit) {
-  const int64_t index = bit >> 3;  // floor, also for a negative start
-  const uint32_t shift = static_cast<uint32_t>(bit & 7);
-  if (index >= 0 && index + 9 <= int64_t{bytes}) {
-    const uint64_t w = LoadBE64(row + index);
-    return shift ? w << shift | row[index + 8] >> (8 - shift) : w;
+// A bitmap's bytes as one run: words are loaded and stored across row ends (the bits
+// there are masked off), only never past either end of the run.
+struct ByteRun {
+  uint8_t* data;
+  int64_t size;
+
+  // The 8 bytes from `at` on as a big-endian word; bytes outside the run read as 0.
+  uint64_t Load(int64_t at) const {
+    if (at >= 0 && at + 8 <= size) return LoadBE64(data + at);
+    uint64_t v = 0;
+    for (int64_t i = 0; i < 8; ++i)
+      if (at + i >= 0 && at + i < size) v |= uint64_t{data[at + i]} << (56 - 8 * i);
+    return v;
   }
-  uint64_t w = 0;
-  for (uint32_t i = 0; i < 8; ++i)
-    w |= uint64_t{Jbig2RowByteAt(row, bytes, bit + 8 * int64_t{i})} << (56 - 8 * i);
-  return w;
+  // The word at `at` (inside the run) combined with `s` where `mask` has ones.
+  template <int32_t kOp>
+  void Merge(int64_t at, uint64_t s, uint64_t mask) const {
+    const bool whole = at + 8 <= size;
+    const uint32_t m = whole ? 8 : static_cast<uint32_t>(size - at);
+    const uint64_t d = whole ? LoadBE64(data + at) : LoadBytes(data + at, m);
+    const uint64_t v = d ^ ((Combine<kOp>(d, s) ^ d) & mask);
+    if (whole)
+      StoreBE64(data + at, v);
+    else
+      StoreBytes(data + at, v, m);
+  }
+};
+
+// The clipped window to compose: `width` x `height` pixels from source pixel (sx, sy) onto
+// destination pixel (dx, dy), all inside both bitmaps.
+struct ComposeWindow {
+  uint32_t dx, dy, sx, sy, width, height;
+};
+
+// Windows whose rows fit in one word on both sides, as most symbols do: one load, one
+// shift and one merge a row.
+template <int32_t kOp>
+void ComposeNarrow(const ByteRun& d, uint32_t dstride, const ByteRun& s, uint32_t sstride,
+                   const ComposeWindow& w) {
+  const uint32_t dphase = w.dx & 7, sphase = w.sx & 7;
+  const uint64_t mask = (~uint64_t{0} << (64 - w.width)) >> dphase;
+  const uint32_t left = sphase > dphase ? sphase - dphase : 0;
+  const uint32_t right = dphase > sphase ? dphase - sphase : 0;
+  int64_t dat = int64_t{w.dy} * dstride + (w.dx >> 3);
+  int64_t sat = int64_t{w.sy} * sstride + (w.sx >> 3);
+  for (uint32_t r = 0; r < w.height; ++r, dat += dstride, sat += sstride)
+    d.Merge<kOp>(dat, (s.Load(sat) << left) >> right, mask);
 }
 
-// One destination row: pixels [x0, x1) take the source bits from `sbit` on, 64 at a time.
+// Any window: the destination a word at a time from its first byte, each word shifted
+// together from two source words.
 template <int32_t kOp>
-void ComposeRow(uint8_t* drow, const uint8_t* srow, uint32_t sbytes, uint32_t x0, uint32_t x1,
-                int64_t sbit) {
-  const uint32_t last = (x1 - 1) >> 3;
-  for (uint32_t byte = x0 >> 3; byte <= last; byte += 8) {
-    const uint32_t m = last - byte + 1 < 8 ? last - byte + 1 : 8;
-    const uint32_t first = byte * 8;
-    uint64_t mask = ~uint64_t{0};
-    if (first < x0) mask >>= x0 - first;
-    if (first + 64 > x1) mask &= ~(~uint64_t{0} >> (x1 - first));
-    const uint64_t src = RowWordAt(srow, sbytes, sbit + (int64_t{first} - x0));
-    const uint64_t d = LoadBytes(drow + byte, m);
-    StoreBytes(drow + byte, (d & ~mask) | (Combine<kOp>(d, src) & mask), m);
+void ComposeWide(const ByteRun& d, uint32_t dstride, const ByteRun& s, uint32_t sstride,
+                 const ComposeWindow& w) {
+  const uint32_t dphase = w.dx & 7;
+  // The source bit under the destination word's first bit: up to 7 before the window's
+  // source byte, which reads as any other masked bit.
+  const int32_t offset = static_cast<int32_t>(w.sx & 7) - static_cast<int32_t>(dphase);
+  const uint32_t shift = static_cast<uint32_t>(offset) & 7;
+  const int64_t sfirst = int64_t{w.sx >> 3} - (offset < 0 ? 1 : 0);
+  const uint32_t words = (dphase + w.width + 63) / 64;
+  const uint32_t endBits = dphase + w.width - 64 * (words - 1);  // 1..64
+  const uint64_t firstMask = ~uint64_t{0} >> dphase;
+  const uint64_t lastMask = ~uint64_t{0} << (64 - endBits);
+  for (uint32_t r = 0; r < w.height; ++r) {
+    const int64_t dat = (int64_t{w.dy} + r) * dstride + (w.dx >> 3);
+    int64_t sat = (int64_t{w.sy} + r) * sstride + sfirst;
+    uint64_t cur = s.Load(sat);
+    auto next = [&] {
+      sat += 8;
+      const uint64_t following = s.Load(sat);
+      const uint64_t word = shift ? cur << shift | following >> (64 - shift) : cur;
+      cur = following;
+      return word;
+    };
+    if (words == 1) {
+      d.Merge<kOp>(dat, next(), firstMask & lastMask);
+      continue;
+    }
+    d.Merge<kOp>(dat, next(), firstMask);
+    // Whole words: the row goes on past each, so all 8 bytes are the run's.
+    for (uint32_t k = 1; k + 1 < words; ++k) {
+      uint8_t* p = d.data + dat + 8 * int64_t{k};
+      StoreBE64(p, Combine<kOp>(LoadBE64(p), next()));
+    }
+    d.Merge<kOp>(dat + 8 * int64_t{words - 1}, next(), lastMask);
   }
 }
 
 template <int32_t kOp>
-void ComposeRows(DJBig2Image* dst, const DJBig2Image& src, int64_t y, int64_t h, int64_t srcX,
-                 int64_t srcY, uint32_t x0, uint32_t x1) {
-  const uint32_t sbytes = (src.width + 7) / 8;
-  for (int64_t r = 0; r < h; ++r) {
-    uint8_t* drow = dst->data + static_cast<size_t>(y + r) * dst->stride;
-    const uint8_t* srow = src.data + static_cast<size_t>(srcY + r) * src.stride;
-    ComposeRow<kOp>(drow, srow, sbytes, x0, x1, srcX);
-  }
+void ComposeRows(DJBig2Image* dst, const DJBig2Image& src, const ComposeWindow& w) {
+  const ByteRun d{dst->data, int64_t{dst->stride} * dst->height};
+  const ByteRun s{src.data, int64_t{src.stride} * src.height};
+  if ((w.dx & 7) + w.width <= 64 && (w.sx & 7) + w.width <= 64)
+    ComposeNarrow<kOp>(d, dst->stride, s, src.stride, w);
+  else
+    ComposeWide<kOp>(d, dst->stride, s, src.stride, w);
 }
 
 }  // namespace
@@ -156,18 +210,20 @@ void Jbig2Compose(DJBig2Image* dst, const DJBig2Image& src, int64_t x, int64_t y
   if (w > int64_t{src.width} - srcX) w = int64_t{src.width} - srcX;
   if (h > int64_t{dst->height} - y) h = int64_t{dst->height} - y;
   if (h > int64_t{src.height} - srcY) h = int64_t{src.height} - srcY;
-  const uint32_t x0 = static_cast<uint32_t>(x), x1 = static_cast<uint32_t>(x + w);
+  const ComposeWindow window{static_cast<uint32_t>(x),    static_cast<uint32_t>(y),
+                             static_cast<uint32_t>(srcX), static_cast<uint32_t>(srcY),
+                             static_cast<uint32_t>(w),    static_cast<uint32_t>(h)};
   switch (op) {
     case kJbig2ComposeOr:
-      return ComposeRows<kJbig2ComposeOr>(dst, src, y, h, srcX, srcY, x0, x1);
+      return ComposeRows<kJbig2ComposeOr>(dst, src, window);
     case kJbig2ComposeAnd:
-      return ComposeRows<kJbig2ComposeAnd>(dst, src, y, h, srcX, srcY, x0, x1);
+      return ComposeRows<kJbig2ComposeAnd>(dst, src, window);
     case kJbig2ComposeXor:
-      return ComposeRows<kJbig2ComposeXor>(dst, src, y, h, srcX, srcY, x0, x1);
+      return ComposeRows<kJbig2ComposeXor>(dst, src, window);
     case kJbig2ComposeXnor:
-      return ComposeRows<kJbig2ComposeXnor>(dst, src, y, h, srcX, srcY, x0, x1);
+      return ComposeRows<kJbig2ComposeXnor>(dst, src, window);
     default:
-      return ComposeRows<kJbig2ComposeReplace>(dst, src, y, h, srcX, srcY, x0, x1);
+      return ComposeRows<kJbig2ComposeReplace>(dst, src, window);
   }
 }
 
