@@ -26,16 +26,7 @@ class Jbig2IntDecoder {
   int32_t Decode(Jbig2MqDecoder* mq, int32_t* value);
 
  private:
-  // The bit in context PREV, and PREV moved on (T.88 A.2).
-  uint32_t Bit(Jbig2MqDecoder* mq) {
-    const uint32_t bit = mq->Decode(&contexts_[prev_]);
-    prev_ = prev_ < 256 ? (prev_ << 1) | bit : (((prev_ << 1) | bit) & 511) | 256;
-    return bit;
-  }
-  uint32_t Bits(Jbig2MqDecoder* mq, uint32_t count);
-
   uint8_t contexts_[kContexts] = {};
-  uint32_t prev_ = 1;
 };
 
 // IAID: symbol numbers of `codeLength` bits, with 2^codeLength contexts.
