@@ -1,5 +1,6 @@
 #include "jbig2/jbig2_image.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/byte_order.h"
@@ -34,33 +35,58 @@ inline void StoreBytes(uint8_t* p, uint64_t v, uint32_t m) {
   for (uint32_t i = 0; i < m; ++i) p[i] = static_cast<uint8_t>(v >> (56 - 8 * i));
 }
 
+// `d` combined with `s` where `mask` has ones, kept elsewhere.
+template <int32_t kOp>
+inline uint64_t CombineMasked(uint64_t d, uint64_t s, uint64_t mask) {
+  switch (kOp) {
+    case kJbig2ComposeOr:
+      return d | (s & mask);
+    case kJbig2ComposeAnd:
+      return d & (s | ~mask);
+    case kJbig2ComposeXor:
+      return d ^ (s & mask);
+    case kJbig2ComposeXnor:
+      return d ^ (~s & mask);
+    default:
+      return (d & ~mask) | (s & mask);  // replace
+  }
+}
+
 // A bitmap's bytes as one run: words are loaded and stored across row ends (the bits
-// there are masked off), only never past either end of the run.
+// there are masked off), only never past either end of the run. With kInside the caller
+// knows the word lies inside the run.
 struct ByteRun {
   uint8_t* data;
   int64_t size;
 
+  bool Holds(int64_t at, int64_t bytes) const { return at >= 0 && at + bytes <= size; }
+
   // The 8 bytes from `at` on as a big-endian word; bytes outside the run read as 0.
+  template <bool kInside>
   uint64_t Load(int64_t at) const {
-    if (at >= 0 && at + 8 <= size) return LoadBE64(data + at);
+    if (kInside || Holds(at, 8)) return LoadBE64(data + at);
     uint64_t v = 0;
     for (int64_t i = 0; i < 8; ++i)
       if (at + i >= 0 && at + i < size) v |= uint64_t{data[at + i]} << (56 - 8 * i);
     return v;
   }
-  // The word at `at` (inside the run) combined with `s` where `mask` has ones.
-  template <int32_t kOp>
+  // The word at `at` (its first byte inside the run) combined with `s` where `mask` has ones.
+  template <int32_t kOp, bool kInside>
   void Merge(int64_t at, uint64_t s, uint64_t mask) const {
-    const bool whole = at + 8 <= size;
-    const uint32_t m = whole ? 8 : static_cast<uint32_t>(size - at);
-    const uint64_t d = whole ? LoadBE64(data + at) : LoadBytes(data + at, m);
-    const uint64_t v = d ^ ((Combine<kOp>(d, s) ^ d) & mask);
-    if (whole)
-      StoreBE64(data + at, v);
-    else
-      StoreBytes(data + at, v, m);
+    if (kInside || at + 8 <= size) {
+      StoreBE64(data + at, CombineMasked<kOp>(LoadBE64(data + at), s, mask));
+      return;
+    }
+    const uint32_t m = static_cast<uint32_t>(size - at);
+    StoreBytes(data + at, CombineMasked<kOp>(LoadBytes(data + at, m), s, mask), m);
   }
 };
+
+// How many rows from the one whose word starts at `at`, `stride` bytes apart, have all
+// 8 bytes of it inside the run.
+int64_t RowsInside(const ByteRun& run, int64_t at, uint32_t stride) {
+  return at + 8 <= run.size ? (run.size - 8 - at) / stride + 1 : 0;
+}
 
 // The clipped window to compose: `width` x `height` pixels from source pixel (sx, sy) onto
 // destination pixel (dx, dy), all inside both bitmaps.
@@ -69,7 +95,7 @@ struct ComposeWindow {
 };
 
 // Windows whose rows fit in one word on both sides, as most symbols do: one load, one
-// shift and one merge a row.
+// shift and one merge a row. Only the last rows of a bitmap need their words checked.
 template <int32_t kOp>
 void ComposeNarrow(const ByteRun& d, uint32_t dstride, const ByteRun& s, uint32_t sstride,
                    const ComposeWindow& w) {
@@ -79,8 +105,44 @@ void ComposeNarrow(const ByteRun& d, uint32_t dstride, const ByteRun& s, uint32_
   const uint32_t right = dphase > sphase ? dphase - sphase : 0;
   int64_t dat = int64_t{w.dy} * dstride + (w.dx >> 3);
   int64_t sat = int64_t{w.sy} * sstride + (w.sx >> 3);
-  for (uint32_t r = 0; r < w.height; ++r, dat += dstride, sat += sstride)
-    d.Merge<kOp>(dat, (s.Load(sat) << left) >> right, mask);
+  int64_t inside = std::min<int64_t>(
+      {int64_t{w.height}, RowsInside(d, dat, dstride), RowsInside(s, sat, sstride)});
+  uint32_t r = 0;
+  for (; r < inside; ++r, dat += dstride, sat += sstride)
+    d.Merge<kOp, true>(dat, (s.Load<true>(sat) << left) >> right, mask);
+  for (; r < w.height; ++r, dat += dstride, sat += sstride)
+    d.Merge<kOp, false>(dat, (s.Load<false>(sat) << left) >> right, mask);
+}
+
+// The words of a wide window's row; see ComposeWide.
+struct WideRow {
+  uint32_t shift, words;
+  uint64_t firstMask, lastMask;
+};
+
+template <int32_t kOp, bool kInside>
+void ComposeWideRow(const ByteRun& d, int64_t dat, const ByteRun& s, int64_t sat,
+                    const WideRow& row) {
+  const uint32_t shift = row.shift;
+  uint64_t cur = s.Load<kInside>(sat);
+  auto next = [&] {
+    sat += 8;
+    const uint64_t following = s.Load<kInside>(sat);
+    const uint64_t word = shift ? cur << shift | following >> (64 - shift) : cur;
+    cur = following;
+    return word;
+  };
+  if (row.words == 1) {
+    d.Merge<kOp, kInside>(dat, next(), row.firstMask & row.lastMask);
+    return;
+  }
+  d.Merge<kOp, kInside>(dat, next(), row.firstMask);
+  // Whole words: the row goes on past each, so all 8 bytes are the run's.
+  for (uint32_t k = 1; k + 1 < row.words; ++k) {
+    uint8_t* p = d.data + dat + 8 * int64_t{k};
+    StoreBE64(p, Combine<kOp>(LoadBE64(p), next()));
+  }
+  d.Merge<kOp, kInside>(dat + 8 * int64_t{row.words - 1}, next(), row.lastMask);
 }
 
 // Any window: the destination a word at a time from its first byte, each word shifted
@@ -92,34 +154,20 @@ void ComposeWide(const ByteRun& d, uint32_t dstride, const ByteRun& s, uint32_t 
   // The source bit under the destination word's first bit: up to 7 before the window's
   // source byte, which reads as any other masked bit.
   const int32_t offset = static_cast<int32_t>(w.sx & 7) - static_cast<int32_t>(dphase);
-  const uint32_t shift = static_cast<uint32_t>(offset) & 7;
   const int64_t sfirst = int64_t{w.sx >> 3} - (offset < 0 ? 1 : 0);
-  const uint32_t words = (dphase + w.width + 63) / 64;
-  const uint32_t endBits = dphase + w.width - 64 * (words - 1);  // 1..64
-  const uint64_t firstMask = ~uint64_t{0} >> dphase;
-  const uint64_t lastMask = ~uint64_t{0} << (64 - endBits);
+  WideRow row;
+  row.shift = static_cast<uint32_t>(offset) & 7;
+  row.words = (dphase + w.width + 63) / 64;
+  const uint32_t endBits = dphase + w.width - 64 * (row.words - 1);  // 1..64
+  row.firstMask = ~uint64_t{0} >> dphase;
+  row.lastMask = ~uint64_t{0} << (64 - endBits);
   for (uint32_t r = 0; r < w.height; ++r) {
     const int64_t dat = (int64_t{w.dy} + r) * dstride + (w.dx >> 3);
-    int64_t sat = (int64_t{w.sy} + r) * sstride + sfirst;
-    uint64_t cur = s.Load(sat);
-    auto next = [&] {
-      sat += 8;
-      const uint64_t following = s.Load(sat);
-      const uint64_t word = shift ? cur << shift | following >> (64 - shift) : cur;
-      cur = following;
-      return word;
-    };
-    if (words == 1) {
-      d.Merge<kOp>(dat, next(), firstMask & lastMask);
-      continue;
-    }
-    d.Merge<kOp>(dat, next(), firstMask);
-    // Whole words: the row goes on past each, so all 8 bytes are the run's.
-    for (uint32_t k = 1; k + 1 < words; ++k) {
-      uint8_t* p = d.data + dat + 8 * int64_t{k};
-      StoreBE64(p, Combine<kOp>(LoadBE64(p), next()));
-    }
-    d.Merge<kOp>(dat + 8 * int64_t{words - 1}, next(), lastMask);
+    const int64_t sat = (int64_t{w.sy} + r) * sstride + sfirst;
+    if (d.Holds(dat, 8 * int64_t{row.words}) && s.Holds(sat, 8 * (int64_t{row.words} + 1)))
+      ComposeWideRow<kOp, true>(d, dat, s, sat, row);
+    else
+      ComposeWideRow<kOp, false>(d, dat, s, sat, row);
   }
 }
 
