@@ -248,6 +248,7 @@ int32_t Jbig2DecoderState::DecodePage(uint32_t number) {
     if (page->bitmap.Create(page->width, page->height) < 0) return -1;
     Jbig2ImageFill(&page->bitmap.image(), page->defaultPixel);
     page->hasBitmap = true;
+    page->blank = true;
     ++page->generation;
   }
   int32_t result = 0;

@@ -44,7 +44,7 @@ void Jbig2RegionSegment::Place(Jbig2Page* page, const Jbig2RegionInfo& info, Jbi
   if (DrawsOnPage()) {
     // Only onto its own page, whoever asked for it.
     if (page && page->number == this->page())
-      page->Compose(region.image(), info.x, info.y, info.combinationOperator());
+      page->Place(std::move(region), info.x, info.y, info.combinationOperator());
     return;
   }
   region_ = std::move(region);
