@@ -1,5 +1,6 @@
 #include "jbig2/int_decoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pdfcodecs/memory.h"
@@ -19,7 +20,7 @@ constexpr size_t kRangeCount = sizeof(kRanges) / sizeof(kRanges[0]);
 // through a local copy of the decoder (see Jbig2MqDecoder::Decode), put back by Finish.
 class IntBits {
  public:
-  IntBits(Jbig2MqDecoder* mq, uint8_t* contexts) : mq_(mq), d_(*mq), contexts_(contexts) {}
+  IntBits(Jbig2MqDecoder* mq, uint32_t* contexts) : mq_(mq), d_(*mq), contexts_(contexts) {}
   void Finish() { *mq_ = d_; }
 
   PDFC_MQ_INLINE uint32_t Bit() {
@@ -36,11 +37,15 @@ class IntBits {
  private:
   Jbig2MqDecoder* mq_;
   Jbig2MqDecoder d_;
-  uint8_t* contexts_;
+  uint32_t* contexts_;
   uint32_t prev_ = 1;
 };
 
 }  // namespace
+
+Jbig2IntDecoder::Jbig2IntDecoder() {
+  std::fill(contexts_, contexts_ + kContexts, Jbig2MqWide(0));
+}
 
 int32_t Jbig2IntDecoder::Decode(Jbig2MqDecoder* mq, int32_t* value) {
   IntBits in(mq, contexts_);

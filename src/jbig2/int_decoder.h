@@ -17,16 +17,18 @@ constexpr int32_t kJbig2IntValue = 0;
 constexpr int32_t kJbig2IntOob = 1;        // the out-of-band value
 constexpr int32_t kJbig2IntTooLarge = -1;  // a magnitude beyond 32 bits: the data is broken
 
-// One IAx procedure with its own 512 contexts.
+// One IAx procedure with its own 512 contexts. They are wide contexts (Jbig2MqWide): each
+// bit's context follows from the bit before, so a lookup less on that chain counts.
 class Jbig2IntDecoder {
  public:
   static constexpr size_t kContexts = 512;
 
+  Jbig2IntDecoder();
   // kJbig2IntValue with `*value` set, kJbig2IntOob, or kJbig2IntTooLarge.
   int32_t Decode(Jbig2MqDecoder* mq, int32_t* value);
 
  private:
-  uint8_t contexts_[kContexts] = {};
+  uint32_t contexts_[kContexts];
 };
 
 // IAID: symbol numbers of `codeLength` bits, with 2^codeLength contexts.
