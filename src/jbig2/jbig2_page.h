@@ -49,16 +49,20 @@ struct Jbig2Page : MKAllocated {
     Jbig2Compose(&bitmap.image(), region, x, y, op);
     blank = false;
   }
-  // The same for a region that is done with: one that covers a blank white page, with an
-  // operator that then gives the region itself, becomes the page bitmap (its padding
-  // cleared, as the page's is), which saves a pass over the page.
-  void Place(Jbig2Bitmap&& region, uint32_t x, uint32_t y, int32_t op) {
-    const DJBig2Image& r = region.image();
-    const DJBig2Image& p = bitmap.image();
+  // Whether a region of width x height at (x, y) drawn with `op` leaves the page bitmap
+  // as the region itself: the page is blank white and the region covers it.
+  bool TakenWhole(uint32_t width, uint32_t height, uint32_t x, uint32_t y, int32_t op) const {
     const bool keepsRegion =
         op == kJbig2ComposeOr || op == kJbig2ComposeXor || op == kJbig2ComposeReplace;
-    if (hasBitmap && blank && defaultPixel == 0 && keepsRegion && x == 0 && y == 0 && r.data &&
-        r.width == p.width && r.height == p.height) {
+    const DJBig2Image& p = bitmap.image();
+    return hasBitmap && blank && defaultPixel == 0 && keepsRegion && x == 0 && y == 0 && p.data &&
+           width == p.width && height == p.height;
+  }
+  // Compose for a region that is done with: one taken whole becomes the page bitmap (its
+  // padding cleared, as the page's is), which saves a pass over the page.
+  void Place(Jbig2Bitmap&& region, uint32_t x, uint32_t y, int32_t op) {
+    const DJBig2Image& r = region.image();
+    if (r.data && TakenWhole(r.width, r.height, x, y, op)) {
       Jbig2ImageClearPadding(&region.image());
       bitmap = std::move(region);
       blank = false;
