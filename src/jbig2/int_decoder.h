@@ -32,25 +32,18 @@ constexpr int32_t kJbig2IntValue = 0;
 constexpr int32_t kJbig2IntOob = 1;        // the out-of-band value
 constexpr int32_t kJbig2IntTooLarge = -1;  // a magnitude beyond 32 bits: the data is broken
 
-// One IAx procedure with its own 512 contexts.
+// One IAx procedure with its own 512 contexts. They are the decoder's wide contexts (Jbig2MqHeld):
+// each bit's context follows from the bit before, so a lookup less on that chain counts.
 class Jbig2IntDecoder {
  public:
   static constexpr size_t kContexts = 512;
 
+  Jbig2IntDecoder();
   // kJbig2IntValue with `*value` set, kJbig2IntOob, or kJbig2IntTooLarge.
   int32_t Decode(Jbig2MqDecoder* mq, int32_t* value);
 
  private:
-  // The bit in context PREV, and PREV moved on (T.88 A.2).
-  uint32_t Bit(Jbig2MqDecoder* mq) {
-    const uint32_t bit = mq->Decode(&contexts_[prev_]);
-    prev_ = Jbig2IntNextPrev(prev_, bit);
-    return bit;
-  }
-  uint32_t Bits(Jbig2MqDecoder* mq, uint32_t count);
-
-  uint8_t contexts_[kContexts] = {};
-  uint32_t prev_ = 1;
+  uint32_t contexts_[kContexts];
 };
 
 // The 2^codeLength contexts of IAID, for its decoder and its encoder.

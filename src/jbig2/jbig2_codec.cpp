@@ -76,7 +76,9 @@ int32_t DJbig2Codec::DecodePage(uint32_t pageIndex) {
 unsigned char* DJbig2Codec::GetPageData(uint32_t pageIndex) {
   if (!state || pageIndex == UINT32_MAX) return nullptr;
   Jbig2Page* page = state->FindPage(pageIndex + 1);
-  return page && page->hasBitmap ? page->bitmap.image().data : nullptr;
+  if (!page || !page->hasBitmap) return nullptr;
+  page->blank = false;  // the caller may write through the pointer, and keeps it
+  return page->bitmap.image().data;
 }
 
 void DJbig2Codec::FreePageData(uint32_t pageIndex) {

@@ -246,8 +246,9 @@ int32_t Jbig2DecoderState::DecodePage(uint32_t number) {
   if (page->width == 0 || PreparePage(page) < 0) return -1;
   if (!page->hasBitmap) {
     if (page->bitmap.Create(page->width, page->height) < 0) return -1;
-    Jbig2ImageFill(&page->bitmap.image(), page->defaultPixel);
+    if (page->defaultPixel) Jbig2ImageFill(&page->bitmap.image(), 1);  // made white
     page->hasBitmap = true;
+    page->blank = true;
     ++page->generation;
   }
   int32_t result = 0;

@@ -1,5 +1,6 @@
 #include "jbig2/jbig2_image.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/byte_order.h"
@@ -26,57 +27,158 @@ inline uint64_t Combine(uint64_t d, uint64_t s) {
 
 // The first `m` (1..8) bytes at `p` as the high bytes of a big-endian word, and back.
 inline uint64_t LoadBytes(const uint8_t* p, uint32_t m) {
-  if (m == 8) return LoadBE64(p);
   uint64_t v = 0;
   for (uint32_t i = 0; i < m; ++i) v |= uint64_t{p[i]} << (56 - 8 * i);
   return v;
 }
 inline void StoreBytes(uint8_t* p, uint64_t v, uint32_t m) {
-  if (m == 8) return StoreBE64(p, v);
   for (uint32_t i = 0; i < m; ++i) p[i] = static_cast<uint8_t>(v >> (56 - 8 * i));
 }
 
-// 64 pixels of a row of `bytes` bytes from pixel `bit` on (any offset); bytes outside the
-// row read as 0. Whole words where the nine bytes spanned lie inside the row.
-inline uint64_t RowWordAt(const uint8_t* row, uint32_t bytes, int64_t bit) {
-  const int64_t index = bit >> 3;  // floor, also for a negative start
-  const uint32_t shift = static_cast<uint32_t>(bit & 7);
-  if (index >= 0 && index + 9 <= int64_t{bytes}) {
-    const uint64_t w = LoadBE64(row + index);
-    return shift ? w << shift | row[index + 8] >> (8 - shift) : w;
-  }
-  uint64_t w = 0;
-  for (uint32_t i = 0; i < 8; ++i)
-    w |= uint64_t{Jbig2RowByteAt(row, bytes, bit + 8 * int64_t{i})} << (56 - 8 * i);
-  return w;
-}
-
-// One destination row: pixels [x0, x1) take the source bits from `sbit` on, 64 at a time.
+// `d` combined with `s` where `mask` has ones, kept elsewhere.
 template <int32_t kOp>
-void ComposeRow(uint8_t* drow, const uint8_t* srow, uint32_t sbytes, uint32_t x0, uint32_t x1,
-                int64_t sbit) {
-  const uint32_t last = (x1 - 1) >> 3;
-  for (uint32_t byte = x0 >> 3; byte <= last; byte += 8) {
-    const uint32_t m = last - byte + 1 < 8 ? last - byte + 1 : 8;
-    const uint32_t first = byte * 8;
-    uint64_t mask = ~uint64_t{0};
-    if (first < x0) mask >>= x0 - first;
-    if (first + 64 > x1) mask &= ~(~uint64_t{0} >> (x1 - first));
-    const uint64_t src = RowWordAt(srow, sbytes, sbit + (int64_t{first} - x0));
-    const uint64_t d = LoadBytes(drow + byte, m);
-    StoreBytes(drow + byte, (d & ~mask) | (Combine<kOp>(d, src) & mask), m);
+inline uint64_t CombineMasked(uint64_t d, uint64_t s, uint64_t mask) {
+  switch (kOp) {
+    case kJbig2ComposeOr:
+      return d | (s & mask);
+    case kJbig2ComposeAnd:
+      return d & (s | ~mask);
+    case kJbig2ComposeXor:
+      return d ^ (s & mask);
+    case kJbig2ComposeXnor:
+      return d ^ (~s & mask);
+    default:
+      return (d & ~mask) | (s & mask);  // replace
   }
 }
 
-template <int32_t kOp>
-void ComposeRows(DJBig2Image* dst, const DJBig2Image& src, int64_t y, int64_t h, int64_t srcX,
-                 int64_t srcY, uint32_t x0, uint32_t x1) {
-  const uint32_t sbytes = (src.width + 7) / 8;
-  for (int64_t r = 0; r < h; ++r) {
-    uint8_t* drow = dst->data + static_cast<size_t>(y + r) * dst->stride;
-    const uint8_t* srow = src.data + static_cast<size_t>(srcY + r) * src.stride;
-    ComposeRow<kOp>(drow, srow, sbytes, x0, x1, srcX);
+// A bitmap's bytes as one run: words are loaded and stored across row ends (the bits
+// there are masked off), only never past either end of the run. With kInside the caller
+// knows the word lies inside the run.
+struct ByteRun {
+  uint8_t* data;
+  int64_t size;
+
+  bool Holds(int64_t at, int64_t bytes) const { return at >= 0 && at + bytes <= size; }
+
+  // The 8 bytes from `at` on as a big-endian word; bytes outside the run read as 0.
+  template <bool kInside>
+  uint64_t Load(int64_t at) const {
+    if (kInside || Holds(at, 8)) return LoadBE64(data + at);
+    uint64_t v = 0;
+    for (int64_t i = 0; i < 8; ++i)
+      if (at + i >= 0 && at + i < size) v |= uint64_t{data[at + i]} << (56 - 8 * i);
+    return v;
   }
+  // The word at `at` (its first byte inside the run) combined with `s` where `mask` has ones.
+  template <int32_t kOp, bool kInside>
+  void Merge(int64_t at, uint64_t s, uint64_t mask) const {
+    if (kInside || at + 8 <= size) {
+      StoreBE64(data + at, CombineMasked<kOp>(LoadBE64(data + at), s, mask));
+      return;
+    }
+    const uint32_t m = static_cast<uint32_t>(size - at);
+    StoreBytes(data + at, CombineMasked<kOp>(LoadBytes(data + at, m), s, mask), m);
+  }
+};
+
+// How many rows from the one whose word starts at `at`, `stride` bytes apart, have all
+// 8 bytes of it inside the run.
+int64_t RowsInside(const ByteRun& run, int64_t at, uint32_t stride) {
+  return at + 8 <= run.size ? (run.size - 8 - at) / stride + 1 : 0;
+}
+
+// The clipped window to compose: `width` x `height` pixels from source pixel (sx, sy) onto
+// destination pixel (dx, dy), all inside both bitmaps.
+struct ComposeWindow {
+  uint32_t dx, dy, sx, sy, width, height;
+};
+
+// Windows whose rows fit in one word on both sides, as most symbols do: one load, one
+// shift and one merge a row. Only the last rows of a bitmap need their words checked.
+template <int32_t kOp>
+void ComposeNarrow(const ByteRun& d, uint32_t dstride, const ByteRun& s, uint32_t sstride,
+                   const ComposeWindow& w) {
+  const uint32_t dphase = w.dx & 7, sphase = w.sx & 7;
+  const uint64_t mask = (~uint64_t{0} << (64 - w.width)) >> dphase;
+  const uint32_t left = sphase > dphase ? sphase - dphase : 0;
+  const uint32_t right = dphase > sphase ? dphase - sphase : 0;
+  int64_t dat = int64_t{w.dy} * dstride + (w.dx >> 3);
+  int64_t sat = int64_t{w.sy} * sstride + (w.sx >> 3);
+  int64_t inside = std::min<int64_t>(
+      {int64_t{w.height}, RowsInside(d, dat, dstride), RowsInside(s, sat, sstride)});
+  uint32_t r = 0;
+  for (; r < inside; ++r, dat += dstride, sat += sstride)
+    d.Merge<kOp, true>(dat, (s.Load<true>(sat) << left) >> right, mask);
+  for (; r < w.height; ++r, dat += dstride, sat += sstride)
+    d.Merge<kOp, false>(dat, (s.Load<false>(sat) << left) >> right, mask);
+}
+
+// The words of a wide window's row; see ComposeWide.
+struct WideRow {
+  uint32_t shift, words;
+  uint64_t firstMask, lastMask;
+};
+
+template <int32_t kOp, bool kInside>
+void ComposeWideRow(const ByteRun& d, int64_t dat, const ByteRun& s, int64_t sat,
+                    const WideRow& row) {
+  const uint32_t shift = row.shift;
+  uint64_t cur = s.Load<kInside>(sat);
+  auto next = [&] {
+    sat += 8;
+    const uint64_t following = s.Load<kInside>(sat);
+    const uint64_t word = shift ? cur << shift | following >> (64 - shift) : cur;
+    cur = following;
+    return word;
+  };
+  if (row.words == 1) {
+    d.Merge<kOp, kInside>(dat, next(), row.firstMask & row.lastMask);
+    return;
+  }
+  d.Merge<kOp, kInside>(dat, next(), row.firstMask);
+  // Whole words: the row goes on past each, so all 8 bytes are the run's.
+  for (uint32_t k = 1; k + 1 < row.words; ++k) {
+    uint8_t* p = d.data + dat + 8 * int64_t{k};
+    StoreBE64(p, Combine<kOp>(LoadBE64(p), next()));
+  }
+  d.Merge<kOp, kInside>(dat + 8 * int64_t{row.words - 1}, next(), row.lastMask);
+}
+
+// Any window: the destination a word at a time from its first byte, each word shifted
+// together from two source words.
+template <int32_t kOp>
+void ComposeWide(const ByteRun& d, uint32_t dstride, const ByteRun& s, uint32_t sstride,
+                 const ComposeWindow& w) {
+  const uint32_t dphase = w.dx & 7;
+  // The source bit under the destination word's first bit: up to 7 before the window's
+  // source byte, which reads as any other masked bit.
+  const int32_t offset = static_cast<int32_t>(w.sx & 7) - static_cast<int32_t>(dphase);
+  const int64_t sfirst = int64_t{w.sx >> 3} - (offset < 0 ? 1 : 0);
+  WideRow row;
+  row.shift = static_cast<uint32_t>(offset) & 7;
+  row.words = (dphase + w.width + 63) / 64;
+  const uint32_t endBits = dphase + w.width - 64 * (row.words - 1);  // 1..64
+  row.firstMask = ~uint64_t{0} >> dphase;
+  row.lastMask = ~uint64_t{0} << (64 - endBits);
+  for (uint32_t r = 0; r < w.height; ++r) {
+    const int64_t dat = (int64_t{w.dy} + r) * dstride + (w.dx >> 3);
+    const int64_t sat = (int64_t{w.sy} + r) * sstride + sfirst;
+    if (d.Holds(dat, 8 * int64_t{row.words}) && s.Holds(sat, 8 * (int64_t{row.words} + 1)))
+      ComposeWideRow<kOp, true>(d, dat, s, sat, row);
+    else
+      ComposeWideRow<kOp, false>(d, dat, s, sat, row);
+  }
+}
+
+template <int32_t kOp>
+void ComposeRows(DJBig2Image* dst, const DJBig2Image& src, const ComposeWindow& w) {
+  const ByteRun d{dst->data, int64_t{dst->stride} * dst->height};
+  const ByteRun s{src.data, int64_t{src.stride} * src.height};
+  if ((w.dx & 7) + w.width <= 64 && (w.sx & 7) + w.width <= 64)
+    ComposeNarrow<kOp>(d, dst->stride, s, src.stride, w);
+  else
+    ComposeWide<kOp>(d, dst->stride, s, src.stride, w);
 }
 
 }  // namespace
@@ -156,18 +258,20 @@ void Jbig2Compose(DJBig2Image* dst, const DJBig2Image& src, int64_t x, int64_t y
   if (w > int64_t{src.width} - srcX) w = int64_t{src.width} - srcX;
   if (h > int64_t{dst->height} - y) h = int64_t{dst->height} - y;
   if (h > int64_t{src.height} - srcY) h = int64_t{src.height} - srcY;
-  const uint32_t x0 = static_cast<uint32_t>(x), x1 = static_cast<uint32_t>(x + w);
+  const ComposeWindow window{static_cast<uint32_t>(x),    static_cast<uint32_t>(y),
+                             static_cast<uint32_t>(srcX), static_cast<uint32_t>(srcY),
+                             static_cast<uint32_t>(w),    static_cast<uint32_t>(h)};
   switch (op) {
     case kJbig2ComposeOr:
-      return ComposeRows<kJbig2ComposeOr>(dst, src, y, h, srcX, srcY, x0, x1);
+      return ComposeRows<kJbig2ComposeOr>(dst, src, window);
     case kJbig2ComposeAnd:
-      return ComposeRows<kJbig2ComposeAnd>(dst, src, y, h, srcX, srcY, x0, x1);
+      return ComposeRows<kJbig2ComposeAnd>(dst, src, window);
     case kJbig2ComposeXor:
-      return ComposeRows<kJbig2ComposeXor>(dst, src, y, h, srcX, srcY, x0, x1);
+      return ComposeRows<kJbig2ComposeXor>(dst, src, window);
     case kJbig2ComposeXnor:
-      return ComposeRows<kJbig2ComposeXnor>(dst, src, y, h, srcX, srcY, x0, x1);
+      return ComposeRows<kJbig2ComposeXnor>(dst, src, window);
     default:
-      return ComposeRows<kJbig2ComposeReplace>(dst, src, y, h, srcX, srcY, x0, x1);
+      return ComposeRows<kJbig2ComposeReplace>(dst, src, window);
   }
 }
 

@@ -3,6 +3,7 @@
 #define PDFC_JBIG2_JBIG2_PAGE_H
 
 #include <cstdint>
+#include <utility>
 
 #include "jbig2/jbig2_array.h"
 #include "jbig2/jbig2_image.h"
@@ -36,13 +37,38 @@ struct Jbig2Page : MKAllocated {
 
   Jbig2Bitmap bitmap;
   bool hasBitmap = false;
+  // The bitmap holds the default pixel only: nothing drawn on it, nor its bits handed out.
+  bool blank = false;
   // Counts the bitmaps made for the page, so that regions draw once onto each.
   uint32_t generation = 0;
   Jbig2Array<Jbig2Segment*> segments;  // in stream order; the decoder owns them
 
   // Combines a region onto the page bitmap at (x, y); parts outside the page are dropped.
   void Compose(const DJBig2Image& region, uint32_t x, uint32_t y, int32_t op) {
-    if (hasBitmap) Jbig2Compose(&bitmap.image(), region, x, y, op);
+    if (!hasBitmap) return;
+    Jbig2Compose(&bitmap.image(), region, x, y, op);
+    blank = false;
+  }
+  // Whether a region of width x height at (x, y) drawn with `op` leaves the page bitmap
+  // as the region itself: the page is blank white and the region covers it.
+  bool TakenWhole(uint32_t width, uint32_t height, uint32_t x, uint32_t y, int32_t op) const {
+    const bool keepsRegion =
+        op == kJbig2ComposeOr || op == kJbig2ComposeXor || op == kJbig2ComposeReplace;
+    const DJBig2Image& p = bitmap.image();
+    return hasBitmap && blank && defaultPixel == 0 && keepsRegion && x == 0 && y == 0 && p.data &&
+           width == p.width && height == p.height;
+  }
+  // Compose for a region that is done with: one taken whole becomes the page bitmap (its
+  // padding cleared, as the page's is), which saves a pass over the page.
+  void Place(Jbig2Bitmap&& region, uint32_t x, uint32_t y, int32_t op) {
+    const DJBig2Image& r = region.image();
+    if (r.data && TakenWhole(r.width, r.height, x, y, op)) {
+      Jbig2ImageClearPadding(&region.image());
+      bitmap = std::move(region);
+      blank = false;
+      return;
+    }
+    Compose(r, x, y, op);
   }
 };
 

@@ -55,11 +55,29 @@ void Jbig2RegionSegment::Place(Jbig2Page* page, const Jbig2RegionInfo& info, Jbi
   if (DrawsOnPage()) {
     // Only onto its own page, whoever asked for it.
     if (page && page->number == this->page())
-      page->Compose(region.image(), info.x, info.y, info.combinationOperator());
+      page->Place(std::move(region), info.x, info.y, info.combinationOperator());
     return;
   }
   region_ = std::move(region);
   hasRegion_ = true;
+}
+
+DJBig2Image* Jbig2RegionSegment::Canvas(Jbig2Page* page, const Jbig2RegionInfo& info,
+                                        uint32_t width, uint32_t height, Jbig2Bitmap* own) {
+  if (DrawsOnPage() && page && page->number == this->page() &&
+      page->TakenWhole(width, height, info.x, info.y, info.combinationOperator()))
+    return &page->bitmap.image();
+  return own->Create(width, height) < 0 ? nullptr : &own->image();
+}
+
+void Jbig2RegionSegment::PlaceCanvas(Jbig2Page* page, const Jbig2RegionInfo& info,
+                                     DJBig2Image* canvas, Jbig2Bitmap&& own) {
+  if (page && canvas == &page->bitmap.image()) {
+    Jbig2ImageClearPadding(canvas);
+    page->blank = false;
+    return;
+  }
+  Place(page, info, std::move(own));
 }
 
 }  // namespace pdfcodecs

@@ -54,6 +54,15 @@ class Jbig2RegionSegment : public Jbig2Segment {
   // An immediate region is composed onto its own page at the region's place with its
   // external operator and dropped; an intermediate one stays with the segment.
   void Place(Jbig2Page* page, const Jbig2RegionInfo& info, Jbig2Bitmap&& region);
+  // The bitmap a region that shows width x height (see ShownPart) decodes into, white: its
+  // page's own bitmap when the region would take the page's place anyway (see
+  // Jbig2Page::Place), which saves making one, else `own`, made now. Null when `own`
+  // cannot be had.
+  DJBig2Image* Canvas(Jbig2Page* page, const Jbig2RegionInfo& info, uint32_t width, uint32_t height,
+                      Jbig2Bitmap* own);
+  // Place for what was decoded into the bitmap Canvas gave.
+  void PlaceCanvas(Jbig2Page* page, const Jbig2RegionInfo& info, DJBig2Image* canvas,
+                   Jbig2Bitmap&& own);
 
  private:
   Jbig2Bitmap region_;

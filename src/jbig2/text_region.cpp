@@ -247,7 +247,7 @@ int32_t TextRegionDecoder::Run() {
     default:
       return -1;
   }
-  Jbig2ImageFill(region_, p_.SBDEFPIXEL);
+  if (p_.SBDEFPIXEL) Jbig2ImageFill(region_, 1);  // made white
   int64_t dt = 0;
   if (StripDelta(&dt) < 0) return -1;
   int64_t stripT = -dt, firstS = 0;

@@ -67,9 +67,10 @@ struct Jbig2TextCoders {
   uint8_t* refinementContexts = nullptr;
 };
 
-// Fills `region` (already created, SBW x SBH) with SBDEFPIXEL and decodes the instances
-// into it: 0, or -1 when the data is broken (a symbol ID past SBNUMSYMS, a value out of
-// range, Huffman data that runs short) or a refined bitmap cannot be had.
+// Decodes the instances into `region`, SBW x SBH and white as Jbig2ImageCreate made it
+// (filled first when SBDEFPIXEL is 1): 0, or -1 when the data is broken (a symbol ID past
+// SBNUMSYMS, a value out of range, Huffman data that runs short) or a refined bitmap
+// cannot be had.
 int32_t DecodeTextRegion(const TextRegionParams& p, Jbig2TextCoders* coders, DJBig2Image* region);
 
 }  // namespace pdfcodecs

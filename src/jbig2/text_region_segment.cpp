@@ -137,8 +137,9 @@ int32_t Jbig2TextRegionSegment::Decode(Jbig2Page* page) {
   uint32_t width = 0, height = 0;
   if (!ShownPart(page, info, &width, &height)) return 0;
   if (!Jbig2WithinPageBound(page, uint64_t{width} * height)) return -1;
-  Jbig2Bitmap region;
-  if (region.Create(width, height) < 0) return -1;
+  Jbig2Bitmap own;
+  DJBig2Image* region = Canvas(page, info, width, height, &own);
+  if (!region) return -1;
 
   const uint8_t* coded = h.dataAt < n ? d + h.dataAt : nullptr;
   const size_t codedLength = h.dataAt < n ? n - h.dataAt : 0;
@@ -164,9 +165,9 @@ int32_t Jbig2TextRegionSegment::Decode(Jbig2Page* page) {
   std::memset(refinementContexts.get(), 0, refinementContexts.size());
   coders.refinementContexts = refinementContexts.get();
 
-  const int32_t decoded = DecodeTextRegion(p, &coders, &region.image());
+  const int32_t decoded = DecodeTextRegion(p, &coders, region);
   // Instances decoded before broken data still show.
-  Place(page, info, std::move(region));
+  PlaceCanvas(page, info, region, std::move(own));
   return decoded < 0 ? -1 : 0;
 }
 
