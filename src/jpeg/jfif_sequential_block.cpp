@@ -66,7 +66,12 @@ class FastBits {
     return true;
   }
   uint32_t Peek16() const { return static_cast<uint32_t>(bits_ >> (count_ - 16)) & 0xFFFF; }
+  uint32_t PeekCombined() const {
+    return static_cast<uint32_t>(bits_ >> (count_ - kJfifHuffCombinedBits)) &
+           ((1u << kJfifHuffCombinedBits) - 1);
+  }
   void Drop(int32_t n) { count_ -= n; }
+  void Undrop(int32_t n) { count_ += n; }
   int32_t Take(int32_t n) {
     count_ -= n;
     return static_cast<int32_t>((bits_ >> count_) & ((uint64_t{1} << n) - 1));
@@ -87,6 +92,29 @@ class FastBits {
   const uint8_t* end_;
 };
 
+// One DC difference or AC run/size with its value: the combined look-up where the code and
+// its extra bits fit it, else Decode and the extra bits apart. `Ac` picks the reading of the
+// symbol. False for a code that is not in the table or a DC category above 16.
+template <bool kAc>
+inline bool NextSymbol(FastBits& bits, const JfifHuffmanTable& table, int32_t* symbol,
+                       int32_t* value) {
+  const uint32_t window = bits.PeekCombined();
+  const uint32_t e = kAc ? table.CombinedAc(window) : table.CombinedDc(window);
+  if (e & kJfifCombinedWithValue) {
+    bits.Drop(static_cast<int32_t>(e & kJfifCombinedLengthMask));
+    *symbol = static_cast<int32_t>(e >> 8 & 0xFF);
+    *value = static_cast<int32_t>(e) >> 16;
+    return true;
+  }
+  const JfifHuffmanCode code = table.Decode(bits.Peek16());
+  const int32_t extra = kAc ? code.value & 15 : code.value;
+  if (code.value < 0 || extra > kJfifMaxReceive) return false;
+  bits.Drop(code.length);
+  *symbol = code.value;
+  *value = JfifExtend(bits.Take(extra), extra);
+  return true;
+}
+
 // The whole block on local bit state: true when decoded (input and component updated), false
 // when the resumable path must take it (nothing changed but the block's coefficients).
 bool DecodeBlockFast(DJFIFComponent& c) {
@@ -95,27 +123,22 @@ bool DecodeBlockFast(DJFIFComponent& c) {
   FastBits bits(in);
   int32_t* block = c.block;
   std::memset(block, 0, kJfifBlockSize * sizeof(int32_t));
-  if (!bits.Refill()) return false;
-  const JfifHuffmanCode dc = c.dc->Decode(bits.Peek16());
-  if (dc.value < 0 || dc.value > kJfifMaxReceive) return false;
-  bits.Drop(dc.length);
-  const int32_t dcSize = dc.value;
+  int32_t symbol = 0, value = 0;
+  if (!bits.Refill() || !NextSymbol<false>(bits, *c.dc, &symbol, &value)) return false;
   const int32_t prediction =
-      static_cast<int32_t>(static_cast<uint32_t>(c.dcPrediction) +
-                           static_cast<uint32_t>(JfifExtend(bits.Take(dcSize), dcSize)));
+      static_cast<int32_t>(static_cast<uint32_t>(c.dcPrediction) + static_cast<uint32_t>(value));
   block[0] = prediction;
   if (c.ac && c.ac->HasTable()) {
     const JfifHuffmanTable& ac = *c.ac;
     for (int32_t k = 1; k <= kLastCoefficient;) {
-      if (!bits.Refill()) return false;
-      const JfifHuffmanCode code = ac.Decode(bits.Peek16());
-      if (code.value < 0) return false;
-      bits.Drop(code.length);
-      const int32_t rs = code.value;
-      const int32_t s = rs & 15;
-      k += rs >> 4;
-      if (rs == 0 || k > kLastCoefficient) break;
-      if (s != 0) block[kJfifZigzagToNatural[k]] = JfifExtend(bits.Take(s), s);
+      if (!bits.Refill() || !NextSymbol<true>(bits, ac, &symbol, &value)) return false;
+      k += symbol >> 4;
+      if (symbol == 0) break;
+      if (k > kLastCoefficient) {
+        bits.Undrop(symbol & 15);  // the resumable path stops before the extra bits
+        break;
+      }
+      block[kJfifZigzagToNatural[k]] = value;
       k += 1;
     }
   }
