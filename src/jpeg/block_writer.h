@@ -21,8 +21,15 @@ constexpr uint32_t kJfifMaxRatio = 4;
 // the pixels from dest + (y v) stride + (x h) pixelBytes on. h and v are fixed per function.
 using JfifWriteFunction = void (*)(const uint8_t samples[64], uint8_t* dest, uint32_t stride,
                                    uint32_t pixelBytes);
-// The function for ratios h and v, each 1 to 4.
-JfifWriteFunction JfifSelectWrite(uint32_t h, uint32_t v);
+// The function for ratios h and v, each 1 to 4: the fastest this processor runs for pixels
+// of `pixelBytes` bytes (0: any size), the portable one when `portable`.
+JfifWriteFunction JfifSelectWrite(uint32_t h, uint32_t v, uint32_t pixelBytes = 0,
+                                  bool portable = false);
+#if defined(__x86_64__) || defined(__i386__)
+// In vector registers, for pixels of three bytes and ratios 1 and 2 (else null); only where
+// the processor has AVX2.
+JfifWriteFunction JfifThreeByteWriteAvx2(uint32_t h, uint32_t v);
+#endif
 
 // The replication ratio max / factor of a component: kDone; kErrJpegUnsupported when it is
 // not a whole number from 1 to 4 (a picture scaled wrongly is never written).
