@@ -46,16 +46,23 @@ struct PieceTables {
 template <uint32_t kH>
 constexpr PieceTables<kH> kTables{};
 
+// Every piece is read before any is written: the pieces overlap, and a read of bytes just
+// written in part would wait for the write. The bytes two pieces share get the same value
+// from each.
 template <uint32_t kH>
 PDFC_AVX2_INLINE void WriteRow(__m128i samples, uint8_t* out) {
-  for (uint32_t p = 0; p < RowSpan<kH>::kPieces; ++p) {
-    uint8_t* at = out + RowSpan<kH>::Offset(p);
+  constexpr uint32_t kPieces = RowSpan<kH>::kPieces;
+  __m128i merged[kPieces];
+  for (uint32_t p = 0; p < kPieces; ++p) {
     const __m128i shuffle =
         _mm_load_si128(reinterpret_cast<const __m128i*>(kTables<kH>.shuffle[p]));
     const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(kTables<kH>.mask[p]));
-    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i merged = _mm_blendv_epi8(old, _mm_shuffle_epi8(samples, shuffle), mask);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), merged);
+    const __m128i old =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + RowSpan<kH>::Offset(p)));
+    merged[p] = _mm_blendv_epi8(old, _mm_shuffle_epi8(samples, shuffle), mask);
+  }
+  for (uint32_t p = 0; p < kPieces; ++p) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + RowSpan<kH>::Offset(p)), merged[p]);
   }
 }
 
