@@ -116,19 +116,39 @@ PDFC_AVX2_FUNCTION void JfifIdctAvx2(const int32_t coefficients[64], const int32
   Butterfly(d);
   Transpose(d);
   Butterfly(d);
-  Transpose(d);
-  // Rows 0 to 3 and 4 to 7 as bytes, row r in 32-bit groups r and r + 4 of its half.
-  const __m256i p01 = _mm256_packs_epi32(Limit(d[0]), Limit(d[1]));
-  const __m256i p23 = _mm256_packs_epi32(Limit(d[2]), Limit(d[3]));
-  const __m256i p45 = _mm256_packs_epi32(Limit(d[4]), Limit(d[5]));
-  const __m256i p67 = _mm256_packs_epi32(Limit(d[6]), Limit(d[7]));
-  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  const __m256i top = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p01, p23), order);
-  const __m256i bottom = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p45, p67), order);
-  alignas(32) uint8_t rows[64];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(rows), top);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(rows + 32), bottom);
-  for (int32_t r = 0; r < 8; ++r) std::memcpy(samples + std::size_t{stride} * r, rows + 8 * r, 8);
+  // d[c] is column c now, row r in lane r. As bytes: lanes of columns 0 to 3 (and 4 to 7),
+  // rows 0 to 3 in the low half, 4 to 7 in the high one, column-major; reordered row-major
+  // and the two column halves interleaved, each 64 bits is a row.
+  const __m256i left = _mm256_packus_epi16(_mm256_packs_epi32(Limit(d[0]), Limit(d[1])),
+                                           _mm256_packs_epi32(Limit(d[2]), Limit(d[3])));
+  const __m256i right = _mm256_packus_epi16(_mm256_packs_epi32(Limit(d[4]), Limit(d[5])),
+                                            _mm256_packs_epi32(Limit(d[6]), Limit(d[7])));
+  const __m256i rowMajor = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0,
+                                            4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  const __m256i l = _mm256_shuffle_epi8(left, rowMajor);
+  const __m256i r = _mm256_shuffle_epi8(right, rowMajor);
+  const __m256i rows0145 = _mm256_unpacklo_epi32(l, r);
+  const __m256i rows2367 = _mm256_unpackhi_epi32(l, r);
+  const auto store = [&](int32_t row, __m128i two, bool high) {
+    uint8_t* at = samples + std::size_t{stride} * row;
+    if (high) {
+      _mm_storeh_pd(reinterpret_cast<double*>(at), _mm_castsi128_pd(two));
+    } else {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(at), two);
+    }
+  };
+  const __m128i rows01 = _mm256_castsi256_si128(rows0145);
+  const __m128i rows45 = _mm256_extracti128_si256(rows0145, 1);
+  const __m128i rows23 = _mm256_castsi256_si128(rows2367);
+  const __m128i rows67 = _mm256_extracti128_si256(rows2367, 1);
+  store(0, rows01, false);
+  store(1, rows01, true);
+  store(2, rows23, false);
+  store(3, rows23, true);
+  store(4, rows45, false);
+  store(5, rows45, true);
+  store(6, rows67, false);
+  store(7, rows67, true);
 }
 
 }  // namespace pdfcodecs
