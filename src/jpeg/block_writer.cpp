@@ -139,6 +139,7 @@ bool JfifMcuOutput::CopyFrom(const JfifMcuOutput& other) {
   linear_ = other.linear_;
   copyPending_ = other.copyPending_;
   mcuWidth_ = other.mcuWidth_;
+  bytesPerPixel_ = other.bytesPerPixel_;
   mcuHeight_ = other.mcuHeight_;
   mcusPerRow_ = other.mcusPerRow_;
   mcuColumn_ = other.mcuColumn_;
@@ -161,6 +162,7 @@ int32_t JfifMcuOutput::Begin(const DBlockData& working, bool linear, uint32_t mc
   linear_ = linear;
   mcuWidth_ = mcuWidth;
   mcuHeight_ = mcuHeight;
+  bytesPerPixel_ = components;
   mcusPerRow_ = mcusPerRow;
   mcuColumn_ = 0;
   copyRow = 0;

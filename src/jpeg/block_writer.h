@@ -90,6 +90,19 @@ class JfifMcuOutput {
                 uint32_t mcusPerRow, uint32_t mcuRows, uint32_t components);
   // The current MCU's first byte and its row stride; null when the MCU is not written.
   uint8_t* Destination(uint32_t* stride);
+  // Asks the processor to fetch the next MCU's bytes while this one decodes: the writers
+  // read each row before writing it. `dest` and `stride` are Destination's.
+  void PrefetchNext(const uint8_t* dest, uint32_t stride) const {
+    if (mcuColumn_ + 1 >= mcusPerRow_) return;
+    // Addresses only (the next MCU may lie past the target's end): prefetching never faults.
+    const uintptr_t width = uintptr_t{mcuWidth_} * bytesPerPixel_;
+    const uintptr_t next = reinterpret_cast<uintptr_t>(dest) + width;
+    for (uint32_t row = 0; row < mcuHeight_; ++row) {
+      const uintptr_t at = next + uintptr_t{stride} * row;
+      __builtin_prefetch(reinterpret_cast<const void*>(at), 1);
+      __builtin_prefetch(reinterpret_cast<const void*>(at + width - 1), 1);
+    }
+  }
   // After the MCU's writers ran: copies a border MCU into the target, moves to the next MCU
   // and, in the linear form after the last MCU of a row, copies that MCU row out. kDone or
   // kNeedOutput.
@@ -112,6 +125,7 @@ class JfifMcuOutput {
   bool linear_ = false;
   bool copyPending_ = false;
   uint32_t mcuWidth_ = 0;
+  uint32_t bytesPerPixel_ = 1;
   uint32_t mcuHeight_ = 0;
   uint32_t mcusPerRow_ = 0;
   uint32_t mcuColumn_ = 0;
