@@ -6,8 +6,8 @@
 #define PDFC_JPEG_JFIF_FAST_BITS_H
 
 #include <cstdint>
-#include <cstring>
 
+#include "base/byte_order.h"
 #include "jpeg/jfif_bit_reader.h"
 #include "jpeg/jfif_huffman_table.h"
 #include "jpeg/jfif_input.h"
@@ -28,9 +28,7 @@ class JfifFastBits {
   bool Refill() {
     if (count_ > 32) return true;
     if (end_ - next_ >= 8) {
-      uint64_t word;
-      std::memcpy(&word, next_, sizeof word);
-      word = __builtin_bswap64(word);
+      const uint64_t word = LoadBE64(next_);
       // No 0xFF among the eight bytes: take as many whole ones as fit.
       if ((((~word) - 0x0101010101010101ull) & word & 0x8080808080808080ull) == 0) {
         const int32_t n = (64 - count_) >> 3 > 7 ? 7 : (64 - count_) >> 3;

@@ -129,13 +129,10 @@ PDFC_AVX2_FUNCTION void JfifIdctAvx2(const int32_t coefficients[64], const int32
   const __m256i r = _mm256_shuffle_epi8(right, rowMajor);
   const __m256i rows0145 = _mm256_unpacklo_epi32(l, r);
   const __m256i rows2367 = _mm256_unpackhi_epi32(l, r);
+  // Rows as the low or the high 64 bits of a pair (stored as integers: any alignment).
   const auto store = [&](int32_t row, __m128i two, bool high) {
-    uint8_t* at = samples + std::size_t{stride} * row;
-    if (high) {
-      _mm_storeh_pd(reinterpret_cast<double*>(at), _mm_castsi128_pd(two));
-    } else {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(at), two);
-    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(samples + std::size_t{stride} * row),
+                     high ? _mm_unpackhi_epi64(two, two) : two);
   };
   const __m128i rows01 = _mm256_castsi256_si128(rows0145);
   const __m128i rows45 = _mm256_extracti128_si256(rows0145, 1);
