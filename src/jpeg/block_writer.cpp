@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/cpu_features.h"
 #include "jpeg/jfif_idct.h"
 #include "pdfcodecs/results.h"
 
@@ -73,10 +74,16 @@ uint32_t CeilDiv(uint32_t a, uint32_t b) {
 
 }  // namespace
 
-JfifWriteFunction JfifSelectWrite(uint32_t h, uint32_t v) {
+JfifWriteFunction JfifSelectWrite(uint32_t h, uint32_t v, uint32_t pixelBytes, bool portable) {
   if (h < 1 || h > kJfifMaxRatio || v < 1 || v > kJfifMaxRatio) {
     return nullptr;
   }
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool vector = CpuHasAvx2Bmi2();
+  if (vector && !portable && pixelBytes == 3) {
+    if (const JfifWriteFunction f = JfifThreeByteWriteAvx2(h, v)) return f;
+  }
+#endif
   return kWrites[h - 1][v - 1];
 }
 
@@ -103,7 +110,7 @@ int32_t JfifBlockWriter::Init(uint32_t c, uint32_t j, uint32_t H, uint32_t V, ui
   pixelBytes = nf;
   byteOffset = c + nf * 8 * (j % H) * h;
   rowOffset = (j / H) * 8 * v;
-  write = JfifSelectWrite(h, v);
+  write = JfifSelectWrite(h, v, nf);
   return kDone;
 }
 
@@ -132,6 +139,7 @@ bool JfifMcuOutput::CopyFrom(const JfifMcuOutput& other) {
   linear_ = other.linear_;
   copyPending_ = other.copyPending_;
   mcuWidth_ = other.mcuWidth_;
+  bytesPerPixel_ = other.bytesPerPixel_;
   mcuHeight_ = other.mcuHeight_;
   mcusPerRow_ = other.mcusPerRow_;
   mcuColumn_ = other.mcuColumn_;
@@ -154,6 +162,7 @@ int32_t JfifMcuOutput::Begin(const DBlockData& working, bool linear, uint32_t mc
   linear_ = linear;
   mcuWidth_ = mcuWidth;
   mcuHeight_ = mcuHeight;
+  bytesPerPixel_ = components;
   mcusPerRow_ = mcusPerRow;
   mcuColumn_ = 0;
   copyRow = 0;
@@ -313,7 +322,7 @@ void JfifProgressiveOutput::TransformRow(const DBlockData& working, const JfifPl
     const uint32_t h = Hmax_ / plane.H;
     const uint32_t v = Vmax_ / plane.V;
     const uint32_t g = 8 * h;
-    const JfifWriteFunction write = JfifSelectWrite(h, v);
+    const JfifWriteFunction write = JfifSelectWrite(h, v, count_);
     // Block columns that reach into the rectangle, and that the plane and the row buffer hold.
     const uint32_t rowBlocks = static_cast<uint32_t>(rowBuffer.rect.right) / g;
     const uint32_t last = std::min({CeilDiv(right, g), plane.blocksPerRow, rowBlocks});

@@ -21,8 +21,15 @@ constexpr uint32_t kJfifMaxRatio = 4;
 // the pixels from dest + (y v) stride + (x h) pixelBytes on. h and v are fixed per function.
 using JfifWriteFunction = void (*)(const uint8_t samples[64], uint8_t* dest, uint32_t stride,
                                    uint32_t pixelBytes);
-// The function for ratios h and v, each 1 to 4.
-JfifWriteFunction JfifSelectWrite(uint32_t h, uint32_t v);
+// The function for ratios h and v, each 1 to 4: the fastest this processor runs for pixels
+// of `pixelBytes` bytes (0: any size), the portable one when `portable`.
+JfifWriteFunction JfifSelectWrite(uint32_t h, uint32_t v, uint32_t pixelBytes = 0,
+                                  bool portable = false);
+#if defined(__x86_64__) || defined(__i386__)
+// In vector registers, for pixels of three bytes and ratios 1 and 2 (else null); only where
+// the processor has AVX2.
+JfifWriteFunction JfifThreeByteWriteAvx2(uint32_t h, uint32_t v);
+#endif
 
 // The replication ratio max / factor of a component: kDone; kErrJpegUnsupported when it is
 // not a whole number from 1 to 4 (a picture scaled wrongly is never written).
@@ -83,6 +90,19 @@ class JfifMcuOutput {
                 uint32_t mcusPerRow, uint32_t mcuRows, uint32_t components);
   // The current MCU's first byte and its row stride; null when the MCU is not written.
   uint8_t* Destination(uint32_t* stride);
+  // Asks the processor to fetch the next MCU's bytes while this one decodes: the writers
+  // read each row before writing it. `dest` and `stride` are Destination's.
+  void PrefetchNext(const uint8_t* dest, uint32_t stride) const {
+    if (mcuColumn_ + 1 >= mcusPerRow_) return;
+    // Addresses only (the next MCU may lie past the target's end): prefetching never faults.
+    const uintptr_t width = uintptr_t{mcuWidth_} * bytesPerPixel_;
+    const uintptr_t next = reinterpret_cast<uintptr_t>(dest) + width;
+    for (uint32_t row = 0; row < mcuHeight_; ++row) {
+      const uintptr_t at = next + uintptr_t{stride} * row;
+      __builtin_prefetch(reinterpret_cast<const void*>(at), 1);
+      __builtin_prefetch(reinterpret_cast<const void*>(at + width - 1), 1);
+    }
+  }
   // After the MCU's writers ran: copies a border MCU into the target, moves to the next MCU
   // and, in the linear form after the last MCU of a row, copies that MCU row out. kDone or
   // kNeedOutput.
@@ -105,6 +125,7 @@ class JfifMcuOutput {
   bool linear_ = false;
   bool copyPending_ = false;
   uint32_t mcuWidth_ = 0;
+  uint32_t bytesPerPixel_ = 1;
   uint32_t mcuHeight_ = 0;
   uint32_t mcusPerRow_ = 0;
   uint32_t mcuColumn_ = 0;

@@ -18,7 +18,8 @@ constexpr int32_t kJfifMaxReceive = 16;
 // The next 16 bits, most significant first, zero past the ones held.
 inline uint32_t JfifPeek16(const DJFIFInput& in) {
   const int32_t n = in.bitCount;
-  return n >= 16 ? (in.bitBuffer >> (n - 16)) & 0xFFFF : (in.bitBuffer << (16 - n)) & 0xFFFF;
+  return static_cast<uint32_t>(n >= 16 ? (in.bitBuffer >> (n - 16)) & 0xFFFF
+                                       : (in.bitBuffer << (16 - n)) & 0xFFFF);
 }
 
 // `n` bits (0 to 16) as an unsigned value, or a negative fill result.

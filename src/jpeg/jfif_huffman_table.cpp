@@ -21,6 +21,8 @@ void JfifHuffmanTable::Clear() {
   std::memset(lookahead, 0, sizeof lookahead);
   std::memset(fast_, 0, sizeof fast_);
   std::memset(values_, 0, sizeof values_);
+  std::memset(combinedDc_, 0, sizeof combinedDc_);
+  std::memset(combinedAc_, 0, sizeof combinedAc_);
   codeLimit_ = 0;
 }
 
@@ -88,7 +90,30 @@ int32_t JfifHuffmanTable::Build(const uint8_t counts[16], const uint8_t* values,
     }
     fast_[p] = entry;
   }
+  BuildCombined();
   return kDone;
+}
+
+void JfifHuffmanTable::BuildCombined() {
+  constexpr int32_t n = kJfifHuffCombinedBits;
+  for (uint32_t p = 0; p < (1u << n); ++p) {
+    const JfifHuffmanCode code = Decode(p << (kMaxLength - n));
+    if (code.value < 0 || code.length > n) continue;
+    const uint32_t symbol = static_cast<uint32_t>(code.value);
+    const uint32_t base = symbol << 8 | static_cast<uint32_t>(code.length);
+    combinedDc_[p] = base;
+    combinedAc_[p] = base;
+    const auto withValue = [&](int32_t extra) -> uint32_t {
+      const int32_t total = code.length + extra;
+      if (total > n) return base;
+      const int32_t bits = static_cast<int32_t>(p >> (n - total)) & ((1 << extra) - 1);
+      const int32_t value = extra && bits < (1 << (extra - 1)) ? bits - ((1 << extra) - 1) : bits;
+      return static_cast<uint32_t>(value) << 16 | symbol << 8 | kJfifCombinedWithValue |
+             static_cast<uint32_t>(total);
+    };
+    if (symbol <= 16) combinedDc_[p] = withValue(static_cast<int32_t>(symbol));
+    combinedAc_[p] = withValue(static_cast<int32_t>(symbol & 15));
+  }
 }
 
 JfifHuffmanCode JfifHuffmanTable::DecodeSlow(uint32_t window, int32_t length) const {

@@ -19,6 +19,14 @@ namespace pdfcodecs {
 
 // Bits of the one-access look-up: codes of up to this length decode with one table read.
 constexpr int32_t kJfifHuffLookupBits = 8;
+// Bits of the combined look-up of the fast block path: a code and its extra bits together.
+constexpr int32_t kJfifHuffCombinedBits = 10;
+// A combined entry: bits 0-4 the bits to consume, bit 5 set when they include the extra
+// bits, bits 8-15 the symbol, bits 16-31 the extended value (signed). Zero: the code is
+// longer than the look-up or begins no code (use Decode).
+constexpr uint32_t kJfifCombinedLengthMask = 0x1F;
+constexpr uint32_t kJfifCombinedWithValue = 0x20;
+
 // Decode's value for bits that begin no code. Their bits are dropped (the length given).
 constexpr int32_t kJfifHuffInvalid = -3;
 
@@ -54,6 +62,11 @@ class JfifHuffmanTable : public MKAllocated {
     return DecodeSlow(window, length);
   }
 
+  // The combined entry of the next kJfifHuffCombinedBits bits, for the symbol read as a DC
+  // category (its extra bits are the symbol) or as an AC run/size (its low four bits).
+  uint32_t CombinedDc(uint32_t window) const { return combinedDc_[window]; }
+  uint32_t CombinedAc(uint32_t window) const { return combinedAc_[window]; }
+
   // The canonical description, per length l = 1 to 16 (index 0 unused: −1).
   int32_t mincode[17];
   int32_t maxcode[17];  // −1 where no codes; maxcode[16] is 0x10000
@@ -63,11 +76,14 @@ class JfifHuffmanTable : public MKAllocated {
 
  private:
   JfifHuffmanCode DecodeSlow(uint32_t window, int32_t length) const;
+  void BuildCombined();
 
   int32_t codeLimit_;  // last code + 1 at the longest length in use; 0 = no table
   // lookahead[p] << 8 | the value for codes of up to 8 bits.
   uint16_t fast_[256];
   uint8_t values_[256];
+  uint32_t combinedDc_[1 << kJfifHuffCombinedBits];
+  uint32_t combinedAc_[1 << kJfifHuffCombinedBits];
 };
 
 }  // namespace pdfcodecs

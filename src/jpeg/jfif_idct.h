@@ -32,6 +32,11 @@ using JfifIdctFunction = void (*)(const int32_t coefficients[64], const int32_t 
 // The portable transform, the reference for every other.
 void JfifIdctPortable(const int32_t coefficients[64], const int32_t multipliers[64],
                       uint8_t* samples, uint32_t stride);
+#if defined(__x86_64__) || defined(__i386__)
+// The same in AVX2 registers; only where the processor has AVX2.
+void JfifIdctAvx2(const int32_t coefficients[64], const int32_t multipliers[64], uint8_t* samples,
+                  uint32_t stride);
+#endif
 // The fastest transform this processor runs (chosen once); same samples as the portable one.
 JfifIdctFunction JfifSelectIdct();
 inline void JfifIdct(const int32_t coefficients[64], const int32_t multipliers[64],

@@ -101,8 +101,8 @@ class DJFIFInput {
   DJFIFSegment* currentSegment = nullptr;
 
   // Entropy-coded bits taken and not yet used, the oldest in the most significant place of
-  // the low `bitCount` bits.
-  uint32_t bitBuffer = 0;
+  // the low `bitCount` bits (up to 64: the fast block path fills it further than Fill).
+  uint64_t bitBuffer = 0;
   int32_t bitCount = 0;
 
   // The carry buffer could not grow: a primitive that failed for it did not lack input.

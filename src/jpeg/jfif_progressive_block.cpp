@@ -5,6 +5,7 @@
 #include "jpeg/jfif_bit_reader.h"
 #include "jpeg/jfif_component.h"
 #include "jpeg/jfif_default_tables.h"
+#include "jpeg/jfif_fast_bits.h"
 #include "jpeg/jfif_scan.h"
 #include "pdfcodecs/results.h"
 
@@ -59,6 +60,126 @@ void Correct(int32_t& coefficient, int32_t bit, int32_t p1) {
   if (bit && (coefficient & p1) == 0) coefficient += coefficient >= 0 ? p1 : -p1;
 }
 
+// The fast paths of the four kinds of pass: the whole block (or the band's run of it) on
+// local bit state, scan and component updated only when it is complete. They give up as
+// the resumable path would not: where the data would reach a marker or the buffer end, or
+// a code is not in the table. Coefficients written before giving up are the ones the
+// resumable path writes again from the same bits, except new refinement values, which are
+// taken back (corrections are idempotent: a corrected coefficient has its bit p1 set).
+bool DcFirstFast(JfifFastBits& bits, DJFIFScan& scan, DJFIFComponent& c, int32_t* block) {
+  int32_t symbol = 0, value = 0;
+  if (!bits.Refill() || !JfifNextSymbol<false>(bits, *c.dc, &symbol, &value)) return false;
+  c.progressiveDcPrediction = static_cast<int32_t>(
+      static_cast<uint32_t>(c.progressiveDcPrediction) + static_cast<uint32_t>(value));
+  block[0] = Scaled(c.progressiveDcPrediction, scan.Al);
+  return true;
+}
+
+bool AcFirstFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c, int32_t* block,
+                 int32_t se) {
+  const JfifHuffmanTable& ac = *c.ac;
+  for (int32_t k = scan.Ss; k <= se;) {
+    int32_t rs = 0, value = 0;
+    if (!bits.Refill() || !JfifNextSymbol<true>(bits, ac, &rs, &value)) return false;
+    const int32_t r = rs >> 4;
+    if (rs & 15) {
+      k = k + r > kLast ? kLast : k + r;
+      block[Natural(k)] = Scaled(value, scan.Al);
+      ++k;
+    } else if (r == 15) {
+      k += 16;
+    } else {
+      // An end-of-band run from this block on (r bits fit: the refill left more than 16).
+      scan.endOfBandRun = (uint32_t{1} << r) + static_cast<uint32_t>(bits.Take(r)) - 1;
+      return true;
+    }
+  }
+  return true;
+}
+
+// Correction bits for the nonzero coefficients of the band from k on.
+bool CorrectBandFast(JfifFastBits& bits, int32_t* block, int32_t k, int32_t se, int32_t p1) {
+  for (; k <= se; ++k) {
+    int32_t& coefficient = block[Natural(k)];
+    if (coefficient == 0) continue;
+    if (!bits.Refill()) return false;
+    Correct(coefficient, bits.Take(1), p1);
+  }
+  return true;
+}
+
+bool AcRefineFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c, int32_t* block,
+                  int32_t se, int32_t p1) {
+  uint8_t placed[kLast + 1];
+  int32_t placedCount = 0;
+  const auto giveUp = [&] {
+    for (int32_t i = 0; i < placedCount; ++i) block[placed[i]] = 0;
+    return false;
+  };
+  uint32_t endOfBandRun = scan.endOfBandRun;
+  int32_t k = scan.Ss;
+  if (endOfBandRun == 0) {
+    while (k <= se) {
+      if (!bits.Refill()) return giveUp();
+      const JfifHuffmanCode code = c.ac->Decode(bits.Peek16());
+      if (code.value < 0) return giveUp();
+      bits.Drop(code.length);
+      int32_t r = code.value >> 4;
+      int32_t newValue = 0;
+      if (code.value & 15) {
+        newValue = bits.Take(1) ? p1 : -p1;
+      } else if (r != 15) {
+        endOfBandRun = (uint32_t{1} << r) + static_cast<uint32_t>(bits.Take(r));
+        break;
+      }
+      for (; k <= se; ++k) {
+        int32_t& coefficient = block[Natural(k)];
+        if (coefficient != 0) {
+          if (!bits.Refill()) return giveUp();
+          Correct(coefficient, bits.Take(1), p1);
+        } else if (--r < 0) {
+          break;
+        }
+      }
+      if (newValue) {
+        placed[placedCount++] = static_cast<uint8_t>(Natural(k));
+        block[Natural(k)] = newValue;
+      }
+      ++k;
+    }
+    if (endOfBandRun == 0) {
+      scan.endOfBandRun = 0;
+      return true;
+    }
+  }
+  if (!CorrectBandFast(bits, block, k, se, p1)) return giveUp();
+  scan.endOfBandRun = endOfBandRun - 1;
+  return true;
+}
+
+// The block by the fast path of its pass: true when done, false for the resumable path.
+bool DecodeFast(DJFIFScan& scan, DJFIFComponent& c, int32_t* block, int32_t se, int32_t p1) {
+  DJFIFInput& in = *c.input;
+  if (!JfifFastPathOpen(in)) return false;
+  JfifFastBits bits(in);
+  bool done;
+  if (scan.Ss == 0) {
+    if (scan.Ah == 0) {
+      done = DcFirstFast(bits, scan, c, block);
+    } else {
+      done = bits.Refill();
+      if (done && bits.Take(1)) block[0] |= p1;
+    }
+  } else if (scan.Ah == 0) {
+    if (scan.endOfBandRun > 0) return false;  // the resumable path counts it down at once
+    done = AcFirstFast(bits, scan, c, block, se);
+  } else {
+    done = AcRefineFast(bits, scan, c, block, se, p1);
+  }
+  if (done) bits.CommitTo(in);
+  return done;
+}
+
 }  // namespace
 
 int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, int32_t* block) {
@@ -68,6 +189,7 @@ int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, int32_t* 
   for (;;) {
     switch (scan.blockStep) {
       case kStart:
+        if (DecodeFast(scan, c, block, se, p1)) return kDone;
         scan.k = scan.Ss;
         if (scan.Ss == 0) {
           scan.blockStep = scan.Ah == 0 ? kDcSize : kDcRefineBit;

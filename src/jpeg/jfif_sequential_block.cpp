@@ -6,6 +6,7 @@
 #include "jpeg/jfif_bit_reader.h"
 #include "jpeg/jfif_component.h"
 #include "jpeg/jfif_default_tables.h"
+#include "jpeg/jfif_fast_bits.h"
 #include "pdfcodecs/results.h"
 
 namespace pdfcodecs {
@@ -20,6 +21,38 @@ int32_t FillResult(int32_t r) {
 int32_t Category(int32_t s) {
   return s > kJfifMaxReceive ? kJfifMaxReceive : s;
 }
+
+// The whole block on local bit state: true when decoded (input and component updated), false
+// when the resumable path must take it (nothing changed but the block's coefficients).
+bool DecodeBlockFast(DJFIFComponent& c) {
+  DJFIFInput& in = *c.input;
+  if (!JfifFastPathOpen(in)) return false;
+  JfifFastBits bits(in);
+  int32_t* block = c.block;
+  std::memset(block, 0, kJfifBlockSize * sizeof(int32_t));
+  int32_t symbol = 0, value = 0;
+  if (!bits.Refill() || !JfifNextSymbol<false>(bits, *c.dc, &symbol, &value)) return false;
+  const int32_t prediction =
+      static_cast<int32_t>(static_cast<uint32_t>(c.dcPrediction) + static_cast<uint32_t>(value));
+  block[0] = prediction;
+  if (c.ac && c.ac->HasTable()) {
+    const JfifHuffmanTable& ac = *c.ac;
+    for (int32_t k = 1; k <= kLastCoefficient;) {
+      if (!bits.Refill() || !JfifNextSymbol<true>(bits, ac, &symbol, &value)) return false;
+      k += symbol >> 4;
+      if (symbol == 0) break;
+      if (k > kLastCoefficient) {
+        bits.Undrop(symbol & 15);  // the resumable path stops before the extra bits
+        break;
+      }
+      block[kJfifZigzagToNatural[k]] = value;
+      k += 1;
+    }
+  }
+  bits.CommitTo(in);
+  c.dcPrediction = prediction;
+  return true;
+}
 }  // namespace
 
 int32_t JfifDecodeSequentialBlock(DJFIFComponent& c) {
@@ -27,6 +60,7 @@ int32_t JfifDecodeSequentialBlock(DJFIFComponent& c) {
   for (;;) {
     switch (c.blockState) {
       case kJfifBlockStart:
+        if (DecodeBlockFast(c)) return kDone;
         std::memset(c.block, 0, kJfifBlockSize * sizeof(int32_t));
         c.k = 0;
         c.blockState = kJfifBlockDcSize;

@@ -81,6 +81,7 @@ int32_t DJFIFFrame::DecodeSequential() {
 int32_t DJFIFFrame::DecodeMcuBlocks() {
   uint32_t stride = 0;
   uint8_t* dest = scan.output.Destination(&stride);
+  if (dest && scan.blockIndex == 0) scan.output.PrefetchNext(dest, stride);
   for (; scan.blockIndex < scan.writers.size(); ++scan.blockIndex) {
     const JfifBlockWriter& w = scan.writers[scan.blockIndex];
     DJFIFComponent& c = *components[w.component];

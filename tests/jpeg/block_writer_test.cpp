@@ -37,6 +37,30 @@ TEST(JfifBlockWriter, WriteFunctionsReplicate) {
   EXPECT_EQ(JfifSelectWrite(5, 1), nullptr);
 }
 
+// The writers this processor runs store the portable ones' bytes and leave every other byte
+// as it was, whatever the buffer held, for each component's place in the pixel.
+TEST(JfifBlockWriter, FastWritersMatchThePortable) {
+  uint32_t seed = 5;
+  auto next = [&seed] { return seed = seed * 1664525 + 1013904223; };
+  for (uint32_t pixelBytes = 1; pixelBytes <= 4; ++pixelBytes) {
+    for (uint32_t h = 1; h <= 4; ++h) {
+      for (uint32_t v = 1; v <= 4; ++v) {
+        for (uint32_t c = 0; c < pixelBytes; ++c) {
+          uint8_t samples[64];
+          for (uint8_t& s : samples) s = static_cast<uint8_t>(next() >> 24);
+          const uint32_t stride = 8 * h * pixelBytes + 3;
+          std::vector<uint8_t> want(stride * 8 * v);
+          for (uint8_t& b : want) b = static_cast<uint8_t>(next() >> 24);
+          std::vector<uint8_t> got = want;
+          JfifSelectWrite(h, v, pixelBytes, true)(samples, want.data() + c, stride, pixelBytes);
+          JfifSelectWrite(h, v, pixelBytes)(samples, got.data() + c, stride, pixelBytes);
+          ASSERT_EQ(got, want) << pixelBytes << " bytes, " << h << "x" << v << ", component " << c;
+        }
+      }
+    }
+  }
+}
+
 TEST(JfifBlockWriter, RatiosMustBeWhole) {
   struct Case {
     uint32_t max, factor, ratio;

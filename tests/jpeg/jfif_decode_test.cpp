@@ -4,6 +4,8 @@
 // chunking all give the same pixels.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -58,8 +60,9 @@ bool Expected(const std::string& path, Image* exact, Image* fast) {
   return true;
 }
 
-// Decodes `data` fed in chunks of `inChunk` bytes into a rectangle of the whole image.
-Image DecodeRect(const Bytes& data, size_t inChunk, int32_t* result) {
+// Decodes `data` into a rectangle of the whole image, fed in chunks whose sizes `next` gives
+// (each in a buffer of its own).
+Image DecodeRect(const Bytes& data, const std::function<size_t()>& next, int32_t* result) {
   Image img;
   DJFIFDecoder d;
   d.SetFlags(0x0F, DJFIFDecoder::kDecodeToOutput);
@@ -70,7 +73,7 @@ Image DecodeRect(const Bytes& data, size_t inChunk, int32_t* result) {
     r = d.ProcessDecode();
     if (r == kNeedInput) {
       if (at >= data.size()) break;
-      const size_t n = std::min(inChunk, data.size() - at);
+      const size_t n = std::min(next(), data.size() - at);
       chunk.assign(data.begin() + at, data.begin() + at + n);
       d.SetInputBuffer(chunk.data(), static_cast<uint32_t>(n), kJfifNoOffset);
       at += n;
@@ -86,6 +89,12 @@ Image DecodeRect(const Bytes& data, size_t inChunk, int32_t* result) {
   }
   *result = r;
   return img;
+}
+
+// The same in chunks of `inChunk` bytes.
+Image DecodeRect(const Bytes& data, size_t inChunk, int32_t* result) {
+  return DecodeRect(
+      data, [inChunk] { return inChunk; }, result);
 }
 
 struct Made {
@@ -205,6 +214,47 @@ TEST(JfifDecode, PublicTestFilesMatchLibjpegCoefficientsExactly) {
       GTEST_SKIP() << "../shared/testdata/jpeg is absent";
     }
     CheckFile(path, f, -1);
+  }
+}
+
+// The fast block paths give up wherever a buffer ends, a marker is near or a code is not in
+// the table, and the resumable path takes the block from its start. Two buffers split at
+// every byte put the end at every place in a block, restart markers and the scans' ends
+// come at every distance; damaged copies send invalid codes and stray markers into both
+// paths. Each decode must be the one of a byte at a time (which never takes a fast path).
+TEST(JfifDecode, FastPathsGiveTheResumablePathsResultAtEveryBoundary) {
+  const std::string picture = jpegtest::Picture(40, 24, 3);
+  static const std::string refine =
+      "-scans " + Script("refine",
+                         "0,1,2: 0-0, 0, 1; 0: 1-5, 0, 2; 2: 1-63, 0, 1; 1: 1-63, 0, 1;"
+                         "0: 6-63, 0, 2; 0: 1-63, 2, 1; 0,1,2: 0-0, 1, 0; 2: 1-63, 1, 0;"
+                         "1: 1-63, 1, 0; 0: 1-63, 1, 0;");
+  const std::string kinds[] = {"-sample 2x2,1x1,1x1 -restart 1B", "-sample 1x1,1x1,1x1 -quality 95",
+                               "-progressive -restart 2B", refine};
+  for (const std::string& options : kinds) {
+    const Bytes intact = jpegtest::ReadFile(jpegtest::MakeJpeg(picture, options));
+    ASSERT_GT(intact.size(), 600u) << options;
+    for (int damage = 0; damage < 3; ++damage) {
+      Bytes data = intact;
+      // Damage after the headers: flipped bits, then a stray marker.
+      if (damage == 1)
+        for (size_t i = data.size() / 2; i < data.size() / 2 + 6; ++i) data[i] ^= 0x5A;
+      if (damage == 2) {
+        data[data.size() * 2 / 3] = 0xFF;
+        data[data.size() * 2 / 3 + 1] = 0xD5;
+      }
+      int32_t want = 0;
+      const Image bytes = DecodeRect(data, 1, &want);
+      for (size_t cut = 1; cut < data.size(); ++cut) {
+        size_t calls = 0;
+        int32_t r = 0;
+        const Image got = DecodeRect(
+            data, [&] { return calls++ == 0 ? cut : SIZE_MAX; }, &r);
+        ASSERT_EQ(r, want) << options << " damage " << damage << " cut " << cut;
+        ASSERT_TRUE(got.pixels == bytes.pixels)
+            << options << " damage " << damage << " cut " << cut;
+      }
+    }
   }
 }
 

@@ -5,8 +5,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "base/cpu_features.h"
 #include "jpeg/jfif_default_tables.h"
 #include "jpeg/jfif_idct.h"
 #include "jpeg_test_files.h"
@@ -136,6 +140,41 @@ TEST(JfifIdct, HostileCoefficientsStayDefined) {
   uint8_t out[64];
   Transform(c, q, out);
   SUCCEED();
+}
+
+// Each transform the processor runs gives the portable one's samples: on realistic blocks
+// and on any 32 bits at all, where both wrap the same way.
+TEST(JfifIdct, VectorTransformsMatchThePortable) {
+  std::vector<std::pair<const char*, JfifIdctFunction>> transforms = {
+      {"selected", JfifSelectIdct()}};
+#if defined(__x86_64__) || defined(__i386__)
+  if (CpuHasAvx2Bmi2()) transforms.push_back({"avx2", JfifIdctAvx2});
+#endif
+  uint32_t seed = 7;
+  auto next = [&seed] { return seed = seed * 1664525 + 1013904223; };
+  for (int trial = 0; trial < 50000; ++trial) {
+    int32_t c[64], m[64];
+    const bool wild = trial % 2;
+    uint16_t q[64];
+    for (int n = 0; n < 64; ++n) {
+      q[n] = static_cast<uint16_t>(1 + (next() >> 26));
+      c[n] = wild                  ? static_cast<int32_t>(next())
+             : (next() >> 29) == 0 ? static_cast<int32_t>(next() >> 22) - 512
+                                   : 0;
+    }
+    JfifMultipliers(q, m);
+    if (wild && trial % 4 == 1)
+      for (int32_t& v : m) v = static_cast<int32_t>(next());
+    uint8_t want[64 * 3];
+    std::memset(want, 0xA5, sizeof want);
+    JfifIdctPortable(c, m, want, 24);
+    for (const auto& [name, idct] : transforms) {
+      uint8_t got[64 * 3];
+      std::memset(got, 0xA5, sizeof got);
+      idct(c, m, got, 24);
+      ASSERT_EQ(std::memcmp(got, want, sizeof got), 0) << name << " trial " << trial;
+    }
+  }
 }
 
 struct FileCase {
