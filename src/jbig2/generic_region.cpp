@@ -140,6 +140,7 @@ inline uint32_t PixelAt(const uint8_t* row, int64_t x, uint32_t width) {
 // mask; r0 holds the row's own past pixels, the newest in bit 0.
 struct RowRegisters {
   uint32_t r0 = 0, r1 = 0, r2 = 0;
+  uint64_t both = 0;  // r1 and r2 interleaved, where kInterleavedRows (see WideSlot)
 };
 
 // Whether the row above changes colour seldom (under once in kCalmRun pixels). Pixels are
@@ -168,20 +169,38 @@ bool CalmRow(const uint8_t* up, uint32_t bytes) {
   return changes * kCalmRun < bytes * 8;
 }
 
-// Where a context sits in its table. Wide contexts (a table of the decoder's own) of templates
-// with four pixels of the row itself swap context bits 1 and 3, so that the pixel two back
-// (bit 1) moves the context by its decision times 32 as bytes: the load of a pair waits on that
-// decision alone, with no shift before it.
-constexpr bool SwapsBits13(uint32_t t, size_t contextSize) {
-  return contextSize == 4 && kNominalLayout[t].n0 == 4;
+// Each bit of a byte moved to twice its place.
+constexpr std::array<uint16_t, 256> MakeSpread() {
+  std::array<uint16_t, 256> t{};
+  for (uint32_t v = 0; v < 256; ++v)
+    for (uint32_t i = 0; i < 8; ++i) t[v] |= static_cast<uint16_t>((v >> i & 1) << 2 * i);
+  return t;
 }
-constexpr uint32_t SwapBits13(uint32_t ctx) {
-  return (ctx & ~0xAu) | (ctx >> 2 & 2) | (ctx << 2 & 8);
+constexpr std::array<uint16_t, 256> kSpread = MakeSpread();
+
+// Where a context sits in the wide table of template t (the decoder's own, so its order is
+// free). Templates with four pixels of the row itself swap context bits 1 and 3, so that the
+// pixel two back (bit 1) moves the context by its decision times 32 as bytes: the load of a
+// pair waits on that decision alone, with no shift before it. Template 0 also interleaves the
+// pixels of the two rows above (bits 4-10 and 11-15), x + 3 lowest, so that one shift and mask
+// of the two rows interleaved (RowRegisters::both) gives them for any pixel. Its window there
+// spans x - 3 two rows above, which is no neighbour: bit 15 of the place stays 0, and the
+// table has twice the contexts.
+constexpr uint32_t WideSlot(uint32_t t, uint32_t ctx) {
+  if (kNominalLayout[t].n0 != 4) return ctx;
+  const uint32_t own = (ctx & 5) | (ctx >> 2 & 2) | (ctx << 2 & 8);
+  if (t != 0) return own | (ctx & ~0xFu);
+  return own | uint32_t{kSpread[ctx >> 4 & 0x7F]} << 4 | uint32_t{kSpread[ctx >> 11 & 0x1F]} << 5;
+}
+constexpr size_t WideContextCount(uint32_t t) {
+  return GenericContextCount(static_cast<uint8_t>(t)) << (t == 0 ? 1 : 0);
 }
 template <int T, typename Cx>
 constexpr uint32_t Slot(uint32_t ctx) {
-  return SwapsBits13(T, sizeof(Cx)) ? SwapBits13(ctx) : ctx;
+  return sizeof(Cx) == 4 ? WideSlot(T, ctx) : ctx;
 }
+template <int T, typename Cx>
+constexpr bool kInterleavedRows = T == 0 && sizeof(Cx) == 4;
 
 // The last four pixels of a row as paired decoding holds them, each times the bits of a
 // context (8 or 32): past[0] the newest.
@@ -275,9 +294,16 @@ PDFC_MQ_INLINE void DecodeBytePaired(Cx* cx, Jbig2MqDecoder* mq, RowRegisters* g
   uint32_t out = 0;  // the byte's pixels times the context's bits, the newest lowest
 #pragma GCC unroll 8
   for (uint32_t j = 0; j < 8; ++j) {
-    uint32_t rows = ((g->r1 >> (15 - j - L.lead1)) & Mask(L.n1)) << L.shift1;
-    if (L.n2) rows |= ((g->r2 >> (15 - j - L.lead2)) & Mask(L.n2)) << L.shift2;
-    uintptr_t at = reinterpret_cast<uintptr_t>(cx + Slot<T, Cx>(rows));
+    uint32_t rows;
+    if (kInterleavedRows<T, Cx>) {
+      // r1's x + 3 (bit 12 - j) sits at bit 25 - 2j
+      rows = static_cast<uint32_t>(g->both >> (21 - 2 * j)) & 0x17FF0;
+    } else {
+      rows = ((g->r1 >> (15 - j - L.lead1)) & Mask(L.n1)) << L.shift1;
+      if (L.n2) rows |= ((g->r2 >> (15 - j - L.lead2)) & Mask(L.n2)) << L.shift2;
+      rows = Slot<T, Cx>(rows);
+    }
+    uintptr_t at = reinterpret_cast<uintptr_t>(cx + rows);
     if (L.n0 >= 4) at += PastOffset<T, Cx, 4>(s[3]);
     if (L.n0 >= 3) at += PastOffset<T, Cx, 3>(s[2]);
     at += PastOffset<T, Cx, 2>(s[1]);
@@ -350,10 +376,13 @@ int32_t DecodeRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared,
     const RowAbove above1(up1, bytes), above2(up2, bytes);
     g.r1 = above1.Byte(0);
     g.r2 = above2.Byte(0);
+    if (kInterleavedRows<T, Cx>) g.both = kSpread[g.r1] << 1 | kSpread[g.r2];
     for (uint32_t k = 0; k < bytes; ++k) {
       // Bits 23-16: byte k - 1, 15-8: byte k, 7-0: byte k + 1.
       g.r1 = (g.r1 << 8) | above1.Byte(k + 1);
       if (useUp2) g.r2 = (g.r2 << 8) | above2.Byte(k + 1);
+      if (kInterleavedRows<T, Cx>)
+        g.both = g.both << 16 | kSpread[g.r1 & 0xFF] << 1 | kSpread[g.r2 & 0xFF];
       if (!kBitmapAt && runs && k < whole && !(g.r0 & own) && !((g.r1 | g.r2) & 0xFFFFFF)) {
         const uint32_t run = SkipWhiteBytes(above1, above2, k, whole, cx[0], &mq);
         if (run) {
@@ -361,6 +390,7 @@ int32_t DecodeRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared,
           k += run - 1;
           g.r0 = run >= 4 ? 0 : g.r0 << (8 * run);
           g.r1 = g.r2 = 0;  // the bytes around the next one are white
+          g.both = 0;
           past.From(g.r0);
           continue;
         }
@@ -402,14 +432,14 @@ int32_t DecodeArith(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* mq, DJ
 constexpr uint64_t kWidePixelsPerContext = 8;
 
 int32_t DecodeWide(const GenericRegionParams& p, uint8_t* cx, Jbig2MqDecoder* mq, DJBig2Image* im) {
+  const uint32_t t = p.GBTEMPLATE;
   const size_t count = GenericContextCount(p.GBTEMPLATE);
-  MKBlock block(count * sizeof(uint32_t));
+  MKBlock block(WideContextCount(t) * sizeof(uint32_t));
   if (!block) return DecodeArith<kAtNominal>(p, cx, mq, im);
   uint32_t* wide = reinterpret_cast<uint32_t*>(block.get());
-  const bool swap = SwapsBits13(p.GBTEMPLATE, sizeof *wide);
-  for (size_t i = 0; i < count; ++i) wide[swap ? SwapBits13(i) : i] = Jbig2MqHeld(cx[i]);
+  for (uint32_t i = 0; i < count; ++i) wide[WideSlot(t, i)] = Jbig2MqHeld(cx[i]);
   const int32_t r = DecodeArith<kAtNominal>(p, wide, mq, im);
-  for (size_t i = 0; i < count; ++i) cx[i] = Jbig2MqHeldByte(wide[swap ? SwapBits13(i) : i]);
+  for (uint32_t i = 0; i < count; ++i) cx[i] = Jbig2MqHeldByte(wide[WideSlot(t, i)]);
   return r;
 }
 
