@@ -140,6 +140,7 @@ inline uint32_t PixelAt(const uint8_t* row, int64_t x, uint32_t width) {
 // mask; r0 holds the row's own past pixels, the newest in bit 0.
 struct RowRegisters {
   uint32_t r0 = 0, r1 = 0, r2 = 0;
+  uint64_t both = 0;  // r1 and r2 interleaved, where kInterleavedRows (see WideSlot)
 };
 
 // Whether the row above changes colour seldom (under once in kCalmRun pixels). Pixels are
@@ -168,6 +169,60 @@ bool CalmRow(const uint8_t* up, uint32_t bytes) {
   return changes * kCalmRun < bytes * 8;
 }
 
+// Each bit of a byte moved to twice its place.
+constexpr std::array<uint16_t, 256> MakeSpread() {
+  std::array<uint16_t, 256> t{};
+  for (uint32_t v = 0; v < 256; ++v)
+    for (uint32_t i = 0; i < 8; ++i) t[v] |= static_cast<uint16_t>((v >> i & 1) << 2 * i);
+  return t;
+}
+constexpr std::array<uint16_t, 256> kSpread = MakeSpread();
+
+// Where a context sits in the wide table of template t (the decoder's own, so its order is
+// free). Templates with four pixels of the row itself swap context bits 1 and 3, so that the
+// pixel two back (bit 1) moves the context by its decision times 32 as bytes: the load of a
+// pair waits on that decision alone, with no shift before it. Template 0 also interleaves the
+// pixels of the two rows above (bits 4-10 and 11-15), x + 3 lowest, so that one shift and mask
+// of the two rows interleaved (RowRegisters::both) gives them for any pixel. Its window there
+// spans x - 3 two rows above, which is no neighbour: bit 15 of the place stays 0, and the
+// table has twice the contexts.
+constexpr uint32_t WideSlot(uint32_t t, uint32_t ctx) {
+  if (kNominalLayout[t].n0 != 4) return ctx;
+  const uint32_t own = (ctx & 5) | (ctx >> 2 & 2) | (ctx << 2 & 8);
+  if (t != 0) return own | (ctx & ~0xFu);
+  return own | uint32_t{kSpread[ctx >> 4 & 0x7F]} << 4 | uint32_t{kSpread[ctx >> 11 & 0x1F]} << 5;
+}
+constexpr size_t WideContextCount(uint32_t t) {
+  return GenericContextCount(static_cast<uint8_t>(t)) << (t == 0 ? 1 : 0);
+}
+template <int T, typename Cx>
+constexpr uint32_t Slot(uint32_t ctx) {
+  return sizeof(Cx) == 4 ? WideSlot(T, ctx) : ctx;
+}
+template <int T, typename Cx>
+constexpr bool kInterleavedRows = T == 0 && sizeof(Cx) == 4;
+
+// The last four pixels of a row as paired decoding holds them, each times the bits of a
+// context (8 or 32): past[0] the newest.
+template <typename Cx>
+struct PastPixels {
+  static constexpr uint32_t kLog = sizeof(Cx) == 1 ? 3 : 5;
+  void From(uint32_t r0) {
+    for (uint32_t i = 0; i < 4; ++i) past[i] = (r0 >> i & 1) << kLog;
+  }
+  uint32_t past[4] = {};
+};
+
+// Pixel i back (`s` its decision times the context's bits) as the byte offset it adds to a
+// context's address in the table.
+template <int T, typename Cx, uint32_t kBack>
+PDFC_MQ_INLINE uint32_t PastOffset(uint32_t s) {
+  constexpr uint32_t kLog = PastPixels<Cx>::kLog;
+  constexpr uint32_t kOffset = Slot<T, Cx>(1u << (kBack - 1)) * sizeof(Cx);
+  constexpr uint32_t kOffsetLog = static_cast<uint32_t>(__builtin_ctz(kOffset));
+  return kOffsetLog >= kLog ? s << (kOffsetLog - kLog) : s >> (kLog - kOffsetLog);
+}
+
 // Pixels 0..n-1 of byte k, those set in `skipped` not coded (0). Called with n = 8 and no
 // skipped pixels for whole bytes, where the loop unrolls into fixed shifts. kBranch: the
 // new pixel enters the row register through a branch (see CalmRow).
@@ -194,7 +249,7 @@ PDFC_MQ_INLINE void DecodeByte(uint32_t n, uint32_t skipped, uint32_t k, const A
         for (uint32_t i = 0; i < kAtCount[T]; ++i)
           ctx |= PixelAt(at.row[i], x + at.dx[i], width) << kAtBit[T][i];
       }
-      bit = mq->Decode(&cx[ctx]);
+      bit = mq->Decode(&cx[Slot<T, Cx>(ctx)]);
     }
     if (!kBranch) {
       g->r0 = (g->r0 << 1) | bit;
@@ -227,35 +282,52 @@ uint32_t SkipWhiteBytes(const RowAbove& up1, const RowAbove& up2, uint32_t k, ui
 
 // The 8 pixels of byte k (nominal AT pixels), each decision's context taken from a pair loaded
 // before the previous pixel is known: the two contexts differ only in that pixel (bit 0), so
-// the wait between decisions is a shift instead of a load.
+// the wait between decisions is a shift instead of a load. The pixels further back enter the
+// pair's address as offsets, the one two back last, without a shift (see Slot).
 template <int T, typename Cx>
-PDFC_MQ_INLINE void DecodeBytePaired(Cx* cx, Jbig2MqDecoder* mq, RowRegisters* g) {
+PDFC_MQ_INLINE void DecodeBytePaired(Cx* cx, Jbig2MqDecoder* mq, RowRegisters* g,
+                                     PastPixels<Cx>* past) {
   constexpr Layout L = kNominalLayout[T];
-  constexpr uint32_t kBits = 8 * sizeof(Cx), kLog = kBits == 8 ? 3 : 5;
+  constexpr uint32_t kBits = 8 * sizeof(Cx), kLog = PastPixels<Cx>::kLog;
   using Pair = std::conditional_t<kBits == 8, uint16_t, uint64_t>;
-  uint32_t r0 = g->r0 >> 1;              // the pixels before the previous one
-  uint32_t shift = (g->r0 & 1) << kLog;  // the previous pixel times the context's bits
+  uint32_t* s = past->past;
+  uint32_t out = 0;  // the byte's pixels times the context's bits, the newest lowest
 #pragma GCC unroll 8
   for (uint32_t j = 0; j < 8; ++j) {
-    uint32_t ctx = ((r0 << 1) & Mask(L.n0)) | ((g->r1 >> (15 - j - L.lead1)) & Mask(L.n1))
-                                                  << L.shift1;
-    if (L.n2) ctx |= ((g->r2 >> (15 - j - L.lead2)) & Mask(L.n2)) << L.shift2;
+    uint32_t rows;
+    if (kInterleavedRows<T, Cx>) {
+      // r1's x + 3 (bit 12 - j) sits at bit 25 - 2j
+      rows = static_cast<uint32_t>(g->both >> (21 - 2 * j)) & 0x17FF0;
+    } else {
+      rows = ((g->r1 >> (15 - j - L.lead1)) & Mask(L.n1)) << L.shift1;
+      if (L.n2) rows |= ((g->r2 >> (15 - j - L.lead2)) & Mask(L.n2)) << L.shift2;
+      rows = Slot<T, Cx>(rows);
+    }
+    uintptr_t at = reinterpret_cast<uintptr_t>(cx + rows);
+    if (L.n0 >= 4) at += PastOffset<T, Cx, 4>(s[3]);
+    if (L.n0 >= 3) at += PastOffset<T, Cx, 3>(s[2]);
+    at += PastOffset<T, Cx, 2>(s[1]);
+    Cx* const near = reinterpret_cast<Cx*>(at);
     Pair pair;
-    std::memcpy(&pair, cx + ctx, sizeof pair);
+    std::memcpy(&pair, near, sizeof pair);
     if (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
       pair = static_cast<Pair>(pair >> kBits | pair << kBits);
-    const uint32_t bit = shift >> kLog;
-    r0 = (r0 << 1) | bit;
-    shift = mq->DecodeHeld(static_cast<Cx>(pair >> shift), cx + (ctx | bit));
+    const uint32_t shift = s[0];
+    s[3] = s[2];
+    s[2] = s[1];
+    s[1] = shift;
+    s[0] = mq->DecodeHeld(static_cast<Cx>(pair >> shift), near + (shift >> kLog));
+    out = out * 2 + s[0];
   }
-  g->r0 = (r0 << 1) | (shift >> kLog);
+  g->r0 = (g->r0 << 8) | out >> kLog;
 }
 
 template <int T, AtSource kAt, typename Cx>
 PDFC_MQ_INLINE void DecodeWholeByte(bool calm, uint32_t k, const AtRows& at, uint32_t width, Cx* cx,
-                                    Jbig2MqDecoder* mq, RowRegisters* g, uint8_t* row) {
+                                    Jbig2MqDecoder* mq, RowRegisters* g, PastPixels<Cx>* past,
+                                    uint8_t* row) {
   if constexpr (kAt == kAtNominal) {
-    return DecodeBytePaired<T>(cx, mq, g);
+    return DecodeBytePaired<T>(cx, mq, g, past);
   } else if (calm) {
     DecodeByte<T, kAt, false, true>(8, 0, k, at, width, cx, mq, g, row);
   } else {
@@ -285,7 +357,7 @@ int32_t DecodeRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared,
   for (uint32_t y = 0; y < im->height; ++y) {
     uint8_t* row = im->data + size_t{y} * stride;
     if (p.TPGDON) {
-      ltp ^= mq.Decode(&cx[kSltpContext[T]]);
+      ltp ^= mq.Decode(&cx[Slot<T, Cx>(kSltpContext[T])]);
       if (ltp) {
         if (y)
           std::memcpy(row, row - stride, bytes);
@@ -300,13 +372,17 @@ int32_t DecodeRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared,
     if (kBitmapAt) at = AtRowsFor(p, kAtCount[T], *im, y);
     const bool calm = kAt == kAtFirstInRegister && CalmRow(up1, bytes);
     RowRegisters g;
+    PastPixels<Cx> past;
     const RowAbove above1(up1, bytes), above2(up2, bytes);
     g.r1 = above1.Byte(0);
     g.r2 = above2.Byte(0);
+    if (kInterleavedRows<T, Cx>) g.both = kSpread[g.r1] << 1 | kSpread[g.r2];
     for (uint32_t k = 0; k < bytes; ++k) {
       // Bits 23-16: byte k - 1, 15-8: byte k, 7-0: byte k + 1.
       g.r1 = (g.r1 << 8) | above1.Byte(k + 1);
       if (useUp2) g.r2 = (g.r2 << 8) | above2.Byte(k + 1);
+      if (kInterleavedRows<T, Cx>)
+        g.both = g.both << 16 | kSpread[g.r1 & 0xFF] << 1 | kSpread[g.r2 & 0xFF];
       if (!kBitmapAt && runs && k < whole && !(g.r0 & own) && !((g.r1 | g.r2) & 0xFFFFFF)) {
         const uint32_t run = SkipWhiteBytes(above1, above2, k, whole, cx[0], &mq);
         if (run) {
@@ -314,17 +390,22 @@ int32_t DecodeRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared,
           k += run - 1;
           g.r0 = run >= 4 ? 0 : g.r0 << (8 * run);
           g.r1 = g.r2 = 0;  // the bytes around the next one are white
+          g.both = 0;
+          past.From(g.r0);
           continue;
         }
       }
       const uint32_t skipped = skip.Byte(k);
       const uint32_t n = width - 8 * k < 8 ? width - 8 * k : 8;
-      if (!kBitmapAt && n == 8 && !skipped)
-        DecodeWholeByte<T, kAt>(calm, k, at, width, cx, &mq, &g, row);
-      else if (n == 8 && !skipped)
-        DecodeByte<T, kAt, false, false>(8, 0, k, at, width, cx, &mq, &g, row);
-      else
-        DecodeByte<T, kAt, true, false>(n, skipped, k, at, width, cx, &mq, &g, row);
+      if (!kBitmapAt && n == 8 && !skipped) {
+        DecodeWholeByte<T, kAt>(calm, k, at, width, cx, &mq, &g, &past, row);
+      } else {
+        if (n == 8 && !skipped)
+          DecodeByte<T, kAt, false, false>(8, 0, k, at, width, cx, &mq, &g, row);
+        else
+          DecodeByte<T, kAt, true, false>(n, skipped, k, at, width, cx, &mq, &g, row);
+        past.From(g.r0);
+      }
       row[k] = static_cast<uint8_t>((g.r0 & Mask(n)) << (8 - n));
     }
   }
@@ -351,13 +432,14 @@ int32_t DecodeArith(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* mq, DJ
 constexpr uint64_t kWidePixelsPerContext = 8;
 
 int32_t DecodeWide(const GenericRegionParams& p, uint8_t* cx, Jbig2MqDecoder* mq, DJBig2Image* im) {
+  const uint32_t t = p.GBTEMPLATE;
   const size_t count = GenericContextCount(p.GBTEMPLATE);
-  MKBlock block(count * sizeof(uint32_t));
+  MKBlock block(WideContextCount(t) * sizeof(uint32_t));
   if (!block) return DecodeArith<kAtNominal>(p, cx, mq, im);
   uint32_t* wide = reinterpret_cast<uint32_t*>(block.get());
-  for (size_t i = 0; i < count; ++i) wide[i] = Jbig2MqHeld(cx[i]);
+  for (uint32_t i = 0; i < count; ++i) wide[WideSlot(t, i)] = Jbig2MqHeld(cx[i]);
   const int32_t r = DecodeArith<kAtNominal>(p, wide, mq, im);
-  for (size_t i = 0; i < count; ++i) cx[i] = Jbig2MqHeldByte(wide[i]);
+  for (uint32_t i = 0; i < count; ++i) cx[i] = Jbig2MqHeldByte(wide[WideSlot(t, i)]);
   return r;
 }
 
