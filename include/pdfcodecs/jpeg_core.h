@@ -34,6 +34,9 @@ class PDFC_API JPEG_Core : public MKAllocated {
   static constexpr uint32_t kDefaultMemoryLimit = 512u << 20;
   // Compressed data moves in blocks of this size in both directions.
   static constexpr uint32_t kBlockSize = 4096;
+  // The decoder's source buffers this many bytes, read block by block, before libjpeg goes
+  // on; the bytes after a stream's end that it read go with the decompressor.
+  static constexpr uint32_t kReadAhead = 16 * kBlockSize;
 
   JPEG_Core();
   // A copy takes the settings (bits, resolution, colour, memory limit) and no libjpeg state:

@@ -10,10 +10,14 @@ namespace {
 
 // The source and destination managers: libjpeg's fields first, so libjpeg's pointer to them
 // is a pointer to the whole record.
+// The source reads ahead several blocks: libjpeg-turbo decodes an MCU on its fast path only
+// while a few hundred bytes are buffered, so a lone block would send its last eighth down
+// the slow path. The callback still moves one block at a time.
+constexpr uint32_t kSourceBlocks = JPEG_Core::kReadAhead / JPEG_Core::kBlockSize;
 struct SourceManager {
   jpeg_source_mgr pub;
   JPEG_Core* core;
-  JOCTET buffer[JPEG_Core::kBlockSize];
+  JOCTET buffer[JPEG_Core::kBlockSize * kSourceBlocks];
 };
 struct DestinationManager {
   jpeg_destination_mgr pub;
@@ -121,8 +125,13 @@ void JPEG_Core::term_source(j_decompress_ptr) {}
 
 boolean JPEG_Core::fill_input_buffer(j_decompress_ptr info) {
   auto* src = reinterpret_cast<SourceManager*>(info->src);
-  uint32_t got = src->core->DecoderFillData(src->buffer, kBlockSize);
-  if (got > kBlockSize) got = kBlockSize;  // a callback never makes libjpeg read past the block
+  size_t got = 0;
+  for (uint32_t block = 0; block < kSourceBlocks; ++block) {
+    uint32_t n = src->core->DecoderFillData(src->buffer + got, kBlockSize);
+    if (n > kBlockSize) n = kBlockSize;  // a callback never makes libjpeg read past the block
+    got += n;
+    if (n < kBlockSize) break;  // the data ends, or this is all there is for now
+  }
   if (got == 0) {
     src->pub.next_input_byte = kEndOfImage;
     src->pub.bytes_in_buffer = sizeof kEndOfImage;

@@ -243,10 +243,10 @@ TEST(DctCore, SmallPiecesAndConsecutiveStreams) {
   EXPECT_EQ(pieces.Decode(1, 0xFFFFFFFF), kDone);
   EXPECT_EQ(pieces.output, whole);
   EXPECT_EQ(pieces.rowsReceived, 20u);
-  // A fresh decompressor for the second stream: the first one's leftover bytes went with
-  // its source manager, so the second stream starts a block of its own.
+  // A fresh decompressor for the second stream: the first one's read-ahead went with its
+  // source manager, so the second stream starts after that.
   Bytes two = jpeg;
-  two.resize((jpeg.size() + 4095) / 4096 * 4096, 0);
+  two.resize(JPEG_Core::kReadAhead, 0);
   two.insert(two.end(), jpeg.begin(), jpeg.end());
   MemoryCore twice(two);
   EXPECT_EQ(twice.Decode(1, 0xFFFFFFFF), kDone);
