@@ -3,6 +3,7 @@
 // memory behind. The first byte picks the chunk size.
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "pdfcodecs/dsio.h"
 #include "pdfcodecs/jpeg_core.h"
@@ -40,9 +41,9 @@ void Check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint32_t chunk = data[0] % 16 + 1;
-  const int64_t live = MKLiveAllocations();
   DSizedMemoryBlock in;
   in.Write(data + 1, static_cast<int32_t>(size - 1));
+  const int64_t live = MKLiveAllocations();
 
   uint32_t width = 0, height = 0, components = 0, bits = 0;
   JPEG_COLOR_SPACE space = JPEG_CS_UNKNOWN;
