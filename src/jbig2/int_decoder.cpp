@@ -2,36 +2,56 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "pdfcodecs/memory.h"
 
 namespace pdfcodecs {
 namespace {
 
-// The bits of one IAx value in their contexts, PREV moving on after each. It decodes
-// through a local copy of the decoder (see Jbig2MqDecoder::Decode), put back by Finish.
-class IntBits {
+// The bits of one value, each decision's context at `next(prev) + bit` for the context
+// `prev` of the decision before. Both candidates are loaded as one pair before that bit is
+// known, so the wait between decisions is a shift instead of a load. It decodes through a
+// local copy of the decoder (see Jbig2MqDecoder::Decode), put back by Finish.
+template <typename Cx, uint32_t (*Next)(uint32_t)>
+class PairedBits {
  public:
-  IntBits(Jbig2MqDecoder* mq, uint32_t* contexts) : mq_(mq), d_(*mq), contexts_(contexts) {}
+  PairedBits(Jbig2MqDecoder* mq, Cx* contexts) : mq_(mq), d_(*mq), contexts_(contexts) {}
   void Finish() { *mq_ = d_; }
 
   PDFC_MQ_INLINE uint32_t Bit() {
-    const uint32_t bit = d_.Decode(contexts_ + prev_);
-    prev_ = Jbig2IntNextPrev(prev_, bit);
-    return bit;
+    const uint32_t base = Next(prev_);
+    Pair pair;
+    std::memcpy(&pair, contexts_ + base, sizeof pair);
+    if (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+      pair = static_cast<Pair>(pair >> kBits | pair << kBits);
+    prev_ = base | (shift_ >> kLog);
+    shift_ = d_.DecodeHeld(static_cast<Cx>(pair >> shift_), contexts_ + prev_);
+    return shift_ >> kLog;
   }
-  uint32_t Bits(uint32_t count) {
+  PDFC_MQ_INLINE uint32_t Bits(uint32_t count) {
     uint32_t v = 0;
     for (uint32_t i = 0; i < count; ++i) v = (v << 1) | Bit();
     return v;
   }
+  // The context index after the last bit, as the next decision would have it.
+  uint32_t Prev() const { return Next(prev_) | (shift_ >> kLog); }
 
  private:
+  static constexpr uint32_t kBits = 8 * sizeof(Cx), kLog = kBits == 8 ? 3 : 5;
+  using Pair = std::conditional_t<kBits == 8, uint16_t, uint64_t>;
+
   Jbig2MqDecoder* mq_;
   Jbig2MqDecoder d_;
-  uint32_t* contexts_;
-  uint32_t prev_ = 1;
+  Cx* contexts_;
+  // The first decision's context 1 is the 1 after context 0, which no value decodes in.
+  uint32_t prev_ = 0;
+  uint32_t shift_ = 1 << kLog;
 };
+
+constexpr uint32_t IdPairBase(uint32_t prev) {
+  return prev << 1;
+}
 
 }  // namespace
 
@@ -40,7 +60,7 @@ Jbig2IntDecoder::Jbig2IntDecoder() {
 }
 
 int32_t Jbig2IntDecoder::Decode(Jbig2MqDecoder* mq, int32_t* value) {
-  IntBits in(mq, contexts_);
+  PairedBits<uint32_t, Jbig2IntPairBase> in(mq, contexts_);
   const uint32_t negative = in.Bit();
   size_t range = 0;
   while (range + 1 < kJbig2IntRangeCount && in.Bit()) ++range;
@@ -68,13 +88,10 @@ int32_t Jbig2IdContexts::Init(uint32_t codeLength) {
 
 uint32_t Jbig2IdDecoder::Decode(Jbig2MqDecoder* mq) {
   if (!contexts_) return 0;
-  // A local copy of the decoder stays in registers (see Jbig2MqDecoder::Decode).
-  Jbig2MqDecoder d = *mq;
-  uint8_t* contexts = contexts_.get();
-  uint32_t prev = 1;
-  for (uint32_t i = 0; i < codeLength_; ++i) prev = (prev << 1) | d.Decode(contexts + prev);
-  *mq = d;
-  return prev - (uint32_t{1} << codeLength_);
+  PairedBits<uint8_t, IdPairBase> in(mq, contexts_.get());
+  for (uint32_t i = 0; i < codeLength_; ++i) in.Bit();
+  in.Finish();
+  return in.Prev() - (uint32_t{1} << codeLength_);
 }
 
 }  // namespace pdfcodecs

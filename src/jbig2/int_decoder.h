@@ -22,9 +22,14 @@ constexpr Jbig2IntRange kJbig2IntRanges[] = {{2, 0},  {4, 4},    {6, 20},
                                              {8, 84}, {12, 340}, {32, 4436}};
 constexpr size_t kJbig2IntRangeCount = sizeof(kJbig2IntRanges) / sizeof(kJbig2IntRanges[0]);
 
-// The next value of IAx's PREV after `bit`: nine bits, the top one kept once set.
+// The next value of IAx's PREV after a 0 bit: nine bits, the top one kept once set. After a
+// 1 bit it is the one above, so the two possible next contexts lie side by side.
+constexpr uint32_t Jbig2IntPairBase(uint32_t prev) {
+  return ((prev << 1) & 511) | (prev & 256);
+}
+// The next value of IAx's PREV after `bit`.
 constexpr uint32_t Jbig2IntNextPrev(uint32_t prev, uint32_t bit) {
-  return prev < 256 ? (prev << 1) | bit : (((prev << 1) | bit) & 511) | 256;
+  return Jbig2IntPairBase(prev) | bit;
 }
 
 // Results of Jbig2IntDecoder::Decode.
@@ -43,7 +48,7 @@ class Jbig2IntDecoder {
   int32_t Decode(Jbig2MqDecoder* mq, int32_t* value);
 
  private:
-  uint32_t contexts_[kContexts];
+  alignas(8) uint32_t contexts_[kContexts];
 };
 
 // The 2^codeLength contexts of IAID, for its decoder and its encoder.
