@@ -14,9 +14,11 @@ namespace pdfcodecs {
 
 // Components one image may have.
 constexpr uint32_t kJpxMaxComponents = 64;
-// Samples (width x height x components of the image area) one image may have: the decoded
-// bytes must be countable by a 32-bit stream write.
-constexpr uint64_t kJpxMaxSamples = INT32_MAX;
+// Samples (width x height x components of the image area) one image may have. OpenJPEG
+// holds each in 4 bytes and clears the whole image before decoding into it, so a few bytes
+// of header could otherwise claim gigabytes: 2^28 samples (1 GiB in OpenJPEG) is a
+// 16384 x 16384 grey page or a 600 dpi A3 colour scan.
+constexpr uint64_t kJpxMaxSamples = uint64_t{1} << 28;
 
 class JpxDecoding {
  public:

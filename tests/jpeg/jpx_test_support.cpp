@@ -157,3 +157,56 @@ Bytes BytesOf(const Pnm& p) {
 }
 
 }  // namespace jpxtest
+
+#include <openjpeg.h>
+
+namespace jpxtest {
+
+PlaneSpec Flat(uint32_t w, uint32_t h, uint32_t prec, int32_t value, uint32_t d) {
+  return PlaneSpec{w, h, d, d, prec, false, std::vector<int32_t>(size_t{w} * h, value)};
+}
+
+Bytes EncodeWithOpenJpeg(const std::vector<PlaneSpec>& planes, int colorSpace, bool jp2) {
+  std::vector<opj_image_cmptparm_t> parms(planes.size());
+  for (size_t i = 0; i < planes.size(); ++i) {
+    parms[i] = opj_image_cmptparm_t{};
+    parms[i].dx = planes[i].dx;
+    parms[i].dy = planes[i].dy;
+    parms[i].w = planes[i].w;
+    parms[i].h = planes[i].h;
+    parms[i].prec = planes[i].prec;
+    parms[i].sgnd = planes[i].sgnd;
+  }
+  opj_image_t* image = opj_image_create(static_cast<OPJ_UINT32>(planes.size()), parms.data(),
+                                        static_cast<OPJ_COLOR_SPACE>(colorSpace));
+  if (!image) return {};
+  image->x1 = planes[0].w * planes[0].dx;
+  image->y1 = planes[0].h * planes[0].dy;
+  for (size_t i = 0; i < planes.size(); ++i)
+    std::copy(planes[i].samples.begin(), planes[i].samples.end(), image->comps[i].data);
+  opj_cparameters_t p;
+  opj_set_default_encoder_parameters(&p);
+  p.numresolution = 1;
+  opj_codec_t* codec = opj_create_compress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+  const std::string path = TempPath(jp2 ? ".jp2" : ".j2k");
+  opj_stream_t* stream = opj_stream_create_default_file_stream(path.c_str(), OPJ_FALSE);
+  const bool ok = opj_setup_encoder(codec, &p, image) && opj_start_compress(codec, image, stream) &&
+                  opj_encode(codec, stream) && opj_end_compress(codec, stream);
+  opj_stream_destroy(stream);
+  opj_destroy_codec(codec);
+  opj_image_destroy(image);
+  Bytes file;
+  if (ok) file = ReadFile(path);
+  std::remove(path.c_str());
+  // OpenJPEG names no CMYK in the colr box it writes: put in enumerated space 12.
+  if (jp2 && colorSpace == OPJ_CLRSPC_CMYK) {
+    const std::string text(file.begin(), file.end());
+    const size_t colr = text.find("colr");
+    if (colr == std::string::npos || colr + 11 > file.size() || file[colr + 4] != 1) return {};
+    file[colr + 7] = file[colr + 8] = file[colr + 9] = 0;
+    file[colr + 10] = 12;
+  }
+  return file;
+}
+
+}  // namespace jpxtest
