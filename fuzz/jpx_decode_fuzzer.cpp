@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "jpeg/jpx_decoding.h"
 #include "pdfcodecs/dsio.h"
@@ -48,15 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (info != kOk && info != kErrHeader) abort();
     if (info == kOk && (c == 0 || (space != kJcsGrayscale && space != kJcsRGB))) abort();
   }
-  DSizedMemoryBlock in, out;
-  Load(in, data, size, 0);
-  if (SmallEnough(in)) {
-    out.Create(0, 0);
-    uint32_t w = 0, h = 0;
-    unsigned char c = 0;
-    const int32_t r = J2K_Decode(&out, &in, &w, &h, &c, 0);
-    if (r != kDone && r != kErrHeader && r != kErrFormat && r != kErrJpxConvert) abort();
-    if (Failed(r) && out.GetSize() != 0) abort();  // a failure writes nothing
+  {
+    DSizedMemoryBlock in, out;
+    Load(in, data, size, 0);
+    if (SmallEnough(in)) {
+      out.Create(0, 0);
+      uint32_t w = 0, h = 0;
+      unsigned char c = 0;
+      const int32_t r = J2K_Decode(&out, &in, &w, &h, &c, 0);
+      if (r != kDone && r != kErrHeader && r != kErrFormat && r != kErrJpxConvert) abort();
+      if (Failed(r) && out.GetSize() != 0) abort();  // a failure writes nothing
+    }
   }
   if (MKLiveAllocations() != live) abort();
   return 0;

@@ -129,7 +129,7 @@ bool ReadImageHeaderBox(Cursor& c, JpxHeader* h) {
   h->width = Be32(b + 4);
   h->components = static_cast<uint16_t>(Be16(b + 8));
   h->depth = b[10];
-  return true;
+  return h->height != 0 && h->width != 0 && h->components != 0;  // else no image
 }
 
 bool ReadColourBox(Cursor& c, JpxHeader* h) {

@@ -20,6 +20,23 @@ uint8_t UnitToByte(double v) {
   return static_cast<uint8_t>(v * 255.0);
 }
 
+// The 4:2:0 conversion in its parts, each evaluated as the reference formula orders it, so
+// a part taken from a table is the same double as one worked out in place.
+double ChromaB(int32_t cb) {
+  return ((cb - 127) / 255.0) * 2 * kOneMinusKb;
+}
+double ChromaR(int32_t cr) {
+  return ((cr - 127) / 255.0) * 2 * kOneMinusKr;
+}
+void FinishYcc420(double luma, double chromaB, double chromaR, uint8_t bgr[3]) {
+  const double b = chromaB + luma;
+  const double r = chromaR + luma;
+  const double g = ((luma - b * kKb) - r * kKr) / kKg;
+  bgr[0] = UnitToByte(b);
+  bgr[1] = UnitToByte(g);
+  bgr[2] = UnitToByte(r);
+}
+
 bool AllEqual(const opj_image_t& image) {
   for (uint32_t i = 1; i < image.numcomps; ++i)
     if (!SameGeometry(image.comps[0], image.comps[i])) return false;
@@ -101,11 +118,13 @@ class RowWriter {
   // Each pixel's bytes go out one call each, as callers of this path have seen them.
   int32_t Ycc420() {
     const opj_image_comp_t* c = image_.comps;
+    const Ycc420Converter tables;
     for (uint32_t y = 0; y < height_; ++y)
       for (uint32_t x = 0; x < width_; ++x) {
         const size_t chroma = size_t{y / 2} * c[1].w + x / 2;
         uint8_t bgr[3];
-        Ycc420ToBgr(c[0].data[size_t{y} * width_ + x], c[1].data[chroma], c[2].data[chroma], bgr);
+        tables.Convert(c[0].data[size_t{y} * width_ + x], c[1].data[chroma], c[2].data[chroma],
+                       bgr);
         for (uint8_t& b : bgr) codec_.Output_Write(reinterpret_cast<char*>(&b), 1);
       }
     return kDone;
@@ -147,14 +166,19 @@ class RowWriter {
 
 }  // namespace
 
-void Ycc420ToBgr(int32_t y, int32_t cb, int32_t cr, uint8_t bgr[3]) {
-  const double luma = y / 255.0;
-  const double b = ((cb - 127) / 255.0) * 2 * kOneMinusKb + luma;
-  const double r = ((cr - 127) / 255.0) * 2 * kOneMinusKr + luma;
-  const double g = ((luma - b * kKb) - r * kKr) / kKg;
-  bgr[0] = UnitToByte(b);
-  bgr[1] = UnitToByte(g);
-  bgr[2] = UnitToByte(r);
+Ycc420Converter::Ycc420Converter() {
+  for (int32_t v = 0; v < 256; ++v) {
+    luma_[v] = v / 255.0;
+    chromaB_[v] = ChromaB(v);
+    chromaR_[v] = ChromaR(v);
+  }
+}
+
+void Ycc420Converter::Convert(int32_t y, int32_t cb, int32_t cr, uint8_t bgr[3]) const {
+  if (InByte(y) && InByte(cb) && InByte(cr))
+    FinishYcc420(luma_[y], chromaB_[cb], chromaR_[cr], bgr);
+  else
+    FinishYcc420(y / 255.0, ChromaB(cb), ChromaR(cr), bgr);
 }
 
 int32_t WriteJpxRows(JPEG2000& codec, const opj_image_t& image) {

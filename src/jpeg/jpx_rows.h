@@ -21,8 +21,19 @@ namespace pdfcodecs {
 // kDone, or kErrJpxConvert when a conversion or a row buffer failed.
 int32_t WriteJpxRows(JPEG2000& codec, const opj_image_t& image);
 
-// The 4:2:0 YCbCr conversion of one pixel (8-bit samples) to B, G, R.
-void Ycc420ToBgr(int32_t y, int32_t cb, int32_t cr, uint8_t bgr[3]);
+// The 4:2:0 YCbCr conversion of one pixel to B, G, R, in double precision as the reference
+// formula orders it. The parts that depend on one sample alone come from tables for the
+// values 0 to 255 (the same doubles), so a pixel costs one division instead of four.
+class Ycc420Converter {
+ public:
+  Ycc420Converter();
+  void Convert(int32_t y, int32_t cb, int32_t cr, uint8_t bgr[3]) const;
+
+ private:
+  static bool InByte(int32_t v) { return static_cast<uint32_t>(v) < 256; }
+
+  double luma_[256], chromaB_[256], chromaR_[256];
+};
 
 }  // namespace pdfcodecs
 

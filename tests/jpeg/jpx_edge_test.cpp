@@ -4,6 +4,10 @@
 
 #include <openjpeg.h>
 
+#include <algorithm>
+#include <cstring>
+
+#include "jpeg/jpx_rows.h"
 #include "jpx_test_support.h"
 #include "pdfcodecs/jpx.h"
 #include "pdfcodecs/results.h"
@@ -185,6 +189,36 @@ TEST(JpxEdge, UnequalComponentsBeyondThreeWriteNothing) {
       true));
   EXPECT_EQ(pdfcodecs::kDone, d.result);
   EXPECT_TRUE(d.out.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The formula as written: Y / 255, then B and R from the chroma, G from the unlimited B and
+// R, each limited to 0..1 and truncated.
+void Reference420(int32_t y, int32_t cb, int32_t cr, uint8_t bgr[3]) {
+  const double Y = y / 255.0;
+  const double B = ((cb - 127) / 255.0) * 2 * (1.0 - 0.114) + Y;
+  const double R = ((cr - 127) / 255.0) * 2 * (1.0 - 0.299) + Y;
+  const double G = ((Y - B * 0.114) - R * 0.299) / 0.587;
+  const double v[3] = {B, G, R};
+  for (int i = 0; i < 3; ++i)
+    bgr[i] = static_cast<uint8_t>(std::min(1.0, std::max(0.0, v[i])) * 255);
+}
+
+TEST(JpxEdge, Ycc420ConverterIsTheFormulaForEverySample) {
+  const pdfcodecs::Ycc420Converter convert;
+  size_t mismatches = 0;
+  for (int32_t y = -3; y < 259; ++y)
+    for (int32_t cb = -3; cb < 259; ++cb)
+      for (int32_t cr = -3; cr < 259; ++cr) {
+        uint8_t ours[3], reference[3];
+        convert.Convert(y, cb, cr, ours);
+        Reference420(y, cb, cr, reference);
+        mismatches += std::memcmp(ours, reference, 3) != 0;
+      }
+  EXPECT_EQ(0u, mismatches);
 }
 
 }  // namespace

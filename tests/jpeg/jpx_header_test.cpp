@@ -193,6 +193,9 @@ TEST(JpxHeader, RefusesBrokenHeaders) {
       {"box of length 1 with XLBox 0", xlZero},
       {"box shorter than its header", shortBox},
       {"no ihdr", Jp2(Colr(1, 16))},
+      {"ihdr without components", Jp2(Ihdr(4, 4, 0, 7))},
+      {"ihdr without rows", Jp2(Ihdr(0, 4, 1, 7))},
+      {"ihdr without columns", Jp2(Ihdr(4, 0, 1, 7))},
       {"ihdr cut short", Cat({kSignature, Box("jp2h", Bytes{0, 0, 0, 22, 'i', 'h', 'd', 'r', 0})})},
       {"colr method 3", Jp2(Cat({Ihdr(1, 1, 1, 7), Colr(3, 0)}))},
   };
