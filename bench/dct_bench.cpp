@@ -139,7 +139,7 @@ void DecodeOurs(benchmark::State& state, const Image* image, bool bgr) {
     streams.Rewind();
     if (bgr) {
       if (DCT_DecodeImage(&streams.out, &streams.in, 0,
-                          image->components == 1 ? JPEG_CS_GRAYSCALE : JPEG_CS_RGB) != kDone)
+                          image->components == 1 ? kJcsGrayscale : kJcsRGB) != kDone)
         state.SkipWithError("DCT_DecodeImage failed");
     } else {
       streams.in.Seek(kSeekSet, 0);

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int64_t live = MKLiveAllocations();
 
   uint32_t width = 0, height = 0, components = 0, bits = 0;
-  JPEG_COLOR_SPACE space = JPEG_CS_UNKNOWN;
+  JPEG_COLOR_SPACE space = kJcsUnknown;
   const int32_t info = DCT_GetStreamInfo(&in, 0, width, height, components, bits, space);
   Check(info == kOk || info == kErrHeader);
   if (info == kOk && uint64_t{width} * height * (components > 4 ? components : 4) <= kMaxSamples) {
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       DCDDecode(&out, &in, flag);
       Check(static_cast<uint64_t>(out.written) <= image * components);
     }
-    for (int32_t s = JPEG_CS_UNKNOWN; s <= JPEG_CS_YCCK; ++s) {
+    for (int32_t s = kJcsUnknown; s <= kJcsYCCK; ++s) {
       Sink out;
       const int32_t result = DCT_DecodeImage(&out, &in, 0, static_cast<JPEG_COLOR_SPACE>(s));
       Check(result == kDone || result == kErrHeader || result == kErrJpegDecode);

@@ -14,18 +14,9 @@
 #include "pdfcodecs/dsio.h"
 #include "pdfcodecs/export.h"
 #include "pdfcodecs/frame.h"
+#include "pdfcodecs/jpeg_color_space.h"
 
 namespace pdfcodecs {
-
-// libjpeg's colour-space numbering.
-enum JPEG_COLOR_SPACE : int32_t {
-  JPEG_CS_UNKNOWN = 0,
-  JPEG_CS_GRAYSCALE = 1,
-  JPEG_CS_RGB = 2,
-  JPEG_CS_YCbCr = 3,
-  JPEG_CS_CMYK = 4,
-  JPEG_CS_YCCK = 5,
-};
 
 class PDFC_API JPEG_Core : public MKAllocated {
  public:

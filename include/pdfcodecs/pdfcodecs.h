@@ -15,6 +15,8 @@
 #include "pdfcodecs/jbig2.h"
 #include "pdfcodecs/block_data.h"
 #include "pdfcodecs/jfif.h"
+#include "pdfcodecs/jpeg_color_space.h"
+#include "pdfcodecs/jpx.h"
 #include "pdfcodecs/jpeg_core.h"
 #include "pdfcodecs/kestrune.h"
 #include "pdfcodecs/memory.h"

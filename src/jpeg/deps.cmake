@@ -9,3 +9,7 @@ unset(CMAKE_REQUIRED_LIBRARIES)
 if(PDFC_HAVE_JPEG12)
   add_compile_definitions(PDFC_HAVE_JPEG12=1)
 endif()
+
+# JPEG 2000: OpenJPEG 2.5 decodes and encodes behind JPEG2000 (its CMake package names the
+# library target openjp2).
+pdfc_dependency(PACKAGE OpenJPEG TARGET openjp2 PKGCONFIG libopenjp2)

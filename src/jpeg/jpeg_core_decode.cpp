@@ -135,7 +135,7 @@ int32_t JPEG_Core::Decode(int32_t flag, uint32_t rows) {
 }
 
 int32_t JPEG_Core::DecodeImage(DSIO*, DSIO*, JPEG_COLOR_SPACE space) {
-  if (space < JPEG_CS_UNKNOWN || space > JPEG_CS_YCCK) return kErrArgument;
+  if (space < kJcsUnknown || space > kJcsYCCK) return kErrArgument;
   if (pageInfoRead_ == 0 && ReadPageInfo(nullptr, nullptr, nullptr) != kDone) return kErrHeader;
   struct Step {
     JPEG_Core* core;
@@ -145,7 +145,7 @@ int32_t JPEG_Core::DecodeImage(DSIO*, DSIO*, JPEG_COLOR_SPACE space) {
       JPEG_Core* core = s->core;
       if (core->startPending_ != 0) {
         core->decompressor_.out_color_space =
-            s->space == JPEG_CS_RGB ? JCS_EXT_BGR : static_cast<J_COLOR_SPACE>(s->space);
+            s->space == kJcsRGB ? JCS_EXT_BGR : static_cast<J_COLOR_SPACE>(s->space);
         core->rowForm_ = kRowAsIs;
         core->StartRows();
       }

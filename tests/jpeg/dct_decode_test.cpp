@@ -44,7 +44,7 @@ TEST_P(DctCjpegFiles, DecodeMatchesDjpeg) {
   const Bytes stored = grey ? reference.pixels : Reversed3(reference.pixels);
 
   Bytes out;
-  EXPECT_EQ(DecodeImage(jpeg, grey ? JPEG_CS_GRAYSCALE : JPEG_CS_RGB, &out), kDone);
+  EXPECT_EQ(DecodeImage(jpeg, grey ? kJcsGrayscale : kJcsRGB, &out), kDone);
   EXPECT_EQ(out, stored);
   EXPECT_EQ(DcdDecode(jpeg, 0, &out), 1);
   EXPECT_EQ(out, stored);
@@ -52,7 +52,7 @@ TEST_P(DctCjpegFiles, DecodeMatchesDjpeg) {
   EXPECT_EQ(out, reference.pixels);
 
   uint32_t width = 0, height = 0, components = 0, bits = 0;
-  JPEG_COLOR_SPACE space = JPEG_CS_UNKNOWN;
+  JPEG_COLOR_SPACE space = kJcsUnknown;
   DSizedMemoryBlock in;
   in.Write("xyz", 3);
   in.Write(jpeg.data(), static_cast<int32_t>(jpeg.size()));
@@ -61,7 +61,7 @@ TEST_P(DctCjpegFiles, DecodeMatchesDjpeg) {
   EXPECT_EQ(height, c.height);
   EXPECT_EQ(components, c.components);
   EXPECT_EQ(bits, 8u);
-  EXPECT_EQ(space, grey ? JPEG_CS_GRAYSCALE : JPEG_CS_YCbCr);
+  EXPECT_EQ(space, grey ? kJcsGrayscale : kJcsYCbCr);
 }
 
 // Another space than the stream's: libjpeg converts, a row holds the requested space's
@@ -76,15 +76,15 @@ TEST_P(DctCjpegFiles, DecodeImageConvertsToOtherSpaces) {
   ASSERT_TRUE(Djpeg(path, "-grayscale -pnm", &grey));
   ASSERT_TRUE(Djpeg(path, "-rgb -pnm", &rgb));
   Bytes out;
-  EXPECT_EQ(DecodeImage(jpeg, JPEG_CS_GRAYSCALE, &out), kDone);
+  EXPECT_EQ(DecodeImage(jpeg, kJcsGrayscale, &out), kDone);
   EXPECT_EQ(out, grey.pixels);
-  EXPECT_EQ(DecodeImage(jpeg, JPEG_CS_RGB, &out), kDone);
+  EXPECT_EQ(DecodeImage(jpeg, kJcsRGB, &out), kDone);
   EXPECT_EQ(out, Reversed3(rgb.pixels));
   if (c.components == 3) {
     Bytes ycc;
     uint32_t n = 0;
     ASSERT_TRUE(LibjpegDecode(jpeg, JCS_YCbCr, &ycc, &n));
-    EXPECT_EQ(DecodeImage(jpeg, JPEG_CS_YCbCr, &out), kDone);
+    EXPECT_EQ(DecodeImage(jpeg, kJcsYCbCr, &out), kDone);
     EXPECT_EQ(out, ycc);
   }
 }
@@ -128,7 +128,7 @@ TEST(DctTestdata, DecodeMatchesDjpeg) {
     Bytes out;
     if (line.find("precision 12") != std::string::npos) {
       ASSERT_FALSE(JPEG_Core::Supports12Bit());
-      EXPECT_EQ(DecodeImage(jpeg, JPEG_CS_RGB, &out), kErrHeader);
+      EXPECT_EQ(DecodeImage(jpeg, kJcsRGB, &out), kErrHeader);
       EXPECT_EQ(DcdDecode(jpeg, 0, &out), 0);
       EXPECT_TRUE(out.empty());
       continue;
@@ -146,7 +146,7 @@ TEST(DctTestdata, DecodeMatchesDjpeg) {
     }
     ASSERT_TRUE(Djpeg(dir + file, "-pnm", &reference));
     const bool grey = reference.components == 1;
-    EXPECT_EQ(DecodeImage(jpeg, grey ? JPEG_CS_GRAYSCALE : JPEG_CS_RGB, &out), kDone);
+    EXPECT_EQ(DecodeImage(jpeg, grey ? kJcsGrayscale : kJcsRGB, &out), kDone);
     EXPECT_EQ(out, grey ? reference.pixels : Reversed3(reference.pixels));
     EXPECT_EQ(DcdDecode(jpeg, 1, &out), 1);
     EXPECT_EQ(out, reference.pixels);
@@ -176,7 +176,7 @@ TEST(DctFourComponents, CmykAndYcck) {
     ASSERT_TRUE(LibjpegDecode(jpeg, JCS_CMYK, &reference, &n));
     EXPECT_EQ(DcdDecode(jpeg, 0, &out), 1);
     EXPECT_EQ(out, reference);
-    EXPECT_EQ(DecodeImage(jpeg, JPEG_CS_CMYK, &out), kDone);
+    EXPECT_EQ(DecodeImage(jpeg, kJcsCMYK, &out), kDone);
     EXPECT_EQ(out, reference);
     Bytes flattened;
     for (size_t i = 0; i < reference.size(); i += 4)
@@ -184,7 +184,7 @@ TEST(DctFourComponents, CmykAndYcck) {
         flattened.push_back(static_cast<uint8_t>(reference[i + c] * reference[i + 3] / 255));
     EXPECT_EQ(DcdDecode(jpeg, 1, &out), 1);
     EXPECT_EQ(out, flattened);
-    EXPECT_EQ(DecodeImage(jpeg, JPEG_CS_RGB, &out), kErrJpegDecode);  // libjpeg has no CMYK->RGB
+    EXPECT_EQ(DecodeImage(jpeg, kJcsRGB, &out), kErrJpegDecode);  // libjpeg has no CMYK->RGB
   }
 }
 
@@ -228,7 +228,7 @@ TEST(DctTruncated, CutInScanGivesAllRows) {
   Bytes out;
   EXPECT_EQ(DcdDecode(cut, 1, &out), 1);
   EXPECT_EQ(out.size(), 48u * 40 * 3);
-  EXPECT_EQ(DecodeImage(cut, JPEG_CS_RGB, &out), kDone);
+  EXPECT_EQ(DecodeImage(cut, kJcsRGB, &out), kDone);
   EXPECT_EQ(out.size(), 48u * 40 * 3);
 }
 

@@ -31,9 +31,9 @@ TEST(DctFailures, ResultCodes) {
 
   EXPECT_EQ(DcdDecode(garbage, 0, &out), 0);
   EXPECT_EQ(DcdDecode({}, 1, &out), 0);
-  EXPECT_EQ(DecodeImage(garbage, JPEG_CS_RGB, &out), kErrHeader);
+  EXPECT_EQ(DecodeImage(garbage, kJcsRGB, &out), kErrHeader);
   EXPECT_EQ(DecodeImage(jpeg, static_cast<JPEG_COLOR_SPACE>(9), &out), kErrArgument);
-  EXPECT_EQ(DecodeImage(jpeg, JPEG_CS_CMYK, &out), kErrJpegDecode);  // no YCbCr->CMYK
+  EXPECT_EQ(DecodeImage(jpeg, kJcsCMYK, &out), kErrJpegDecode);  // no YCbCr->CMYK
   EXPECT_TRUE(out.empty());
   {
     MemoryCore core(garbage);
@@ -51,7 +51,7 @@ TEST(DctFailures, ResultCodes) {
     uint32_t w, h, c, b;
     JPEG_COLOR_SPACE s;
     EXPECT_EQ(DCT_GetStreamInfo(&in, 0, w, h, c, b, s), kErrStreamIO);
-    EXPECT_EQ(DCT_DecodeImage(&sink, &in, 0, JPEG_CS_RGB), kErrStreamIO);
+    EXPECT_EQ(DCT_DecodeImage(&sink, &in, 0, kJcsRGB), kErrStreamIO);
     EXPECT_EQ(DCT_Encode(&sink, &in, 8, 8, 1, 75), kErrStreamIO);
     EXPECT_EQ(sink.GetSize(), 0);
   }
@@ -70,7 +70,7 @@ TEST(DctFailures, ResultCodes) {
   // Memory: the filters' codec object itself.
   MKSetAllocLimit(0);
   EXPECT_EQ(DcdDecode(jpeg, 0, &out), 0);
-  EXPECT_EQ(DecodeImage(jpeg, JPEG_CS_RGB, &out), kErrNoMemory);
+  EXPECT_EQ(DecodeImage(jpeg, kJcsRGB, &out), kErrNoMemory);
   MKSetAllocLimit(-1);
   EXPECT_EQ(MKLiveAllocations(), live);
 }
@@ -87,7 +87,7 @@ TEST(DctFailures, TruncatedAndCorruptStreams) {
     for (size_t cut = 0; cut < jpeg.size(); cut += 7) {
       const Bytes part(jpeg.begin(), jpeg.begin() + cut);
       Bytes out;
-      const int32_t image = DecodeImage(part, JPEG_CS_RGB, &out);
+      const int32_t image = DecodeImage(part, kJcsRGB, &out);
       ASSERT_TRUE(image == kDone || image == kErrHeader || image == kErrJpegDecode) << cut;
       if (image == kDone) {
         EXPECT_EQ(out.size(), whole);
@@ -105,7 +105,7 @@ TEST(DctFailures, TruncatedAndCorruptStreams) {
         Bytes damaged = jpeg;
         damaged[at] = value;
         Bytes out;
-        const int32_t image = DecodeImage(damaged, JPEG_CS_GRAYSCALE, &out);
+        const int32_t image = DecodeImage(damaged, kJcsGrayscale, &out);
         ASSERT_TRUE(image == kDone || image == kErrHeader || image == kErrJpegDecode);
         MemoryCore info(damaged);
         uint32_t w = 0, h = 0, c = 0, b = 0;
@@ -143,7 +143,7 @@ TEST(DctFailures, HostileSizeFailsCleanly) {
   MemoryCore info(huge);
   EXPECT_EQ(info.GetStreamInfo(nullptr, w, h, c, b, s), kOk);
   EXPECT_EQ(w, 65500u);
-  EXPECT_EQ(DecodeImage(huge, JPEG_CS_RGB, &out), kErrJpegDecode);
+  EXPECT_EQ(DecodeImage(huge, kJcsRGB, &out), kErrJpegDecode);
   EXPECT_TRUE(out.empty());
   EXPECT_EQ(DcdDecode(huge, 1, &out), 0);
   // 1024 x 1024 fits the default cap and not a lower one.

@@ -1,0 +1,40 @@
+// The rows of a decoded JPEG 2000 image, written from the top through Output_Write:
+// - one component: 1-bit samples packed eight to a byte (first pixel in bit 7), others one
+//   byte each (the low byte at 8 bits, shifted to 8 bits otherwise);
+// - three equal components: B, G, R (components 2, 1, 0);
+// - three YCbCr components with 4:2:0 chroma: converted as the reference formula says;
+// - three components of other sizes, and several components whose precision is not 1, 4
+//   or 8: converted to sRGB first (jpx_to_srgb.h);
+// - two or four to 64 equal components: stored order, one byte each, shifted as for one;
+// - anything else: nothing.
+#ifndef PDFC_JPEG_JPX_ROWS_H
+#define PDFC_JPEG_JPX_ROWS_H
+
+#include <openjpeg.h>
+
+#include <cstdint>
+
+#include "pdfcodecs/jpx.h"
+
+namespace pdfcodecs {
+
+// kDone, or kErrJpxConvert when a conversion or a row buffer failed.
+int32_t WriteJpxRows(JPEG2000& codec, const opj_image_t& image);
+
+// The 4:2:0 YCbCr conversion of one pixel to B, G, R, in double precision as the reference
+// formula orders it. The parts that depend on one sample alone come from tables for the
+// values 0 to 255 (the same doubles), so a pixel costs one division instead of four.
+class Ycc420Converter {
+ public:
+  Ycc420Converter();
+  void Convert(int32_t y, int32_t cb, int32_t cr, uint8_t bgr[3]) const;
+
+ private:
+  static bool InByte(int32_t v) { return static_cast<uint32_t>(v) < 256; }
+
+  double luma_[256], chromaB_[256], chromaR_[256];
+};
+
+}  // namespace pdfcodecs
+
+#endif
