@@ -15,6 +15,7 @@
 #include "pdfcodecs/jbig2.h"
 #include "pdfcodecs/block_data.h"
 #include "pdfcodecs/jfif.h"
+#include "pdfcodecs/jbig.h"
 #include "pdfcodecs/kestrune.h"
 #include "pdfcodecs/memory.h"
 #include "pdfcodecs/results.h"
