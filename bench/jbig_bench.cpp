@@ -110,7 +110,20 @@ void DecodeJbigKit(benchmark::State& state, const Entity* e) {
   Processed(state, e);
 }
 
+// One decode of each entity before any is timed, so that the first benchmark does not pay
+// for growing the heap that the ones after it reuse.
+void WarmUp() {
+  for (const Entity& e : Entities()) {
+    Bytes data = e.data;
+    jbg_dec_state s;
+    jbg_dec_init(&s);
+    jbg_dec_in(&s, data.data(), data.size(), nullptr);
+    jbg_dec_free(&s);
+  }
+}
+
 void Register() {
+  WarmUp();
   for (const Entity& e : Entities()) {
     benchmark::RegisterBenchmark(("decode/" + e.name + "/ours").c_str(), DecodeOurs, &e);
     benchmark::RegisterBenchmark(("decode/" + e.name + "/jbigkit").c_str(), DecodeJbigKit, &e);
