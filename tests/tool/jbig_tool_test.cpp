@@ -178,3 +178,31 @@ TEST_F(JbigTool, FailuresNameTheirCauseAndWriteNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JbigTool, InfoTellsTheHeader) {
+  WritePage("page.pbm", 1001, 333);
+  ASSERT_EQ(0, Shell("pbmtojbg -d 2 -o 2 -p 20 -s 9 -m 16 page.pbm in.jbg && "
+                     "pbmtojbg -q -m 100 page.pbm mx.jbg")
+                   .status);
+  ToolRun run = Tool("info in.jbg");
+  ASSERT_EQ(0, run.status) << run.err;
+  const std::string expected =
+      "size: 1001 x 333 pixels\n"
+      "planes: 1\n"
+      "layers: 0 to 2\n"
+      "stripe: 9 lines at layer 0\n"
+      "adaptive template: MX 16, MY 0\n"
+      "order: ILEAVE\n"
+      "options: TPDON DPON\n"
+      "pdfcodecs jbig decodes it: yes\n";
+  EXPECT_EQ(0u, run.out.find("in.jbg: JBIG (T.82) image entity, ")) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find(expected)) << run.out;
+  run = Tool("info mx.jbg");
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_NE(std::string::npos, run.out.find("decodes it: no (not implemented: MX above 32)\n"))
+      << run.out;
+}
+
+}  // namespace
