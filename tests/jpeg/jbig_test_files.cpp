@@ -29,12 +29,15 @@ void PutBig32(std::vector<uint8_t>& out, uint32_t v) {
 }  // namespace
 
 std::string TempDir() {
-  static const std::string dir = [] {
+  // Never destroyed, so the removal at exit still has it.
+  static const std::string* const dir = [] {
     char pattern[] = "/tmp/pdfc-jbig-XXXXXX";
     const char* made = mkdtemp(pattern);
-    return std::string(made != nullptr ? made : "/tmp");
+    if (made == nullptr) return new std::string("/tmp");
+    std::atexit([] { Run("rm -rf '" + *dir + "'"); });
+    return new std::string(made);
   }();
-  return dir;
+  return *dir;
 }
 
 bool HavePeer() {
