@@ -39,9 +39,10 @@ class PDFC_API DJBIGDecoder : public MKAllocated {
   //
   // The size limit holds for every layer, the first too: the header is checked before
   // JBIG-KIT sees it, and JBIG-KIT then makes room only for the largest layer within the
-  // limit. kJbigStoppedEarly comes after the largest such layer (or, when even the lowest
-  // layer of the entity is too large, before it: then no new layer is available); the
-  // limits return to 0xFFFFFFFF and the decoder takes no more data of that image.
+  // limit. kJbigStoppedEarly comes after the largest such layer, or before the entity
+  // (no new layer is then available) when even its lowest layer is too large or when it
+  // cannot end below its highest layer (planes outside the layer loop, or VLENGTH). The
+  // limits then return to 0xFFFFFFFF and the decoder takes no more data of that image.
   // A failure (any status from kJbigNoMemory on) likewise ends the image: later calls
   // give the same status and consume nothing, as JBIG-KIT's state after one is not fit
   // to read more. Layers completed before stay available.

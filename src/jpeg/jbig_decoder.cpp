@@ -151,7 +151,7 @@ int32_t DJBIGDecoder::StartEntity() {
   if (layer < header.d) {
     // JBIG-KIT would make room for the largest layer before stopping below it, so it is
     // told of the layers within the limit only.
-    if (!JbigLayersComeFirst(header)) return Refuse(kJbigStoppedEarly);
+    if (!JbigMayEndEarly(header)) return Refuse(kJbigStoppedEarly);
     header = JbigHeaderUpTo(header, layer);
     truncated_ = true;
   }

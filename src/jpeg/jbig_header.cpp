@@ -82,7 +82,8 @@ int32_t JbigHighestLayerWithin(const JbigHeader& h, uint32_t xmax, uint32_t ymax
   return -1;
 }
 
-bool JbigLayersComeFirst(const JbigHeader& h) {
+bool JbigMayEndEarly(const JbigHeader& h) {
+  if ((h.options & kJbigOptionVlength) != 0) return false;
   // The layer loop is the outermost with ILEAVE; without ILEAVE and SMID only the plane
   // loop lies outside it.
   switch (h.order & (kJbigOrderIleave | kJbigOrderSmid)) {

@@ -24,6 +24,7 @@ constexpr uint32_t kJbigOrderHitolo = 0x08;
 constexpr uint32_t kJbigOrderSeq = 0x04;
 constexpr uint32_t kJbigOrderIleave = 0x02;
 constexpr uint32_t kJbigOrderSmid = 0x01;
+constexpr uint32_t kJbigOptionVlength = 0x20;
 
 JbigHeader ReadJbigHeader(const unsigned char* bytes);
 // Writes `header` back as the 20 bytes of a BIH.
@@ -40,9 +41,10 @@ uint32_t JbigLayerSize(uint32_t size, int32_t halvings);
 // layer dl is.
 int32_t JbigHighestLayerWithin(const JbigHeader& header, uint32_t xmax, uint32_t ymax);
 
-// True when every byte of layers up to `layer` comes before any byte of a higher layer,
-// so the entity may be read as one that ends at `layer`.
-bool JbigLayersComeFirst(const JbigHeader& header);
+// True when the entity may be read as one that ends below its highest layer: every byte
+// of a layer comes before any byte of a higher one, and no NEWLEN (VLENGTH) gives a
+// height of the highest layer that the shortened header would contradict.
+bool JbigMayEndEarly(const JbigHeader& header);
 
 // The header as it reads when the entity is taken to end at `layer`.
 JbigHeader JbigHeaderUpTo(const JbigHeader& header, int32_t layer);

@@ -48,6 +48,7 @@ const EncodeCase kCases[] = {
     {"DPON only", 400, 300, "-d 2 -p 4"},
     {"LRLTWO", 400, 300, "-d 1 -p 64"},
     {"VLENGTH with NEWLEN", 300, 200, "-q -p 40 -Y 500"},
+    {"VLENGTH with NEWLEN, layers", 400, 300, "-d 2 -p 60 -Y 900"},
     {"small stripes, wide AT", 700, 90, "-q -s 3 -m 32"},
     {"no AT", 700, 90, "-d 1 -s 5 -m 0"},
     {"comment", 64, 64, "-q -C hello"},
@@ -302,6 +303,20 @@ TEST(JbigDecoder, MaxSizeStopsAfterTheLargestLayerWithin) {
       EXPECT_EQ(decoder.Decode_in(data.data() + at, 1, nullptr), pdfcodecs::kJbigStoppedEarly);
     }
   }
+}
+
+// Where the entity cannot end early (planes outside the layer loop, or a NEWLEN giving the
+// full height), the limit stops it before any layer rather than decode beyond the limit.
+TEST(JbigDecoder, MaxSizeStopsBeforeAnEntityThatCannotEndEarly) {
+  SKIP_WITHOUT_PEER();
+  const std::string pbm = jbigtest::WritePbm(jbigtest::Page(400, 300, 6), "early");
+  const std::vector<uint8_t> vlength = jbigtest::Encode(pbm, "-d 2 -p 60 -Y 900");
+  ASSERT_FALSE(vlength.empty());
+  const Decoded ours = Decode(vlength, 0, 200, 1000);
+  EXPECT_EQ(ours.status, pdfcodecs::kJbigStoppedEarly);
+  EXPECT_EQ(ours.used, 20u);
+  EXPECT_TRUE(ours.image.rows.empty());
+  EXPECT_EQ(Decode(vlength, 0, 400, 1000).status, pdfcodecs::kJbigComplete);
 }
 
 TEST(JbigDecoder, MaxSizeHoldsForTheFirstLayerToo) {
