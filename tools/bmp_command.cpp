@@ -117,19 +117,6 @@ std::vector<uint8_t> RgbRows(const pdfcodecs::DFrameBuffer& frame) {
   return rgb;
 }
 
-int32_t WriteOutput(const BmpArgs& args, const Picture& picture, std::string* what) {
-  OutputFile out;
-  int32_t r = out.Open(args.output, what);
-  if (Failed(r)) return r;
-  r = WritePicture(picture, args.format, &out);
-  if (Failed(r)) {
-    out.Abandon();
-    *what = out.WriteProblem().empty() ? "cannot write the picture" : out.WriteProblem();
-    return r;
-  }
-  return out.Finish(what);
-}
-
 }  // namespace
 
 const char kBmpUsage[] = "pdfcodecs bmp INPUT [OUTPUT] [--format=pnm|png]";
@@ -184,7 +171,8 @@ int RunBmpCommand(int argc, const char* const* argv) {
   geometry.bitsPerComponent = 8;
   geometry.columns = static_cast<int32_t>(header.width);
   geometry.rowBytes = header.width * 3;
-  const int32_t written = WriteOutput(args, Picture{geometry, rgb.data(), rgb.size()}, &what);
+  const int32_t written =
+      WritePictureFile(Picture{geometry, rgb.data(), rgb.size()}, args.format, args.output, &what);
   if (Failed(written)) {
     PrintResultLine("bmp", what, written);
     return kExitFailure;

@@ -9,6 +9,7 @@
 #include "digest_command.h"
 #include "help.h"
 #include "info_command.h"
+#include "jbig_command.h"
 #include "password_command.h"
 #include "result_text.h"
 
@@ -31,6 +32,8 @@ constexpr ToolCommand kCommands[] = {
      RunDigestCommand, PrintDigestHelp, kExitFailure},
     {"cipher", kCipherUsage, "encrypt or decrypt with AES (ECB, CBC) or RC4, no padding",
      RunCipherCommand, PrintCipherHelp, kExitFailure},
+    {"jbig", kJbigUsage, "decode a JBIG (T.82) image into a PBM, PGM or PNG picture",
+     RunJbigCommand, PrintJbigHelp, kExitFailure},
     {"info", kInfoUsage, "list the pages and segments of a JBIG2 file or embedded stream",
      RunInfoCommand, PrintInfoHelp, kExitFailure},
     {nullptr, nullptr, nullptr, nullptr, nullptr, 0},

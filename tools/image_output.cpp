@@ -166,15 +166,21 @@ int32_t WritePicture(const Picture& picture, Format format, DSIO* out) {
   return format == kFormatPng ? WritePng(picture, out) : WritePnm(picture, out);
 }
 
-int32_t WritePngFile(const Picture& picture, const std::string& path, std::string* what) {
+int32_t WritePictureFile(const Picture& picture, Format format, const std::string& path,
+                         std::string* what) {
   OutputFile file;
   int32_t r = file.Open(path, what);
   if (pdfcodecs::Failed(r)) return r;
-  r = WritePng(picture, &file);
+  r = WritePicture(picture, format, &file);
   if (!pdfcodecs::Failed(r)) return file.Finish(what);
+  file.Abandon();
   *what =
       file.WriteProblem().empty() ? "cannot write the picture '" + path + "'" : file.WriteProblem();
   return r;
+}
+
+int32_t WritePngFile(const Picture& picture, const std::string& path, std::string* what) {
+  return WritePictureFile(picture, kFormatPng, path, what);
 }
 
 }  // namespace pdfcodecs_tool

@@ -34,6 +34,10 @@ bool CanWritePicture(const RowGeometry& geometry, Format format, std::string* wh
 int32_t WritePnm(const Picture& picture, pdfcodecs::DSIO* out);
 int32_t WritePng(const Picture& picture, pdfcodecs::DSIO* out);
 int32_t WritePicture(const Picture& picture, Format format, pdfcodecs::DSIO* out);
+// Writes the picture to `path` ("-": standard output); a result code, with *what saying
+// what failed. A failed file keeps what was written (command_files.h).
+int32_t WritePictureFile(const Picture& picture, Format format, const std::string& path,
+                         std::string* what);
 // Writes a PNG file; a result code, with *what saying what failed.
 int32_t WritePngFile(const Picture& picture, const std::string& path, std::string* what);
 

@@ -8,6 +8,7 @@
 #include "codec_runner.h"
 #include "command_files.h"
 #include "command_line.h"
+#include "jbig_info.h"
 #include "jpeg_info.h"
 #include "pdfcodecs/jbig2.h"
 #include "pdfcodecs/results.h"
@@ -230,6 +231,8 @@ int RunInfoCommand(int argc, const char* const* argv) {
     return kExitFailure;
   }
   if (!args.embedded && LooksLikeJpeg(data)) return PrintJpegInfo(args.input, data);
+  if (!args.embedded && !HasFileHeader(data) && LooksLikeJbig(data))
+    return PrintJbigInfo(args.input, data);
   if (!args.embedded && !HasFileHeader(data)) {
     PrintResultLine("info",
                     "'" + args.input +
@@ -288,8 +291,10 @@ void PrintInfoHelp(std::FILE* to) {
                "Huffman or arithmetic coding), precision, size, the sampling of each\n"
                "component, colour space, resolution (dpi as the JFIF header gives it), the\n"
                "Adobe marker's transform, and whether 'decode DCTDecode --decoder=jfif'\n"
-               "decodes it. Anything else needs --embedded (the segments of a PDF\n"
-               "JBIG2Decode stream).\n"
+               "decodes it. One starting with a well-formed JBIG (T.82) bi-level image\n"
+               "header shows its fields: size, planes, layers, stripe height, adaptive\n"
+               "template, order and options, and whether 'pdfcodecs jbig' decodes it.\n"
+               "Anything else needs --embedded (the segments of a PDF JBIG2Decode stream).\n"
                "  --embedded            FILE is an embedded stream, without file header\n"
                "  --JBIG2Globals=FILE   the global segments of an embedded stream (implies\n"
                "                        --embedded); listed as (globals)\n",

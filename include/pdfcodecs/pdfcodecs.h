@@ -18,6 +18,7 @@
 #include "pdfcodecs/jpeg_color_space.h"
 #include "pdfcodecs/jpx.h"
 #include "pdfcodecs/jpeg_core.h"
+#include "pdfcodecs/jbig.h"
 #include "pdfcodecs/kestrune.h"
 #include "pdfcodecs/memory.h"
 #include "pdfcodecs/results.h"
