@@ -152,7 +152,7 @@ bool DecodePeer(const Case& c, PeerPlanes& out) {
     return false;
   }
   jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, c.file.data(), static_cast<unsigned long>(c.file.size()));
+  jpeg_mem_src(&info, c.file.data(), c.file.size());
   jpeg_read_header(&info, TRUE);
   info.raw_data_out = TRUE;
   info.dct_method = JDCT_IFAST;

@@ -157,7 +157,7 @@ bool LibjpegDecode(const Bytes& jpeg, int space, Bytes* out, uint32_t* component
     return false;
   }
   jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_mem_src(&info, jpeg.data(), jpeg.size());
   jpeg_read_header(&info, TRUE);
   info.out_color_space = static_cast<J_COLOR_SPACE>(space);
   jpeg_start_decompress(&info);

@@ -17,7 +17,7 @@ namespace {
 using namespace jpxtest;
 
 TEST(JpxEdge, OneBitRowsArePackedFromBitSeven) {
-  PlaneSpec bits = Flat(10, 2, 1, 0);
+  PlaneLayout bits = Flat(10, 2, 1, 0);
   // Row 0: pixels 0, 7, 8 and 9 set; row 1: pixel 9 only.
   for (uint32_t x : {0u, 7u, 8u, 9u}) bits.samples[x] = 1;
   bits.samples[10 + 9] = 1;
@@ -41,7 +41,7 @@ TEST(JpxEdge, LowPrecisionGreyIsShiftedToEightBits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("precision " + std::to_string(c.prec) + " sample " + std::to_string(c.sample));
-    PlaneSpec p = Flat(3, 2, c.prec, c.sample);
+    PlaneLayout p = Flat(3, 2, c.prec, c.sample);
     p.sgnd = c.sgnd;
     const Decoded d = DecodeJpx(EncodeWithOpenJpeg({p}, OPJ_CLRSPC_GRAY, false));
     ASSERT_EQ(pdfcodecs::kDone, d.result);
@@ -133,7 +133,7 @@ TEST(JpxEdge, FourBitColourComponentsAreWrittenAsTheyAre) {
 TEST(JpxEdge, OtherPrecisionsAreConvertedToSrgb) {
   struct Case {
     const char* name;
-    std::vector<PlaneSpec> planes;
+    std::vector<PlaneLayout> planes;
     int space;
     Bytes expected;  // one pixel, B, G, R
   };
@@ -169,13 +169,13 @@ TEST(JpxEdge, OtherPrecisionsAreConvertedToSrgb) {
 
 TEST(JpxEdge, ThreeComponentsOfOtherSizesAreUpsampled) {
   // 4:2:2 RGB: the chroma-sized planes are read at the nearest position.
-  PlaneSpec r = Flat(4, 2, 8, 0);
+  PlaneLayout r = Flat(4, 2, 8, 0);
   for (uint32_t i = 0; i < 8; ++i) r.samples[i] = static_cast<int32_t>(i * 10);
-  PlaneSpec g = Flat(2, 2, 8, 0);
+  PlaneLayout g = Flat(2, 2, 8, 0);
   g.dx = 2;
   g.dy = 1;
   g.samples = {1, 2, 3, 4};
-  PlaneSpec b = g;
+  PlaneLayout b = g;
   b.samples = {5, 6, 7, 8};
   const Decoded d = DecodeJpx(EncodeWithOpenJpeg({r, g, b}, OPJ_CLRSPC_SRGB, true));
   ASSERT_EQ(pdfcodecs::kDone, d.result);

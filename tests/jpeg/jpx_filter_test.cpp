@@ -162,7 +162,7 @@ TEST(JpxDecodeFailures, EveryCode) {
   EXPECT_EQ(pdfcodecs::kErrHeader, DecodeJpx(Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 16}).result);
   EXPECT_EQ(pdfcodecs::kErrHeader, DecodeJpx(Bytes{}).result);
   // More than 64 components.
-  std::vector<PlaneSpec> planes(65, Flat(1, 1, 8, 7));
+  std::vector<PlaneLayout> planes(65, Flat(1, 1, 8, 7));
   const Bytes many = EncodeWithOpenJpeg(planes, OPJ_CLRSPC_UNSPECIFIED, false);
   ASSERT_FALSE(many.empty());
   EXPECT_EQ(pdfcodecs::kErrFormat, DecodeJpx(many).result);

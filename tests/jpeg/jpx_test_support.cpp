@@ -162,11 +162,11 @@ Bytes BytesOf(const Pnm& p) {
 
 namespace jpxtest {
 
-PlaneSpec Flat(uint32_t w, uint32_t h, uint32_t prec, int32_t value, uint32_t d) {
-  return PlaneSpec{w, h, d, d, prec, false, std::vector<int32_t>(size_t{w} * h, value)};
+PlaneLayout Flat(uint32_t w, uint32_t h, uint32_t prec, int32_t value, uint32_t d) {
+  return PlaneLayout{w, h, d, d, prec, false, std::vector<int32_t>(size_t{w} * h, value)};
 }
 
-Bytes EncodeWithOpenJpeg(const std::vector<PlaneSpec>& planes, int colorSpace, bool jp2) {
+Bytes EncodeWithOpenJpeg(const std::vector<PlaneLayout>& planes, int colorSpace, bool jp2) {
   std::vector<opj_image_cmptparm_t> parms(planes.size());
   for (size_t i = 0; i < planes.size(); ++i) {
     parms[i] = opj_image_cmptparm_t{};

@@ -56,15 +56,15 @@ namespace jpxtest {
 
 // One component for EncodeWithOpenJpeg: size, subsampling, precision and its samples
 // (w x h of them).
-struct PlaneSpec {
+struct PlaneLayout {
   uint32_t w, h, dx, dy, prec;
   bool sgnd;
   std::vector<int32_t> samples;
 };
 // Encodes the planes losslessly with OpenJPEG's library (a JP2 file when `jp2`, declaring
 // `colorSpace`, an OPJ_COLOR_SPACE value); empty on failure.
-Bytes EncodeWithOpenJpeg(const std::vector<PlaneSpec>& planes, int colorSpace, bool jp2);
+Bytes EncodeWithOpenJpeg(const std::vector<PlaneLayout>& planes, int colorSpace, bool jp2);
 // A plane of w x h samples all `value`.
-PlaneSpec Flat(uint32_t w, uint32_t h, uint32_t prec, int32_t value, uint32_t d = 1);
+PlaneLayout Flat(uint32_t w, uint32_t h, uint32_t prec, int32_t value, uint32_t d = 1);
 
 }  // namespace jpxtest
