@@ -267,7 +267,14 @@ int32_t DJFIFDecoderState::DecodeScan() {
 }
 
 int32_t DJFIFDecoderState::AfterScan() {
-  const int32_t code = PeekMarkerCode();
+  // Entropy-coded bytes may remain up to the marker, stuffed 0xFF 0x00 among them; how many
+  // the bit buffer took before it was reset depends on the input's chunking, so they are
+  // passed over here as they are by the marker search.
+  int32_t code = PeekMarkerCode();
+  while (code == kNotAMarker) {
+    input.Consume(2);
+    code = PeekMarkerCode();
+  }
   if (code < 0) return kNeedInput;
   if (!IsRestartMarker(static_cast<uint8_t>(code))) {  // left for the marker search to read
     state = kJfifFindMarker;
