@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 
 #include "bench_streams.h"
+#include "jpeg/libjpeg_peer.h"
 #include "pdfcodecs/jpeg_core.h"
 #include "pdfcodecs/results.h"
 #include "ratio_reporter.h"
@@ -48,13 +49,8 @@ Bytes Photo(uint32_t width, uint32_t height, uint32_t components) {
   return p;
 }
 
-struct ErrorExit {
-  jpeg_error_mgr mgr;
-  jmp_buf jump;
-};
-void OnError(j_common_ptr info) {
-  longjmp(reinterpret_cast<ErrorExit*>(info->err)->jump, 1);
-}
+using libjpeg_peer::ErrorExit;
+using libjpeg_peer::OnError;
 
 // libjpeg's own encoder; the stream's size, 0 on failure. `out` must be large enough.
 size_t PeerEncode(const Image& image, Bytes& out, bool progressive, bool subsample) {
@@ -68,7 +64,7 @@ size_t PeerEncode(const Image& image, Bytes& out, bool progressive, bool subsamp
   }
   jpeg_create_compress(&info);
   unsigned char* buffer = out.data();
-  unsigned long size = out.size();
+  pdfcodecs::JpegMemSize size = out.size();
   jpeg_mem_dest(&info, &buffer, &size);
   info.image_width = image.width;
   info.image_height = image.height;
@@ -91,28 +87,10 @@ size_t PeerEncode(const Image& image, Bytes& out, bool progressive, bool subsamp
   return buffer == out.data() ? size : 0;
 }
 
-bool PeerDecode(const Bytes& jpeg, Bytes& out) {
-  jpeg_decompress_struct info;
-  ErrorExit err;
-  info.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = OnError;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, jpeg.data(), jpeg.size());
-  jpeg_read_header(&info, TRUE);
-  info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_start_decompress(&info);
-  const size_t stride = size_t{info.output_width} * info.output_components;
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = out.data() + stride * info.output_scanline;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return true;
+bool PeerDecode(const Image& image, Bytes& out) {
+  uint32_t components = 0;
+  const J_COLOR_SPACE space = image.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  return libjpeg_peer::DecodeRows(image.jpeg.data(), image.jpeg.size(), space, &out, &components);
 }
 
 std::vector<Image>& Images() {
@@ -152,7 +130,7 @@ void DecodeOurs(benchmark::State& state, const Image* image, bool bgr) {
 void DecodePeer(benchmark::State& state, const Image* image) {
   Bytes out(image->pixels.size());
   for (auto _ : state)
-    if (!PeerDecode(image->jpeg, out)) state.SkipWithError("libjpeg failed");
+    if (!PeerDecode(*image, out)) state.SkipWithError("libjpeg failed");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image->pixels.size()));
 }
 

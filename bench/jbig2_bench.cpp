@@ -163,9 +163,6 @@ void DecodeJbig2dec(benchmark::State& state, const Case* c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const Case& c : Cases()) {
-    benchmark::RegisterBenchmark(("decode/" + c.name + "/ours").c_str(), DecodeOurs, &c);
-    benchmark::RegisterBenchmark(("decode/" + c.name + "/jbig2dec").c_str(), DecodeJbig2dec, &c);
-  }
-  return pdfcodecs_bench::RunWithRatios(argc, argv, "ours", {"jbig2dec"});
+  return pdfcodecs_bench::RunPairsWithRatios<Case>(argc, argv, "decode/", Cases(), DecodeOurs,
+                                                   "jbig2dec", DecodeJbig2dec);
 }

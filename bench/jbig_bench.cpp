@@ -47,7 +47,7 @@ void Append(unsigned char* start, size_t len, void* file) {
   static_cast<Bytes*>(file)->insert(static_cast<Bytes*>(file)->end(), start, start + len);
 }
 
-Entity Encode(const char* name, uint32_t width, uint32_t height, int layers, unsigned long l0) {
+Entity Encode(const char* name, uint32_t width, uint32_t height, int layers, uint32_t l0) {
   Bytes rows = Page(width, height);
   unsigned char* planes[1] = {rows.data()};
   Entity e{name, {}, size_t{width} * height};

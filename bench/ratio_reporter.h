@@ -56,6 +56,19 @@ inline int RunWithRatios(int argc, char** argv, std::string ours, std::vector<st
   return 0;
 }
 
+// Registers "<prefix><case>/ours" and "<prefix><case>/<peer>" for every case (each with a
+// `name`), then runs them as RunWithRatios does: main's body for a bench of one peer.
+template <typename Case, typename Container>
+int RunPairsWithRatios(int argc, char** argv, const char* prefix, const Container& cases,
+                       void (*ours)(benchmark::State&, const Case*), const std::string& peer,
+                       void (*theirs)(benchmark::State&, const Case*)) {
+  for (const Case& c : cases) {
+    benchmark::RegisterBenchmark((prefix + c.name + "/ours").c_str(), ours, &c);
+    benchmark::RegisterBenchmark((prefix + c.name + "/" + peer).c_str(), theirs, &c);
+  }
+  return RunWithRatios(argc, argv, "ours", {peer});
+}
+
 }  // namespace pdfcodecs_bench
 
 #endif

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <tuple>
+#include <type_traits>
 
 #include <jpeglib.h>
 
@@ -17,6 +19,20 @@
 #include "pdfcodecs/jpeg_color_space.h"
 
 namespace pdfcodecs {
+
+// Parameter `I` of the function pointer type `F`.
+template <size_t I, typename F>
+struct JpegParameter;
+template <size_t I, typename R, typename... A>
+struct JpegParameter<I, R (*)(A...)> {
+  using type = std::tuple_element_t<I, std::tuple<A...>>;
+};
+
+// The integer types libjpeg's interfaces use for a skip count and a memory destination's
+// size, taken from its own declarations: its callbacks must match them exactly.
+using JpegSkipCount = typename JpegParameter<1, decltype(jpeg_source_mgr::skip_input_data)>::type;
+using JpegMemSize =
+    std::remove_pointer_t<typename JpegParameter<2, decltype(&jpeg_mem_dest)>::type>;
 
 class PDFC_API JPEG_Core : public MKAllocated {
  public:
@@ -73,7 +89,7 @@ class PDFC_API JPEG_Core : public MKAllocated {
  protected:
   // Manager routines handed to libjpeg.
   static boolean fill_input_buffer(j_decompress_ptr info);
-  static void skip_input_data(j_decompress_ptr info, long count);
+  static void skip_input_data(j_decompress_ptr info, JpegSkipCount count);
   static void init_source(j_decompress_ptr info);
   static void term_source(j_decompress_ptr info);
   static boolean Jpeg_resync_to_restart(j_decompress_ptr info, int desired);

@@ -142,7 +142,7 @@ boolean JPEG_Core::fill_input_buffer(j_decompress_ptr info) {
   return TRUE;
 }
 
-void JPEG_Core::skip_input_data(j_decompress_ptr info, long count) {
+void JPEG_Core::skip_input_data(j_decompress_ptr info, JpegSkipCount count) {
   jpeg_source_mgr* src = info->src;
   if (count <= 0) return;
   size_t left = static_cast<size_t>(count);

@@ -1,6 +1,8 @@
 // Helpers of the JPEG_Core and DCT filter tests.
 #include "dct_test_support.h"
 
+#include "libjpeg_peer.h"
+
 #include <jpeglib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,13 +106,8 @@ Bytes Reversed3(Bytes pixels) {
 
 namespace {
 
-struct ErrorExit {
-  jpeg_error_mgr mgr;
-  jmp_buf jump;
-};
-void OnError(j_common_ptr info) {
-  longjmp(reinterpret_cast<ErrorExit*>(info->err)->jump, 1);
-}
+using libjpeg_peer::ErrorExit;
+using libjpeg_peer::OnError;
 
 }  // namespace
 
@@ -120,7 +117,7 @@ Bytes LibjpegFourComponent(const Bytes& cmyk, uint32_t width, uint32_t height, b
   info.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = OnError;
   unsigned char* buffer = nullptr;
-  unsigned long size = 0;
+  pdfcodecs::JpegMemSize size = 0;
   if (setjmp(err.jump)) {
     jpeg_destroy_compress(&info);
     std::free(buffer);
@@ -148,29 +145,8 @@ Bytes LibjpegFourComponent(const Bytes& cmyk, uint32_t width, uint32_t height, b
 }
 
 bool LibjpegDecode(const Bytes& jpeg, int space, Bytes* out, uint32_t* components) {
-  jpeg_decompress_struct info;
-  ErrorExit err;
-  info.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = OnError;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, jpeg.data(), jpeg.size());
-  jpeg_read_header(&info, TRUE);
-  info.out_color_space = static_cast<J_COLOR_SPACE>(space);
-  jpeg_start_decompress(&info);
-  const size_t stride = size_t{info.output_width} * info.output_components;
-  out->assign(stride * info.output_height, 0);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = out->data() + stride * info.output_scanline;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  *components = static_cast<uint32_t>(info.output_components);
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return true;
+  return libjpeg_peer::DecodeRows(jpeg.data(), jpeg.size(), static_cast<J_COLOR_SPACE>(space), out,
+                                  components);
 }
 
 }  // namespace dcttest

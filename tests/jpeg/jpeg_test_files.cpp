@@ -1,6 +1,8 @@
 // cjpeg files and libjpeg-turbo readings for the JPEG tests.
 #include "jpeg_test_files.h"
 
+#include "libjpeg_peer.h"
+
 #include <jpeglib.h>
 #include <setjmp.h>
 #include <stdlib.h>
@@ -21,15 +23,6 @@ std::string TempDir() {
     return std::string(made ? made : "/tmp");
   }();
   return dir;
-}
-
-struct ErrorExit {
-  jpeg_error_mgr mgr;
-  jmp_buf jump;
-};
-
-void OnError(j_common_ptr info) {
-  longjmp(reinterpret_cast<ErrorExit*>(info->err)->jump, 1);
 }
 
 }  // namespace
@@ -109,73 +102,62 @@ std::vector<DhtTable> HuffmanTablesOf(const std::string& path) {
 
 bool ReadCoefficients(const std::string& path, bool fast, Coefficients* out) {
   const std::vector<uint8_t> data = ReadFile(path);
-  jpeg_decompress_struct info;
-  ErrorExit error;
-  info.err = jpeg_std_error(&error.mgr);
-  error.mgr.error_exit = OnError;
-  if (setjmp(error.jump)) {
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, data.data(), data.size());
-  jpeg_read_header(&info, TRUE);
-  jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
-  out->width = info.image_width;
-  out->height = info.image_height;
-  out->Hmax = static_cast<uint32_t>(info.max_h_samp_factor);
-  out->Vmax = static_cast<uint32_t>(info.max_v_samp_factor);
-  out->components.assign(static_cast<size_t>(info.num_components), Component());
-  for (int32_t c = 0; c < info.num_components; ++c) {
-    const jpeg_component_info& comp = info.comp_info[c];
-    Component& mine = out->components[c];
-    mine.H = static_cast<uint32_t>(comp.h_samp_factor);
-    mine.V = static_cast<uint32_t>(comp.v_samp_factor);
-    mine.blocksPerRow = comp.width_in_blocks;
-    mine.blockRows = comp.height_in_blocks;
-    for (int32_t n = 0; n < 64; ++n) {
-      mine.quant[n] = comp.quant_table->quantval[n];
-    }
-    mine.coefficients.resize(size_t{mine.blocksPerRow} * mine.blockRows * 64);
-    for (uint32_t by = 0; by < mine.blockRows; ++by) {
-      JBLOCKARRAY row = info.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&info),
-                                                     arrays[c], by, 1, FALSE);
-      for (uint32_t bx = 0; bx < mine.blocksPerRow; ++bx) {
-        for (int32_t n = 0; n < 64; ++n) {
-          mine.coefficients[(size_t{by} * mine.blocksPerRow + bx) * 64 + n] = row[0][bx][n];
+  return libjpeg_peer::Read(data.data(), data.size(), [&](jpeg_decompress_struct& info) {
+    jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
+    out->width = info.image_width;
+    out->height = info.image_height;
+    out->Hmax = static_cast<uint32_t>(info.max_h_samp_factor);
+    out->Vmax = static_cast<uint32_t>(info.max_v_samp_factor);
+    out->components.assign(static_cast<size_t>(info.num_components), Component());
+    for (int32_t c = 0; c < info.num_components; ++c) {
+      const jpeg_component_info& comp = info.comp_info[c];
+      Component& mine = out->components[c];
+      mine.H = static_cast<uint32_t>(comp.h_samp_factor);
+      mine.V = static_cast<uint32_t>(comp.v_samp_factor);
+      mine.blocksPerRow = comp.width_in_blocks;
+      mine.blockRows = comp.height_in_blocks;
+      for (int32_t n = 0; n < 64; ++n) {
+        mine.quant[n] = comp.quant_table->quantval[n];
+      }
+      mine.coefficients.resize(size_t{mine.blocksPerRow} * mine.blockRows * 64);
+      for (uint32_t by = 0; by < mine.blockRows; ++by) {
+        JBLOCKARRAY row = info.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&info),
+                                                       arrays[c], by, 1, FALSE);
+        for (uint32_t bx = 0; bx < mine.blocksPerRow; ++bx) {
+          for (int32_t n = 0; n < 64; ++n) {
+            mine.coefficients[(size_t{by} * mine.blocksPerRow + bx) * 64 + n] = row[0][bx][n];
+          }
         }
       }
     }
-  }
-  jpeg_finish_decompress(&info);
+    jpeg_finish_decompress(&info);
 
-  // The same file through libjpeg's own transform, as raw component samples.
-  jpeg_mem_src(&info, data.data(), data.size());
-  jpeg_read_header(&info, TRUE);
-  info.raw_data_out = TRUE;
-  info.dct_method = fast ? JDCT_IFAST : JDCT_ISLOW;
-  jpeg_start_decompress(&info);
-  const uint32_t mcuRows = (info.output_height + 8 * out->Vmax - 1) / (8 * out->Vmax);
-  for (Component& mine : out->components) {
-    mine.sampleStride = mine.blocksPerRow * 8 + 64;
-    mine.samples.assign(size_t{mine.sampleStride} * (mcuRows * mine.V * 8), 0);
-  }
-  std::vector<JSAMPROW> rows[MAX_COMPONENTS];
-  JSAMPARRAY planes[MAX_COMPONENTS];
-  for (uint32_t mcuRow = 0; info.output_scanline < info.output_height; ++mcuRow) {
-    for (size_t c = 0; c < out->components.size(); ++c) {
-      Component& mine = out->components[c];
-      rows[c].resize(mine.V * 8);
-      for (uint32_t r = 0; r < mine.V * 8; ++r) {
-        rows[c][r] = mine.samples.data() + size_t{mine.sampleStride} * (mcuRow * mine.V * 8 + r);
-      }
-      planes[c] = rows[c].data();
+    // The same file through libjpeg's own transform, as raw component samples.
+    jpeg_mem_src(&info, data.data(), data.size());
+    jpeg_read_header(&info, TRUE);
+    info.raw_data_out = TRUE;
+    info.dct_method = fast ? JDCT_IFAST : JDCT_ISLOW;
+    jpeg_start_decompress(&info);
+    const uint32_t mcuRows = (info.output_height + 8 * out->Vmax - 1) / (8 * out->Vmax);
+    for (Component& mine : out->components) {
+      mine.sampleStride = mine.blocksPerRow * 8 + 64;
+      mine.samples.assign(size_t{mine.sampleStride} * (mcuRows * mine.V * 8), 0);
     }
-    jpeg_read_raw_data(&info, planes, out->Vmax * 8);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return true;
+    std::vector<JSAMPROW> rows[MAX_COMPONENTS];
+    JSAMPARRAY planes[MAX_COMPONENTS];
+    for (uint32_t mcuRow = 0; info.output_scanline < info.output_height; ++mcuRow) {
+      for (size_t c = 0; c < out->components.size(); ++c) {
+        Component& mine = out->components[c];
+        rows[c].resize(mine.V * 8);
+        for (uint32_t r = 0; r < mine.V * 8; ++r) {
+          rows[c][r] = mine.samples.data() + size_t{mine.sampleStride} * (mcuRow * mine.V * 8 + r);
+        }
+        planes[c] = rows[c].data();
+      }
+      jpeg_read_raw_data(&info, planes, out->Vmax * 8);
+    }
+    jpeg_finish_decompress(&info);
+  });
 }
 
 }  // namespace jpegtest
