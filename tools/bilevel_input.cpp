@@ -89,15 +89,19 @@ int32_t ReadBilevelInput(DSIO* in, int32_t length, int64_t start, const Settings
                          &why);
 }
 
+int32_t ReadInputHead(DSIO* in, int64_t length, int64_t start, std::vector<uint8_t>* head,
+                      std::string* why) {
+  const int32_t headSize = static_cast<int32_t>(std::min<int64_t>(length, kMaxPbmHeader));
+  const int32_t r = ReadInputRange(in, start, headSize, head);
+  if (pdfcodecs::Failed(r)) *why = "cannot read the input";
+  return r;
+}
+
 int32_t CheckBilevelInput(const Settings& s, DSIO* in, int64_t length, int64_t start,
                           std::string* why) {
   std::vector<uint8_t> head;
-  const int32_t headSize = static_cast<int32_t>(std::min<int64_t>(length, kMaxPbmHeader));
-  const int32_t r = ReadInputRange(in, start, headSize, &head);
-  if (pdfcodecs::Failed(r)) {
-    *why = "cannot read the input";
-    return r;
-  }
+  const int32_t r = ReadInputHead(in, length, start, &head, why);
+  if (pdfcodecs::Failed(r)) return r;
   BilevelRows rows;
   return FindBilevelRows(s, head.data(), head.size(), length, &rows, why);
 }

@@ -36,6 +36,10 @@ int32_t CheckBilevelInput(const Settings& s, pdfcodecs::DSIO* in, int64_t length
                           std::string* why);
 // "n what", for messages.
 std::string Count(const char* what, int64_t n);
+// Reads the first bytes an encoder's input header may take (kMaxPbmHeader at most) into
+// `head`; 0, or the stream's code with why.
+int32_t ReadInputHead(pdfcodecs::DSIO* in, int64_t length, int64_t start,
+                      std::vector<uint8_t>* head, std::string* why);
 // Reads `length` bytes from `start`; 0 or the stream's code.
 int32_t ReadInputRange(pdfcodecs::DSIO* in, int64_t start, int32_t length,
                        std::vector<uint8_t>* data);

@@ -14,6 +14,9 @@ constexpr const char* kModeWords[] = {"generic", "box", "symbol"};
 constexpr const char* kDecoderWords[] = {"jfif"};
 constexpr int32_t kMaxColumns = 1 << 20;
 constexpr int32_t kMaxColors = 32;
+constexpr int32_t kComponentChoices[] = {1, 3, 4};
+// Beyond any side a JPEG or JPEG 2000 encoder here takes; the filter checks its own limit.
+constexpr int32_t kMaxImageSide = 1 << 24;
 
 template <class T, size_t N>
 constexpr size_t Count(const T (&)[N]) {
@@ -47,6 +50,8 @@ constexpr KeyRow kKeys[kKeyCount] = {
      "no effect: damaged rows are always repaired, with a warning"},
     {"JBIG2Globals", ValueRule::kPath, 0, 0, nullptr, nullptr, 0, 0, kDecode,
      "FILE holding the global segments"},
+    {"ColorTransform", ValueRule::kRange, 0, 1, nullptr, nullptr, 0, -1, kDecode,
+     "JPEG: 1 YCbCr/YCCK converted, 0 not; absent: the Adobe marker decides"},
     {"level", ValueRule::kRange, -1, 9, nullptr, nullptr, 0, -1, kEncode,
      "compression level, -1 zlib's default"},
     {"format", ValueRule::kWord, 0, 0, nullptr, kFormatWords, Count(kFormatWords), kFormatRaw,
@@ -57,6 +62,16 @@ constexpr KeyRow kKeys[kKeyCount] = {
      "a standalone JBIG2 file instead of an embedded stream"},
     {"decoder", ValueRule::kWord, 0, 0, nullptr, kDecoderWords, Count(kDecoderWords), kDecoderNone,
      kDecode, "JPEG: jfif, the library's own decoder"},
+    {"quality", ValueRule::kRange, 1, 100, nullptr, nullptr, 0, 75, kEncode,
+     "JPEG: libjpeg's quality; JPEG 2000: percent of the raw size"},
+    {"width", ValueRule::kRange, 1, kMaxImageSide, nullptr, nullptr, 0, 0, kEncode,
+     "pixels per row of raw input (a PNM header gives its own)"},
+    {"height", ValueRule::kRange, 1, kMaxImageSide, nullptr, nullptr, 0, 0, kEncode,
+     "rows of raw input"},
+    {"components", ValueRule::kChoice, 0, 0, kComponentChoices, nullptr, Count(kComponentChoices),
+     0, kEncode, "samples per pixel of raw input: grey, RGB, CMYK"},
+    {"jp2", ValueRule::kBool, 0, 1, nullptr, nullptr, 0, 0, kEncode,
+     "JPEG 2000: a JP2 file instead of a bare code stream"},
 };
 
 bool ParseInt(const char* text, int64_t* value) {

@@ -24,11 +24,17 @@ enum KeyId : int32_t {
   kKeyBlackIs1,
   kKeyDamagedRowsBeforeError,
   kKeyJBIG2Globals,
+  kKeyColorTransform,
   kKeyLevel,
   kKeyFormat,
   kKeyMode,
   kKeyFile,
   kKeyDecoder,
+  kKeyQuality,
+  kKeyWidth,
+  kKeyHeight,
+  kKeyComponents,
+  kKeyJp2,
   kKeyCount
 };
 
@@ -52,7 +58,8 @@ enum Direction : uint8_t { kDecode = 1, kEncode = 2, kEither = kDecode | kEncode
 enum Format : int32_t { kFormatRaw = 0, kFormatPnm = 1, kFormatPng = 2 };
 // Values of --mode (JBIG2 encoding): the page modes of the JBIG2 encoder.
 enum Jbig2Mode : int32_t { kModeGeneric = 0, kModeBox = 1, kModeSymbol = 2 };
-// Values of --decoder (DCTDecode): the library's own JPEG decoder; none by default.
+// Values of --decoder (DCTDecode): the library's own JPEG decoder; none (the libjpeg-based
+// one) by default.
 enum JpegDecoder : int32_t { kDecoderNone = -1, kDecoderJfif = 0 };
 
 struct KeyRow {

@@ -30,6 +30,8 @@ constexpr int32_t kPhotoHeight = 320;
 constexpr size_t kByteSamples = 256 * 1024;
 constexpr double kMinTimedSeconds = 0.02;
 constexpr int32_t kDemoPredictor = 15;
+// What a lossy codec at its default quality keeps of the photo-like sample, at the least.
+constexpr double kMinPsnr = 30;
 constexpr int32_t kDemoFaxK[] = {-1, 0, 4};  // Group 4, Group 3 1-D, Group 3 2-D
 constexpr int32_t kDemoJbig2Modes[] = {kModeGeneric, kModeBox, kModeSymbol};
 constexpr const char* kJbig2ModeNames[] = {"generic", "box", "symbol"};
@@ -169,6 +171,19 @@ double MegabytesPerSecond(size_t bytes, double seconds) {
   return seconds > 0 ? bytes / seconds / 1e6 : 0;
 }
 
+// Peak signal-to-noise ratio of `b` against `a` in dB, 0 when their sizes differ; 99 for
+// equal bytes.
+double Psnr(const Bytes& a, const Bytes& b) {
+  if (a.size() != b.size() || a.empty()) return 0;
+  double squares = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const double d = static_cast<int>(a[i]) - static_cast<int>(b[i]);
+    squares += d * d;
+  }
+  if (squares == 0) return 99;
+  return 10 * std::log10(255.0 * 255.0 * a.size() / squares);
+}
+
 bool Clean(int32_t code) {
   return ExitStatusFor(code) == kExitOk;
 }
@@ -239,19 +254,35 @@ class DemoRun {
     }
   }
 
+  // A lossy image filter over the photo-like samples, told their geometry.
+  void PhotoRows(const FilterRow& filter, const Sample& s) {
+    if (!s.image || s.geometry.bitsPerComponent != 8) return;
+    Settings settings = FilterSettings(filter);
+    settings.Set(kKeyWidth, s.geometry.columns);
+    settings.Set(kKeyHeight, static_cast<int32_t>(s.data.size() / s.geometry.rowBytes));
+    settings.Set(kKeyComponents, s.geometry.colors);
+    Row(filter, s, settings, filter.name, true);
+  }
+
+  // Lossless rows must give the sample back; lossy ones come within kMinPsnr of it.
   void Row(const FilterRow& filter, const Sample& s, const Settings& settings,
-           const std::string& label) {
+           const std::string& label, bool lossy = false) {
     Job job{&filter, Command::kEncode, settings};
     const Timed enc = RunTimed(job, s.data);
     job.direction = Command::kDecode;
     const Timed dec = RunTimed(job, enc.output);
-    const bool ok = Clean(enc.outcome.code) && Clean(dec.outcome.code) && dec.output == s.data;
+    const double psnr = Psnr(s.data, dec.output);
+    const bool same = lossy ? psnr >= kMinPsnr : dec.output == s.data;
+    const bool ok = Clean(enc.outcome.code) && Clean(dec.outcome.code) && same;
     allOk_ = allOk_ && ok;
     const double ratio = enc.output.empty() ? 0 : double(s.data.size()) / enc.output.size();
+    char verdict[32];
+    std::snprintf(verdict, sizeof verdict, lossy ? "%s, PSNR %.1f dB" : "%s", ok ? "ok" : "FAILED",
+                  psnr);
     std::printf("%-30s %-11s %9zu %9zu %7.2f %9.1f %9.1f  %s\n", label.c_str(), s.name,
                 s.data.size(), enc.output.size(), ratio,
                 MegabytesPerSecond(s.data.size(), enc.seconds),
-                MegabytesPerSecond(s.data.size(), dec.seconds), ok ? "ok" : "FAILED");
+                MegabytesPerSecond(s.data.size(), dec.seconds), verdict);
     if (!ok) ReportFailure(label, s, enc.outcome.code, dec.outcome.code);
     WriteImage(s, dec.output, label + " decoded");
   }
@@ -284,7 +315,8 @@ int RunDemo(const std::string& dir) {
     const FilterRow& filter = FilterRows()[i];
     if (!filter.demo || !filter.decode || !filter.encode) continue;
     if (DecodesToPicture(filter)) {
-      for (const Sample& s : samples) run.BilevelRows(filter, s);
+      for (const Sample& s : samples)
+        Takes(filter, kKeyQuality) ? run.PhotoRows(filter, s) : run.BilevelRows(filter, s);
       continue;
     }
     for (const Sample& s : samples) run.Row(filter, s, false);
@@ -311,7 +343,9 @@ void PrintDemoHelp(std::FILE* to) {
                "Encodes and decodes built-in samples (a text-like bilevel page, a photo-like\n"
                "RGB image, random bytes, repetitive bytes) with every filter the library\n"
                "has (LZW and Flate with Predictor 15 on the images too, CCITT fax with\n"
-               "K -1, 0 and 4 on the bilevel page only), checks each round trip and\n"
+               "K -1, 0 and 4 on the bilevel page only, the lossy DCT and JPEG 2000 on the\n"
+               "photo only), checks each round trip (a lossy one by its PSNR, at least\n"
+               "30 dB) and\n"
                "prints filter, sample, bytes in, bytes out, ratio (in/out), MB/s of encoding\n"
                "and decoding, and whether the round trip is ok. With DIR (created when\n"
                "missing) the sample and decoded images are also written there as PNG files.\n\n"

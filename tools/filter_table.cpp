@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "ccitt_entries.h"
+#include "dct_entries.h"
 #include "jbig2_entries.h"
-#include "jfif_entries.h"
+#include "jpx_entries.h"
 #include "lzw_entries.h"
 #include "pdfcodecs/filters.h"
 #include "pdfcodecs/results.h"
@@ -48,8 +49,15 @@ constexpr FilterExtras kFaxExtras = {kFaxDefaults, 1, CcittPicture, CcittCheckIn
 constexpr FilterExtras kJbig2Extras = {nullptr,         0,       nullptr,
                                        Jbig2CheckInput, nullptr, Jbig2DecodeShaping};
 
+// A tenth of the raw size: a photo keeps its look.
+constexpr int32_t kJpxQuality = 10;
+constexpr KeySet kPixelEncodeKeys =
+    KeyBit(kKeyQuality) | KeyBit(kKeyWidth) | KeyBit(kKeyHeight) | KeyBit(kKeyComponents);
 constexpr FilterExtras kDctExtras = {
-    nullptr, 0, nullptr, JfifCheckInput, JfifDecodeNoting, JfifDecodeShaping, DctSupported};
+    nullptr, 0, nullptr, DctCheckInput, DctDecodeNoting, DctDecodeShaping, DctSupported};
+constexpr KeyDefault kJpxDefaults[] = {{kKeyQuality, kJpxQuality}};
+constexpr FilterExtras kJpxExtras = {kJpxDefaults,    1, nullptr, JpxCheckInput, JpxDecodeNoting,
+                                     JpxDecodeShaping};
 
 constexpr FilterRow kFilters[] = {
     {"ASCIIHexDecode", "AHx", 0, Plain<pdfcodecs::ASCIIHEXDecode>,
@@ -69,9 +77,12 @@ constexpr FilterRow kFilters[] = {
          KeyBit(kKeyMode) | KeyBit(kKeyFile),
      Jbig2DecodeEntry, Jbig2EncodeEntry, true, "JBIG2 bilevel images (embedded streams)",
      &kJbig2Extras, KeyBit(kKeyColumns) | KeyBit(kKeyRows)},
-    {"DCTDecode", "DCT", kImageKeys | KeyBit(kKeyDecoder), JfifDecodeEntry, nullptr, true,
-     "JPEG baseline and progressive (decode: --decoder=jfif)", &kDctExtras},
-    {"JPXDecode", nullptr, kImageKeys, nullptr, nullptr, true, "JPEG 2000"},
+    {"DCTDecode", "DCT",
+     kImageKeys | KeyBit(kKeyDecoder) | KeyBit(kKeyColorTransform) | kPixelEncodeKeys,
+     DctDecodeEntry, DctEncodeEntry, true, "JPEG (libjpeg; decode --decoder=jfif: our own)",
+     &kDctExtras},
+    {"JPXDecode", nullptr, kImageKeys | kPixelEncodeKeys | KeyBit(kKeyJp2), JpxDecodeEntry,
+     JpxEncodeEntry, true, "JPEG 2000 (JP2 files and code streams)", &kJpxExtras},
 };
 
 // A PDF dictionary writes a filter name with its slash (/FlateDecode).

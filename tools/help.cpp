@@ -108,16 +108,26 @@ void PrintFilterCommandHelp(Command command, std::FILE* to) {
         "  bytes); they are written only when decoding ends without a failure.\n"
         "  CCITTFaxDecode needs no predictor: its rows of Columns pixels are the\n"
         "  picture (PBM or 1-bit PNG), black shown black whatever BlackIs1 says.\n"
-        "\nDCTDecode decodes with --decoder=jfif, the library's own JPEG decoder\n"
-        "(baseline, extended and progressive Huffman-coded frames of 8-bit samples;\n"
-        "its libjpeg-based filter is not built yet). raw is the component samples in\n"
-        "frame order, one byte each, rows of the image's width, without colour\n"
-        "conversion (Adobe CMYK files hold CMYK inverted). pnm and png need no\n"
-        "predictor and show RGB or grey: YCbCr converted as JFIF defines it, RGB\n"
-        "(Adobe transform 0) as it is, CMYK (Adobe transform 0, inverted) and YCCK\n"
-        "(Adobe transform 2) and plain CMYK (4 components without an Adobe marker)\n"
-        "as RGB; chroma is replicated, not interpolated. Data that ends early gives\n"
-        "the rows its scans decoded, with a warning (exit 3).\n",
+        "\nDCTDecode decodes with the library's libjpeg-based codec: raw is the\n"
+        "decoded stream a PDF reader gets, rows of grey, R G B, or CMYK as stored\n"
+        "(Adobe files hold CMYK inverted). --ColorTransform=1 converts YCbCr (3\n"
+        "components) and YCCK (4) data, 0 leaves the samples as they are; without\n"
+        "it the Adobe marker's transform decides, and without that marker 3\n"
+        "components are converted and 4 are not. 12-bit streams decode only where\n"
+        "'pdfcodecs --version' says so. Data that ends before its end-of-image marker\n"
+        "or that libjpeg finds damaged gives its rows (libjpeg fills what is missing)\n"
+        "with a warning (exit 3).\n"
+        "--decoder=jfif decodes with the library's own JPEG decoder instead (baseline,\n"
+        "extended and progressive Huffman-coded frames of 8-bit samples): raw is the\n"
+        "component samples in frame order, without colour conversion; data that ends\n"
+        "early gives the rows its scans decoded, with a warning (exit 3).\n"
+        "pnm and png need no predictor and show RGB or grey: YCbCr converted, CMYK\n"
+        "and YCCK as RGB (--decoder=jfif: chroma replicated, not interpolated).\n"
+        "\nJPXDecode decodes JP2 files and JPEG 2000 code streams: raw is rows of\n"
+        "grey, R G B, or 1-bit grey packed eight pixels a byte; samples of other\n"
+        "precisions are scaled to 8 bits, images of 2 or 4 and more components\n"
+        "come as stored, one byte a sample. pnm and png show grey, RGB and 1-bit\n"
+        "images.\n",
         static_cast<int64_t>(kMaxPictureBytes));
   } else {
     std::fprintf(to,
@@ -129,7 +139,13 @@ void PrintFilterCommandHelp(Command command, std::FILE* to) {
                  "\nCCITTFaxDecode encodes rows of Columns pixels, each padded to a byte, 1 white\n"
                  "(1 black with BlackIs1); Rows of them, or with Rows=0 as many as the input\n"
                  "holds (it must then hold whole rows). A PBM file (P4) is recognised by its\n"
-                 "header, which gives the geometry: Columns and Rows are not needed.\n");
+                 "header, which gives the geometry: Columns and Rows are not needed.\n"
+                 "\nDCTDecode and JPXDecode encode a PGM (P5) or PPM (P6) file of 8-bit samples,\n"
+                 "recognised by its header, or raw rows of --width pixels of --components\n"
+                 "bytes (1 grey, 3 R G B), --height of them. DCTDecode writes a baseline JPEG\n"
+                 "at libjpeg's --quality (default 75); JPXDecode a JPEG 2000 code stream, or\n"
+                 "with --jp2 a JP2 file, of at most --quality percent of the raw size\n"
+                 "(default 10; 100 is lossless). Neither encoder takes 4 components.\n");
   }
   PrintExitStatus(to, decode);
 }

@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "jbig_info.h"
 #include "jpeg_info.h"
+#include "jpx_info.h"
 #include "pdfcodecs/jbig2.h"
 #include "pdfcodecs/results.h"
 #include "result_text.h"
@@ -231,13 +232,14 @@ int RunInfoCommand(int argc, const char* const* argv) {
     return kExitFailure;
   }
   if (!args.embedded && LooksLikeJpeg(data)) return PrintJpegInfo(args.input, data);
+  if (!args.embedded && LooksLikeJpx(data)) return PrintJpxInfo(args.input, data);
   if (!args.embedded && !HasFileHeader(data) && LooksLikeJbig(data))
     return PrintJbigInfo(args.input, data);
   if (!args.embedded && !HasFileHeader(data)) {
     PrintResultLine("info",
                     "'" + args.input +
-                        "' is neither a JBIG2 file nor a JPEG stream; give --embedded for an "
-                        "embedded JBIG2 stream",
+                        "' is neither a JBIG2 file nor a JPEG, JPEG 2000 or JBIG stream; give "
+                        "--embedded for an embedded JBIG2 stream",
                     pdfcodecs::kErrFormat);
     return kExitFailure;
   }

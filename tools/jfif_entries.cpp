@@ -8,6 +8,7 @@
 #include "jpeg_pixels.h"
 #include "pdfcodecs/jfif.h"
 #include "pdfcodecs/results.h"
+#include "pixel_sink.h"
 
 namespace pdfcodecs_tool {
 namespace {
@@ -221,13 +222,7 @@ int32_t JfifDecodeShaping(DSIO* out, DSIO* in, int32_t length, int64_t start, co
   Decoded decoded;
   const int32_t r = RunDecoder(in, length, start, target, &decoded, note);
   if (Failed(r)) return r;
-  Settings geometry;
-  geometry.Set(kKeyColors, static_cast<int32_t>(ColoursShown(target.pixels)));
-  geometry.Set(kKeyBitsPerComponent, 8);
-  geometry.Set(kKeyColumns, static_cast<int32_t>(decoded.width));
-  std::string why;
-  MakeRowGeometry(geometry, &shape->geometry, &why);  // 3 x 65535 bytes a row always fit
-  shape->blackIs1 = false;
+  *shape = PixelPicture(decoded.width, ColoursShown(target.pixels));
   return r;
 }
 
@@ -244,14 +239,6 @@ int32_t JfifCheckInput(Command, const Settings&, DSIO* in, int64_t length, int64
              ? "the input is empty"
              : "the input is not a JPEG stream: it does not start with the SOI marker FF D8";
   return pdfcodecs::kErrFormat;
-}
-
-bool DctSupported(Command direction, const Settings& s, std::string* why) {
-  if (direction != Command::kDecode || s.Given(kKeyDecoder)) return true;
-  *why =
-      "DCTDecode is not supported yet (its libjpeg-based filter is not built); "
-      "--decoder=jfif decodes with the library's own JPEG decoder";
-  return false;
 }
 
 }  // namespace pdfcodecs_tool

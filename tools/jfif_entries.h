@@ -1,7 +1,6 @@
 // The tool's DCTDecode row with --decoder=jfif: the library's own JPEG decoder fed the input
 // in chunks, its rows written as they come. Raw output is the component samples as the
 // decoder writes them (frame order, one byte each); pictures show them as RGB or grey.
-// Without --decoder DCTDecode is not run: its libjpeg-based filter is not built yet.
 #ifndef PDFC_TOOLS_JFIF_ENTRIES_H
 #define PDFC_TOOLS_JFIF_ENTRIES_H
 
@@ -30,8 +29,6 @@ int32_t JfifCheckInput(Command direction, const Settings& s, pdfcodecs::DSIO* in
 // Why the decoder cannot give meaningful samples of the frame it has read (arithmetic
 // coding, lossless, 12-bit samples, no height); empty when it can.
 std::string JfifFrameRefusal(pdfcodecs::DJFIFDecoder& d);
-// DCTDecode decodes only with --decoder=jfif.
-bool DctSupported(Command direction, const Settings& s, std::string* why);
 
 }  // namespace pdfcodecs_tool
 

@@ -5,7 +5,9 @@
 
 #include "jfif_entries.h"
 #include "pdfcodecs/jfif.h"
+#include "pdfcodecs/jpeg_core.h"
 #include "pdfcodecs/results.h"
+#include "pixel_input.h"
 #include "result_text.h"
 
 namespace pdfcodecs_tool {
@@ -63,11 +65,36 @@ std::string ResolutionText(DJFIFDecoder& d) {
   return std::to_string(d.GetXDpi()) + " x " + std::to_string(d.GetYDpi()) + " dpi";
 }
 
+const char* LibjpegSpaceName(pdfcodecs::JPEG_COLOR_SPACE space) {
+  constexpr const char* kNames[] = {"unknown", "grey", "RGB", "YCbCr", "CMYK", "YCCK"};
+  return space >= 0 && space <= pdfcodecs::kJcsYCCK ? kNames[space] : "unknown";
+}
+
 }  // namespace
+
+std::string StreamInfoText(StreamInfoFunction info, std::vector<uint8_t>& data) {
+  pdfcodecs::DSizedMemoryBlock in;
+  const int32_t stored = FillMemoryStream(data, &in);
+  if (pdfcodecs::Failed(stored)) return "not run, " + DescribeResult(stored);
+  uint32_t w = 0, h = 0, components = 0, bits = 0;
+  pdfcodecs::JPEG_COLOR_SPACE space = pdfcodecs::kJcsUnknown;
+  const int32_t r = info(&in, 0, w, h, components, bits, space);
+  if (pdfcodecs::Failed(r)) return "refused, " + DescribeResult(r);
+  return std::to_string(w) + " x " + std::to_string(h) + ", " + std::to_string(components) +
+         (components == 1 ? " component, " : " components, ") + std::to_string(bits) +
+         " bits, colour space " + LibjpegSpaceName(space);
+}
 
 bool LooksLikeJpeg(std::vector<uint8_t>& data) {
   const uint32_t n = static_cast<uint32_t>(std::min<size_t>(data.size(), 4));
   return n > 0 && DJFIFDecoder::CheckStreamFormat(data.data(), n) == pdfcodecs::kDone;
+}
+
+uint32_t JpegFramePrecision(std::vector<uint8_t>& data) {
+  DJFIFDecoder d;
+  d.SetFlags(DJFIFDecoder::kModeMask, DJFIFDecoder::kHeaderMode);
+  d.SetInputBuffer(data.data(), static_cast<uint32_t>(data.size()), 0);
+  return pdfcodecs::Failed(d.ProcessDecode()) ? 0 : d.GetBitsPerChannel();
 }
 
 int PrintJpegInfo(const std::string& name, std::vector<uint8_t>& data) {
@@ -98,6 +125,8 @@ int PrintJpegInfo(const std::string& name, std::vector<uint8_t>& data) {
   std::printf("Adobe marker: %s\n", AdobeText(d).c_str());
   const std::string refusal = JfifFrameRefusal(d);
   std::printf("decode --decoder=jfif: %s\n", refusal.empty() ? "yes" : ("no, " + refusal).c_str());
+  std::printf("DCT_GetStreamInfo: %s\n",
+              StreamInfoText(pdfcodecs::DCT_GetStreamInfo, data).c_str());
   return kExitOk;
 }
 

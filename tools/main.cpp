@@ -41,6 +41,10 @@ int Run(int argc, const char* const* argv) {
   }
   if (first == "--version") {
     std::printf("pdfcodecs %s\n", pdfcodecs::PdfcodecsVersion());
+    std::printf("12-bit JPEG: %s\n", pdfcodecs::JPEG_Core::Supports12Bit()
+                                         ? "available"
+                                         : "not available (the libjpeg of this build has 8-bit "
+                                           "samples only; 12-bit streams are refused)");
     return FinishStandardOutput("", kExitOk, kExitFailure);
   }
   const ToolCommand* command = FindToolCommand(argv[1]);

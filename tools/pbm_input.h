@@ -1,4 +1,5 @@
-// PBM (P4) files as encoder input: the header read, the geometry taken from it.
+// PBM (P4), PGM (P5) and PPM (P6) files as encoder input: the header read, the geometry
+// taken from it.
 #ifndef PDFC_TOOLS_PBM_INPUT_H
 #define PDFC_TOOLS_PBM_INPUT_H
 
@@ -22,6 +23,19 @@ struct PbmHeader {
 bool LooksLikePbm(const uint8_t* data, size_t size);
 // Reads the header from the first `size` bytes of the file; false with why.
 bool ReadPbmHeader(const uint8_t* data, size_t size, PbmHeader* header, std::string* why);
+
+// A PGM or PPM header of 8-bit samples.
+struct PixmapHeader {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t components = 0;  // 1 (P5) or 3 (P6)
+  size_t dataOffset = 0;
+};
+
+// Whether `data` starts as a binary PGM or PPM file does: "P5" or "P6" and white space.
+bool LooksLikePixmap(const uint8_t* data, size_t size);
+// Reads the header (maxval 255 only) from the first `size` bytes; false with why.
+bool ReadPixmapHeader(const uint8_t* data, size_t size, PixmapHeader* header, std::string* why);
 
 }  // namespace pdfcodecs_tool
 

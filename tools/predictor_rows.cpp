@@ -94,18 +94,6 @@ UnpredictingSink::UnpredictingSink(const RowGeometry& geometry, DSIO* target)
       row_(geometry.rowBytes + head_),
       prior_(geometry.rowBytes + head_, 0) {}
 
-int64_t UnpredictingSink::Seek(int32_t origin, int64_t offset) {
-  const int64_t at = origin == pdfcodecs::kSeekSet   ? offset
-                     : origin == pdfcodecs::kSeekCur ? accepted_ + offset
-                                                     : -1;
-  if (at != accepted_) return pdfcodecs::StreamFailure(pdfcodecs::kErrUnsupported);
-  return at;
-}
-
-int64_t UnpredictingSink::Read(void*, int32_t) {
-  return pdfcodecs::StreamFailure(pdfcodecs::kErrUnsupported);
-}
-
 int64_t UnpredictingSink::Write(const void* buf, int32_t len) {
   if (len < 0 || (len > 0 && !buf)) return pdfcodecs::StreamFailure(pdfcodecs::kErrArgument);
   const uint8_t* p = static_cast<const uint8_t*>(buf);

@@ -10,6 +10,7 @@
 
 #include "cli_options.h"
 #include "pdfcodecs/dsio.h"
+#include "write_only_stream.h"
 
 namespace pdfcodecs_tool {
 
@@ -53,7 +54,7 @@ int32_t PredictRows(const RowGeometry& geometry, uint8_t mask, pdfcodecs::DSIO* 
 
 // A write-only stream taking predicted rows (PNG: type byte first) and writing the
 // reconstructed rows to `target` as each one completes.
-class UnpredictingSink : public pdfcodecs::DSIO {
+class UnpredictingSink : public WriteOnlyStream {
  public:
   UnpredictingSink(const RowGeometry& geometry, pdfcodecs::DSIO* target);
 
@@ -61,10 +62,6 @@ class UnpredictingSink : public pdfcodecs::DSIO {
   // write failure, or kWarnDamaged with `note` telling what was wrong with the rows.
   int32_t Finish(std::string* note);
 
-  int64_t GetPosition() override { return accepted_; }
-  int64_t GetSize() override { return accepted_; }
-  int64_t Seek(int32_t origin, int64_t offset) override;
-  int64_t Read(void* buf, int32_t len) override;
   int64_t Write(const void* buf, int32_t len) override;
 
  private:
@@ -78,7 +75,6 @@ class UnpredictingSink : public pdfcodecs::DSIO {
   std::vector<uint8_t> row_;    // head (PNG type byte) + predicted bytes of the row being filled
   std::vector<uint8_t> prior_;  // head slot + the previous reconstructed row
   uint32_t filled_ = 0;
-  int64_t accepted_ = 0;
   int64_t rows_ = 0;
   int64_t unknownTypes_ = 0;
   int64_t firstUnknownRow_ = -1;

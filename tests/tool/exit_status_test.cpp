@@ -110,9 +110,9 @@ TEST_F(ExitStatus, UsageErrorLeavesAnExistingOutputUntouched) {
 
 TEST_F(ExitStatus, FailuresNameTheResultCode) {
   const StatusCase cases[] = {
-      {"decode JPXDecode data.bin out.bin", 1, "decode: JPXDecode is not supported yet",
-       "0x820504b0"},
-      {"encode DCTDecode data.bin out.bin", 1, "not supported yet", "0x820504b0"},
+      {"decode JPXDecode data.bin out.bin", 1, "neither a JP2 file nor a JPEG 2000 code stream",
+       "0x82050003"},
+      {"encode DCTDecode data.bin out.bin", 1, "--width is missing", "0x82050001"},
       {"encode CCF --Columns=3000 data.bin out.bin", 1, "not a whole number of rows", "0x82050001"},
       {"decode Fl missing.bin out.bin", 1,
        "decode: cannot read INPUT 'missing.bin' (No such file or directory)", "0x820203eb"},

@@ -210,7 +210,8 @@ TEST_F(JfifTool, InfoTellsTheHeaders) {
       "colour space: YCbCr\n"
       "resolution: 295 x 147 dpi\n"
       "Adobe marker: none\n"
-      "decode --decoder=jfif: yes\n",
+      "decode --decoder=jfif: yes\n"
+      "DCT_GetStreamInfo: 17 x 9, 3 components, 8 bits, colour space YCbCr\n",
       run.out);
   run = Tool("info cmyk.jpg");
   ASSERT_EQ(0, run.status) << run.err;
@@ -226,7 +227,8 @@ TEST_F(JfifTool, InfoTellsTheHeaders) {
       "colour space: CMYK\n"
       "resolution: not given\n"
       "Adobe marker: transform 0 (no transform: RGB or CMYK)\n"
-      "decode --decoder=jfif: yes\n",
+      "decode --decoder=jfif: yes\n"
+      "DCT_GetStreamInfo: 5 x 3, 4 components, 8 bits, colour space CMYK\n",
       run.out);
 
   const std::string arithmetic = std::string(PDFC_TESTDATA_DIR) + "/jpeg/ljt-testimgari.jpg";
@@ -260,11 +262,11 @@ TEST_F(JfifTool, DamagedAndForeignInput) {
   ExpectFailures({
       {"decode DCT --decoder=jfif header.jpg out", 1, "0x82050017"},
       {"decode DCT --decoder=jfif text.txt out", 1, "not a JPEG stream"},
-      {"decode DCT whole.jpg out", 1, "not supported yet"},
+      {"decode DCT --decoder=jfif --ColorTransform=0 whole.jpg out", 1, "ColorTransform"},
       {"decode DCT --decoder=libjpeg whole.jpg out", 2, "decoder"},
       {"encode DCT --decoder=jfif whole.jpg out", 2, "decoder"},
       {"info header.jpg", 1, "before its frame header"},
-      {"info text.txt", 1, "neither a JBIG2 file nor a JPEG stream"},
+      {"info text.txt", 1, "neither a JBIG2 file nor a JPEG"},
   });
 }
 
