@@ -21,6 +21,8 @@ using pdfcodecs::JPEG_COLOR_SPACE;
 using pdfcodecs::JPEG_Core;
 using pdfcodecs::JPEG_StreamCore;
 
+// Enough for the frame header after large APP segments (ICC profiles, thumbnails).
+constexpr int32_t kHeadersRead = 16 << 20;
 constexpr PixelLimits kJpegLimits = {"the JPEG encoder", false, kMaxJpegSide};
 // The codec's source asks for blocks until one comes short or its read-ahead is full; the
 // next request begins a new fill.
@@ -124,7 +126,7 @@ struct DctImage {
 // Why the headers cannot be read: 12-bit samples in a build without them, or damage.
 std::string HeaderRefusal(DSIO* in, int32_t length, int64_t start) {
   std::vector<uint8_t> head;
-  const int32_t r = ReadInputRange(in, start, length, &head);
+  const int32_t r = ReadInputRange(in, start, std::min(length, kHeadersRead), &head);
   if (!Failed(r) && JpegFramePrecision(head) == 12 && !JPEG_Core::Supports12Bit())
     return "the frame is of 12-bit samples, which this build of libjpeg does not decode (see "
            "'pdfcodecs --version')";
@@ -173,7 +175,8 @@ int32_t RunDct(DSIO* out, DSIO* in, int32_t length, int64_t start, const Setting
   info.jpeg_color_space = colours.stored;
   sink.SetForm(colours.form);
   image->coloursShown = picture ? ColoursShown(colours.form.pixels) : colours.form.bytes;
-  const uint32_t rowBytes = image->width * colours.form.bytes;
+  // libjpeg refuses an empty frame in its header, but a row is never taken for granted.
+  const uint32_t rowBytes = std::max(image->width * colours.form.bytes, 1u);
   const int32_t r = core.DecodeImage(nullptr, nullptr, colours.output);
   const int32_t written = sink.Finish();
   if (Failed(r)) {
