@@ -213,13 +213,13 @@ int32_t DctDecodeShaping(DSIO* out, DSIO* in, int32_t length, int64_t start, con
 }
 
 int32_t DctEncodeEntry(DSIO* out, DSIO* in, int32_t length, int64_t start, const Settings& s) {
-  std::vector<uint8_t> data;
   PixelRows rows;
-  const int32_t r = ReadPixelInput(s, kJpegLimits, in, length, start, &data, &rows);
+  std::string why;
+  const int32_t r = FindPixelInput(s, kJpegLimits, in, length, start, &rows, &why);
   if (Failed(r)) return r;
-  pdfcodecs::DSizedMemoryBlock pixels;
-  const int32_t stored = FillMemoryStream(data, &pixels);
-  if (Failed(stored)) return stored;
+  // The codec reads R, G, B or grey rows as the input holds them.
+  InputWindow pixels(in, start + static_cast<int64_t>(rows.offset),
+                     static_cast<int64_t>(rows.Bytes()));
   return pdfcodecs::DCT_Encode(out, &pixels, rows.width, rows.height, rows.components == 1 ? 1 : 0,
                                static_cast<unsigned char>(s.Get(kKeyQuality)));
 }

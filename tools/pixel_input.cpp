@@ -70,13 +70,49 @@ int32_t FindPixelRows(const Settings& s, const PixelLimits& limits, const uint8_
 
 }  // namespace
 
-int32_t CheckPixelInput(const Settings& s, const PixelLimits& limits, DSIO* in, int64_t length,
-                        int64_t start, std::string* why) {
+int32_t FindPixelInput(const Settings& s, const PixelLimits& limits, DSIO* in, int64_t length,
+                       int64_t start, PixelRows* rows, std::string* why) {
   std::vector<uint8_t> head;
   const int32_t r = ReadInputHead(in, length, start, &head, why);
   if (pdfcodecs::Failed(r)) return r;
+  return FindPixelRows(s, limits, head.data(), head.size(), length, rows, why);
+}
+
+int32_t CheckPixelInput(const Settings& s, const PixelLimits& limits, DSIO* in, int64_t length,
+                        int64_t start, std::string* why) {
   PixelRows rows;
-  return FindPixelRows(s, limits, head.data(), head.size(), length, &rows, why);
+  return FindPixelInput(s, limits, in, length, start, &rows, why);
+}
+
+int64_t InputWindow::GetPosition() {
+  const int64_t at = in_->GetPosition();
+  return at < 0 ? at : at - base_;
+}
+
+int64_t InputWindow::Seek(int32_t origin, int64_t offset) {
+  int64_t at = offset;
+  if (origin == pdfcodecs::kSeekCur) {
+    at += GetPosition();
+  } else if (origin == pdfcodecs::kSeekEnd) {
+    at += size_;
+  }
+  if (at < 0 || at > size_) return pdfcodecs::StreamFailure(pdfcodecs::kErrArgument);
+  const int64_t r = in_->Seek(pdfcodecs::kSeekSet, base_ + at);
+  return r < 0 ? r : at;
+}
+
+// A read past the window's end reads nothing and tells what is left, as a stream does.
+int64_t InputWindow::Read(void* buf, int32_t len) {
+  const int64_t at = GetPosition();
+  if (at < 0) return at;
+  const int64_t left = size_ - at;
+  if (len > left)
+    return pdfcodecs::StreamFailure(pdfcodecs::kErrEndOfData, static_cast<uint32_t>(left));
+  return in_->Read(buf, len);
+}
+
+int64_t InputWindow::Write(const void*, int32_t) {
+  return pdfcodecs::StreamFailure(pdfcodecs::kErrUnsupported);
 }
 
 int32_t ReadPixelInput(const Settings& s, const PixelLimits& limits, DSIO* in, int32_t length,

@@ -164,6 +164,15 @@ TEST_F(DctTool, EncodedImagesDecodeInDjpegNearTheirSamples) {
                " in.raw b.jpg");
     ASSERT_EQ(0, run.status) << run.err;
     EXPECT_EQ(Read("a.jpg"), Read("b.jpg"));
+    // From a pipe, and as the second filter of a chain.
+    ASSERT_EQ(0, Shell("cat in.pnm | TOOL encode DCT - c.jpg").status);
+    EXPECT_EQ(Read("a.jpg"), Read("c.jpg"));
+    ASSERT_EQ(0, Tool("encode AHx,DCT in.pnm d.hex").status);
+    ASSERT_EQ(0, Tool("decode AHx d.hex d.jpg").status);
+    EXPECT_EQ(Read("a.jpg"), Read("d.jpg"));
+    ASSERT_EQ(0, Tool("decode AHx,DCT d.hex chained.raw").status);
+    ASSERT_EQ(0, Tool("decode DCT a.jpg alone.raw").status);
+    EXPECT_EQ(Read("alone.raw"), Read("chained.raw"));
     ASSERT_EQ(0, Shell("djpeg -pnm a.jpg > peer.pnm").status);
     const PnmImage peer = ReadPnm(Read("peer.pnm"));
     EXPECT_EQ(components == 1 ? "P5" : "P6", peer.magic);
