@@ -56,13 +56,13 @@ class ToolJpegCore : public JPEG_StreamCore {
   jpeg_decompress_struct* Info() const { return info_; }
   bool EndSupplied() const { return endSupplied_; }
   uint32_t Warnings() const { return warnings_; }
-  const std::string& FirstWarning() const { return firstWarning_; }
+  std::string FirstWarning() const { return LibjpegMessage(firstWarning_); }
 
  private:
   static void NoteMessage(j_common_ptr info, int level) {
     if (level >= 0) return;  // trace messages
     auto* core = static_cast<ToolJpegCore*>(static_cast<JPEG_Core*>(info->client_data));
-    if (core->warnings_++ == 0) core->firstWarning_ = LibjpegMessage(*info);
+    if (core->warnings_++ == 0) core->firstWarning_.Take(*info);
   }
 
   uint32_t left_;
@@ -71,7 +71,7 @@ class ToolJpegCore : public JPEG_StreamCore {
   uint32_t fullBlocks_ = 0;
   bool endSupplied_ = false;
   uint32_t warnings_ = 0;
-  std::string firstWarning_;
+  LibjpegMessageCode firstWarning_;
 };
 
 // How the stream's samples come out: what libjpeg is told the stream holds, what it

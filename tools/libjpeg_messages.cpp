@@ -22,14 +22,19 @@ constexpr const char* kMessages[] = {
 
 }  // namespace
 
-std::string LibjpegMessage(const jpeg_common_struct& info) {
-  const int code = info.err->msg_code;
+void LibjpegMessageCode::Take(const jpeg_common_struct& info) {
+  code = info.err->msg_code;
+  std::memcpy(numbers, info.err->msg_parm.i, sizeof numbers);
+}
+
+std::string LibjpegMessage(const LibjpegMessageCode& message) {
+  const int code = message.code;
   if (code < 0 || static_cast<size_t>(code) >= sizeof kMessages / sizeof kMessages[0])
     return "libjpeg message " + std::to_string(code);
   const char* text = kMessages[code];
   // Text parameters are not kept; numbers are.
   if (std::strstr(text, "%s")) return text;
-  const int* n = info.err->msg_parm.i;
+  const int* n = message.numbers;
   char line[JMSG_LENGTH_MAX];
   std::snprintf(line, sizeof line, text, n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
   return line;

@@ -12,9 +12,18 @@
 
 namespace pdfcodecs_tool {
 
-// The message libjpeg has just raised on `info`, its numbers filled in ("Corrupt JPEG data:
-// 3 extraneous bytes before marker 0xd9"); "libjpeg message N" for a code it does not list.
-std::string LibjpegMessage(const jpeg_common_struct& info);
+// A message libjpeg raised, kept as its code and numbers (taken inside libjpeg's callback,
+// where nothing may allocate or throw).
+struct LibjpegMessageCode {
+  int code = 0;
+  int numbers[8] = {};
+
+  void Take(const jpeg_common_struct& info);
+};
+
+// Its text, the numbers filled in ("Corrupt JPEG data: 3 extraneous bytes before marker
+// 0xd9"); "libjpeg message N" for a code libjpeg's header does not list.
+std::string LibjpegMessage(const LibjpegMessageCode& message);
 
 }  // namespace pdfcodecs_tool
 
