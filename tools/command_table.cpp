@@ -34,8 +34,8 @@ constexpr ToolCommand kCommands[] = {
      RunCipherCommand, PrintCipherHelp, kExitFailure},
     {"jbig", kJbigUsage, "decode a JBIG (T.82) image into a PBM, PGM or PNG picture",
      RunJbigCommand, PrintJbigHelp, kExitFailure},
-    {"info", kInfoUsage, "list the pages and segments of a JBIG2 file or embedded stream",
-     RunInfoCommand, PrintInfoHelp, kExitFailure},
+    {"info", kInfoUsage, "tell what JBIG2, JPEG, JPEG 2000 and JBIG headers hold", RunInfoCommand,
+     PrintInfoHelp, kExitFailure},
     {nullptr, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
