@@ -121,6 +121,7 @@ inline PnmImage ReadPnm(const Bytes& file) {
   size_t at = 0;
   std::string fields[4];
   for (std::string& field : fields) {
+    if (&field == &fields[3] && fields[0] == "P4") break;  // PBM has no maxval
     // White space and comments (from '#' to the end of the line) come between fields.
     while (at < file.size() && (std::isspace(file[at]) || file[at] == '#'))
       if (file[at++] == '#')

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "image_files.h"
+#include "pdfcodecs/jpx.h"
 #include "tool_runner.h"
 
 namespace pdfcodecs_test {
@@ -120,6 +121,38 @@ TEST_F(JpxTool, EncodedImagesDecodeInOpjDecompress) {
     ASSERT_EQ(0, Tool("decode JPXDecode whole.jp2 back.raw").status);
     EXPECT_EQ(samples, Read("back.raw"));
   }
+}
+
+// A 1-bit grey image comes as PDF's 1-bit rows, eight pixels a byte, and shows as a PBM.
+TEST_F(JpxTool, BilevelImagesComeAsPackedRows) {
+  const uint32_t width = 10, height = 3;
+  Bytes pixels(width * height);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 3 == 0 ? 0 : 1;  // 1 white
+  pdfcodecs::DSizedMemoryBlock file;
+  file.Create(0, 0);
+  pdfcodecs::JPEG2000_Stream codec(nullptr, &file);
+  ASSERT_FALSE(pdfcodecs::Failed(
+      codec.Encode(pdfcodecs::JPEG2000::kFmtCodestream, width, height, 1, 1, pixels.data(), 100)));
+  Write("bits.j2k", Bytes(file.GetDataPtr(), file.GetDataPtr() + file.GetSize()));
+
+  ToolRun run = Tool("decode JPXDecode bits.j2k bits.raw");
+  ASSERT_EQ(0, run.status) << run.err;
+  Bytes packed(2 * height, 0);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x)
+      if (pixels[y * width + x]) packed[y * 2 + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  EXPECT_EQ(packed, Read("bits.raw"));
+
+  run = Tool("decode JPXDecode --format=pnm bits.j2k bits.pbm");
+  ASSERT_EQ(0, run.status) << run.err;
+  const PnmImage pbm = ReadPnm(Read("bits.pbm"));
+  EXPECT_EQ("P4", pbm.magic);
+  EXPECT_EQ(width, pbm.width);
+  // PBM's 1 is black: the rows inverted, the padding bits 0.
+  Bytes black = packed;
+  for (size_t i = 0; i < black.size(); ++i)
+    black[i] = static_cast<uint8_t>(~black[i] & (i % 2 ? 0xC0 : 0xFF));
+  EXPECT_EQ(black, pbm.pixels);
 }
 
 TEST_F(JpxTool, InfoListsBoxesComponentsAndTheLibrarysView) {
