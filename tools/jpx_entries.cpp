@@ -118,19 +118,16 @@ int32_t JpxEncodeEntry(DSIO* out, DSIO* in, int32_t length, int64_t start, const
   // The codec takes B, G, R.
   if (rows.components == 3)
     for (size_t i = 0; i + 2 < data.size(); i += 3) std::swap(data[i], data[i + 2]);
-  const unsigned char quality = static_cast<unsigned char>(s.Get(kKeyQuality));
-  const unsigned char components = static_cast<unsigned char>(rows.components);
-  if (s.Get(kKeyJp2)) {
-    pdfcodecs::JPEG2000_Stream codec(nullptr, out);
-    r = codec.Encode(pdfcodecs::JPEG2000::kFmtJP2, rows.width, rows.height, components * 8u,
-                     components, data.data(), quality);
-    return Failed(r) || codec.LastStreamResult() >= 0 ? r
-                                                      : pdfcodecs::CodeOf(codec.LastStreamResult());
-  }
-  pdfcodecs::DSizedMemoryBlock pixels;
-  r = FillMemoryStream(data, &pixels);
-  if (Failed(r)) return r;
-  return pdfcodecs::J2K_Encode(out, &pixels, rows.width, rows.height, components, quality);
+  // The codec class itself, as J2K_Encode drives it, but on the rows already in memory (no
+  // second copy of the image) and in either form.
+  const uint32_t components = rows.components;
+  const auto form =
+      s.Get(kKeyJp2) ? pdfcodecs::JPEG2000::kFmtJP2 : pdfcodecs::JPEG2000::kFmtCodestream;
+  pdfcodecs::JPEG2000_Stream codec(nullptr, out);
+  r = codec.Encode(form, rows.width, rows.height, components * 8, components, data.data(),
+                   static_cast<uint32_t>(s.Get(kKeyQuality)));
+  return Failed(r) || codec.LastStreamResult() >= 0 ? r
+                                                    : pdfcodecs::CodeOf(codec.LastStreamResult());
 }
 
 int32_t JpxCheckInput(Command direction, const Settings& s, DSIO* in, int64_t length, int64_t start,

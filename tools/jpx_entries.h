@@ -1,6 +1,6 @@
 // The tool's JPXDecode row: J2K_Decode, its rows as PDF's decoded stream (R, G, B, grey, or
-// 1-bit rows) or as a picture; encoding with J2K_Encode (a code stream) or, with --jp2, the
-// codec's JP2 form.
+// 1-bit rows) or as a picture; encoding with the codec class as J2K_Encode does (a code
+// stream) or, with --jp2, in its JP2 form.
 #ifndef PDFC_TOOLS_JPX_ENTRIES_H
 #define PDFC_TOOLS_JPX_ENTRIES_H
 
