@@ -1,5 +1,6 @@
 #include "jpx_info.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
@@ -104,8 +105,8 @@ void NoteBox(const Bytes& d, const Box& b, Header* h) {
 void ListBoxes(const Bytes& d, size_t at, size_t end, int depth, Header* h) {
   Box b;
   while (at < end && ReadBox(d, at, end, &b, &h->cut)) {
-    std::printf("%*s%s: %llu bytes at %zu\n", 2 + 2 * depth, "", Printable(b.type).c_str(),
-                static_cast<unsigned long long>(b.length), b.at);
+    std::printf("%*s%s: %" PRIu64 " bytes at %zu\n", 2 + 2 * depth, "", Printable(b.type).c_str(),
+                static_cast<uint64_t>(b.length), b.at);
     NoteBox(d, b, h);
     if (IsSuperbox(b.type) && depth + 1 < kMaxBoxDepth)
       ListBoxes(d, b.Content(), b.at + static_cast<size_t>(b.length), depth + 1, h);
