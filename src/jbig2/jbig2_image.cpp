@@ -297,6 +297,17 @@ DJBig2Image Jbig2Bitmap::Release() {
 
 namespace {
 
+// Rows padded to 4 bytes have at most 3 after their pixels: stores cost less than a call.
+void ClearBytes(uint8_t* p, uint32_t n) {
+  if (n > 3) {
+    std::memset(p, 0, n);
+    return;
+  }
+  if (n > 0) p[0] = 0;
+  if (n > 1) p[1] = 0;
+  if (n > 2) p[2] = 0;
+}
+
 uint8_t LastByteMask(uint32_t width) {
   return width % 8 ? static_cast<uint8_t>(0xFF << (8 - width % 8)) : 0xFF;
 }
@@ -310,7 +321,7 @@ void Jbig2ImageClearPadding(DJBig2Image* image) {
   for (uint32_t y = 0; y < image->height; ++y) {
     uint8_t* row = image->data + size_t{y} * image->stride;
     row[bytes - 1] &= last;
-    std::memset(row + bytes, 0, image->stride - bytes);
+    ClearBytes(row + bytes, image->stride - bytes);
   }
 }
 
