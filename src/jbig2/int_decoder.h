@@ -51,8 +51,8 @@ class PairedBits {
  public:
   PairedBits(Jbig2MqDecoder* d, Cx* contexts) : d_(d), contexts_(contexts) {}
 
-  // kEven: the decision without a branch on its outcome (Jbig2MqEven), for bits near even
-  // odds.
+  // kEven: the decision without a branch on its outcome (Jbig2MqEven, context bytes), for
+  // bits near even odds.
   template <bool kEven>
   PDFC_MQ_INLINE uint32_t Bit() {
     const uint32_t base = Next(prev_);
@@ -62,8 +62,10 @@ class PairedBits {
       pair = static_cast<Pair>(pair >> kBits | pair << kBits);
     prev_ = base | (shift_ >> kLog);
     const Cx cx = static_cast<Cx>(pair >> shift_);
-    shift_ = kEven ? Jbig2MqEven::Decode(d_, cx, contexts_ + prev_)
-                   : d_->DecodeHeld(cx, contexts_ + prev_);
+    if constexpr (kEven)
+      shift_ = Jbig2MqEven::Decode(d_, cx, contexts_ + prev_);
+    else
+      shift_ = d_->DecodeHeld(cx, contexts_ + prev_);
     return shift_ >> kLog;
   }
   template <bool kEven>

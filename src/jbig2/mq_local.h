@@ -1,7 +1,8 @@
-// MQ decisions without a branch on their outcome, for the integers and symbol numbers of
-// text regions and symbol dictionaries. Their bits are close to even odds, so the decoder's
-// fast path (an MPS without renormalising) is taken about half the time and its branch is
-// mispredicted about as often; here both outcomes take the same path, selected by masks.
+// MQ decisions without a branch on their outcome, for the symbol numbers (IAID) of text
+// regions. Their bits are close to even odds, so the decoder's fast path (an MPS without
+// renormalising) is taken about half the time and its branch is mispredicted about as
+// often; here both outcomes take the same path, selected by masks. (The bits of IAx values
+// are foreseen well enough that the branch pays there.)
 #ifndef PDFC_JBIG2_MQ_LOCAL_H
 #define PDFC_JBIG2_MQ_LOCAL_H
 
@@ -14,18 +15,8 @@ namespace pdfcodecs {
 // Works on a local copy of a decoder (see Jbig2MqDecoder::Decode).
 class Jbig2MqEven {
  public:
-  // DECODE for the wide context `cx` (Jbig2MqHeld) loaded from `slot`, where it moves to its
-  // next state: the decoded bit times 32, as Jbig2MqDecoder::DecodeHeld gives it.
-  static PDFC_MQ_INLINE uint32_t Decode(Jbig2MqDecoder* d, uint32_t cx, uint32_t* slot) {
-    const uint32_t qe = cx >> 16;
-    const uint32_t a = d->a_ - qe;
-    const uint32_t toLps = Exchange(d, a, qe);
-    const uint32_t next = kJbig2MqHeldNext[toLps << 8 | (cx >> 8 & 0xFF)];
-    *slot = cx ^ ((cx ^ next) & Due(d, a));
-    Renormalize(d);
-    return (cx & 32) ^ (toLps << 5);
-  }
-  // The same for the context byte `cx` from `slot`: the decoded bit times 8.
+  // DECODE for the context byte `cx` loaded from `slot`, where it moves to its next state:
+  // the decoded bit times 8, as Jbig2MqDecoder::DecodeHeld gives it.
   static PDFC_MQ_INLINE uint32_t Decode(Jbig2MqDecoder* d, uint8_t cx, uint8_t* slot) {
     const Jbig2MqState& s = kJbig2MqTable[cx & kJbig2MqRowMask];
     const uint32_t a = d->a_ - s.qe;

@@ -1,6 +1,6 @@
 // The branch-free MQ decision against the decoder's own: the same bits and the same context
-// states on coded and on arbitrary data (markers, 0xFF runs, the end of the data), on
-// context bytes and on wide contexts, decision by decision.
+// states on coded and on arbitrary data (markers, 0xFF runs, the end of the data), decision
+// by decision.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -22,16 +22,12 @@ void ExpectSameDecisions(const std::vector<uint8_t>& data, size_t count, uint32_
   Jbig2MqDecoder plain, even;
   plain.Init(data.data(), data.size());
   even.Init(data.data(), data.size());
-  Jbig2MqDecoder wide = even;
   std::vector<uint8_t> plainCx(contexts), evenCx(contexts);
-  std::vector<uint32_t> wideCx(contexts, Jbig2MqHeld(0));
   for (size_t i = 0; i < count; ++i) {
     const uint32_t k = (*pick)() % contexts;
     const uint32_t bit = plain.Decode(&plainCx[k]);
     ASSERT_EQ(bit << 3, Jbig2MqEven::Decode(&even, evenCx[k], &evenCx[k])) << i;
-    ASSERT_EQ(bit << 5, Jbig2MqEven::Decode(&wide, wideCx[k], &wideCx[k])) << i;
     ASSERT_EQ(plainCx[k], evenCx[k]) << i;
-    ASSERT_EQ(plainCx[k], Jbig2MqHeldByte(wideCx[k])) << i;
   }
 }
 
