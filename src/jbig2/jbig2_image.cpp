@@ -82,10 +82,12 @@ struct ByteRun {
   }
 };
 
-// How many rows from the one whose word starts at `at`, `stride` bytes apart, have all
-// 8 bytes of it inside the run.
-int64_t RowsInside(const ByteRun& run, int64_t at, uint32_t stride) {
-  return at + 8 <= run.size ? (run.size - 8 - at) / stride + 1 : 0;
+// How many of the `rows` rows from the one whose word starts at `at`, `stride` bytes apart,
+// have all 8 bytes of it inside the run. Only rows within 8 bytes of the run's end fall out,
+// so counting back from the last takes a step or two where a division would take more.
+int64_t RowsInside(const ByteRun& run, int64_t at, uint32_t stride, int64_t rows) {
+  while (rows > 0 && at + (rows - 1) * int64_t{stride} + 8 > run.size) --rows;
+  return rows;
 }
 
 // The clipped window to compose: `width` x `height` pixels from source pixel (sx, sy) onto
@@ -105,8 +107,8 @@ void ComposeNarrow(const ByteRun& d, uint32_t dstride, const ByteRun& s, uint32_
   const uint32_t right = dphase > sphase ? dphase - sphase : 0;
   int64_t dat = int64_t{w.dy} * dstride + (w.dx >> 3);
   int64_t sat = int64_t{w.sy} * sstride + (w.sx >> 3);
-  int64_t inside = std::min<int64_t>(
-      {int64_t{w.height}, RowsInside(d, dat, dstride), RowsInside(s, sat, sstride)});
+  const int64_t inside =
+      RowsInside(s, sat, sstride, RowsInside(d, dat, dstride, int64_t{w.height}));
   uint32_t r = 0;
   for (; r < inside; ++r, dat += dstride, sat += sstride)
     d.Merge<kOp, true>(dat, (s.Load<true>(sat) << left) >> right, mask);
@@ -297,6 +299,17 @@ DJBig2Image Jbig2Bitmap::Release() {
 
 namespace {
 
+// Rows padded to 4 bytes have at most 3 after their pixels: stores cost less than a call.
+void ClearBytes(uint8_t* p, uint32_t n) {
+  if (n > 3) {
+    std::memset(p, 0, n);
+    return;
+  }
+  if (n > 0) p[0] = 0;
+  if (n > 1) p[1] = 0;
+  if (n > 2) p[2] = 0;
+}
+
 uint8_t LastByteMask(uint32_t width) {
   return width % 8 ? static_cast<uint8_t>(0xFF << (8 - width % 8)) : 0xFF;
 }
@@ -310,7 +323,7 @@ void Jbig2ImageClearPadding(DJBig2Image* image) {
   for (uint32_t y = 0; y < image->height; ++y) {
     uint8_t* row = image->data + size_t{y} * image->stride;
     row[bytes - 1] &= last;
-    std::memset(row + bytes, 0, image->stride - bytes);
+    ClearBytes(row + bytes, image->stride - bytes);
   }
 }
 

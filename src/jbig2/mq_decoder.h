@@ -45,6 +45,7 @@ constexpr std::array<uint32_t, 512> MakeHeldNext() {
 inline constexpr std::array<uint32_t, 512> kJbig2MqHeldNext = mq_detail::MakeHeldNext();
 
 class Jbig2MqDecoder {
+  friend class Jbig2MqEven;  // mq_local.h
  public:
   // INITDEC over `length` bytes (none is fine: the data then reads as 0xFF bytes).
   void Init(const uint8_t* data, size_t length);

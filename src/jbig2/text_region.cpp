@@ -47,6 +47,71 @@ uint64_t Overlap(int64_t x, int64_t y, int64_t w, int64_t h, int64_t width, int6
   return static_cast<uint64_t>(x1 - x0) * static_cast<uint64_t>(y1 - y0);
 }
 
+// Where the instances' values come from, one kind for each coding. Each value reader gives
+// kValue, kOob or a negative result for broken data; Park hands the decoding state back to
+// the coders of the region before a refinement reads from them, Resume takes it up again.
+class HuffmanSource {
+ public:
+  HuffmanSource(const TextRegionParams& p, Jbig2HuffmanBitReader* reader)
+      : p_(p), reader_(reader) {}
+  int32_t Dt(int32_t* v) { return p_.tables.DT->Decode(reader_, v); }
+  int32_t Fs(int32_t* v) { return p_.tables.FS->Decode(reader_, v); }
+  int32_t Ds(int32_t* v) { return p_.tables.DS->Decode(reader_, v); }
+  int32_t It(uint32_t logStrips, int64_t* t) {
+    uint32_t bits = 0;
+    if (!reader_->Read(logStrips, &bits)) return -1;
+    *t = bits;
+    return kValue;
+  }
+  int32_t Id(uint32_t* id) {
+    if (!p_.SBSYMCODES) return reader_->Read(p_.SBSYMCODELEN, id) ? kValue : -1;
+    int32_t v = 0;
+    if (p_.SBSYMCODES->Decode(reader_, &v) != kValue || v < 0) return -1;
+    *id = static_cast<uint32_t>(v);
+    return kValue;
+  }
+  int32_t Ri(int32_t* v) {
+    uint32_t bit = 0;
+    if (!reader_->Read(1, &bit)) return -1;
+    *v = static_cast<int32_t>(bit);
+    return kValue;
+  }
+  void Park() {}
+  void Resume() {}
+
+ private:
+  const TextRegionParams& p_;
+  Jbig2HuffmanBitReader* reader_;
+};
+
+// Arithmetic coding decodes on a local copy of the region's MQ decoder from one refinement
+// (or the region's start) to the next: the copy stays in registers, where the decoder the
+// procedures share would be loaded and stored again for every value.
+class ArithSource {
+ public:
+  explicit ArithSource(Jbig2TextArithDecoders* ia) : ia_(ia), d_(*ia->mq) {}
+  PDFC_MQ_INLINE int32_t Dt(int32_t* v) { return ia_->IADT.DecodeLocal(&d_, v); }
+  PDFC_MQ_INLINE int32_t Fs(int32_t* v) { return ia_->IAFS.DecodeLocal(&d_, v); }
+  PDFC_MQ_INLINE int32_t Ds(int32_t* v) { return ia_->IADS.DecodeLocal(&d_, v); }
+  PDFC_MQ_INLINE int32_t It(uint32_t, int64_t* t) {
+    int32_t v = 0;
+    const int32_t r = ia_->IAIT.DecodeLocal(&d_, &v);
+    *t = v;
+    return r;
+  }
+  PDFC_MQ_INLINE int32_t Id(uint32_t* id) {
+    *id = ia_->IAID.DecodeLocal(&d_);
+    return kValue;
+  }
+  PDFC_MQ_INLINE int32_t Ri(int32_t* v) { return ia_->IARI.DecodeLocal(&d_, v); }
+  void Park() { *ia_->mq = d_; }
+  void Resume() { d_ = *ia_->mq; }
+
+ private:
+  Jbig2TextArithDecoders* ia_;
+  Jbig2MqDecoder d_;
+};
+
 class TextRegionDecoder {
  public:
   TextRegionDecoder(const TextRegionParams& p, Jbig2TextCoders* coders, DJBig2Image* region)
@@ -61,25 +126,23 @@ class TextRegionDecoder {
 
  private:
   bool CodersFit() const;
-  // Each of these is kValue, kOob or negative for broken data.
-  using IntDecoder = Jbig2IntDecoder Jbig2TextArithDecoders::*;
-  int32_t Value(const Jbig2HuffmanTable* table, IntDecoder ia, int32_t* v) {
-    if (p_.SBHUFF) return table->Decode(c_.reader, v);
-    return (c_.arith->*ia).Decode(c_.arith->mq, v);
-  }
+  template <typename Source>
+  int32_t Instances(Source* in);
   // A value that may not be out of band: 0 or -1.
-  int32_t Plain(const Jbig2HuffmanTable* table, IntDecoder ia, int32_t* v) {
-    return Value(table, ia, v) == kValue ? 0 : -1;
+  static int32_t Plain(int32_t result) { return result == kValue ? 0 : -1; }
+  using IntDecoder = Jbig2IntDecoder Jbig2TextArithDecoders::*;
+  // A refinement value, from the shared decoder.
+  int32_t RefinementValue(const Jbig2HuffmanTable* table, IntDecoder ia, int32_t* v) {
+    if (p_.SBHUFF) return Plain(table->Decode(c_.reader, v));
+    return Plain((c_.arith->*ia).Decode(c_.arith->mq, v));
   }
-  int32_t ArithPlain(IntDecoder ia, int32_t* v) {
-    return (c_.arith->*ia).Decode(c_.arith->mq, v) == kValue ? 0 : -1;
-  }
-  int32_t StripDelta(int64_t* dt);
-  int32_t StripOffset(int64_t* curT);
-  int32_t SymbolId(uint32_t* id);
-  int32_t RefinementFlag(bool* refine);
+  // These take the source in registers: inlined, so that its address is never taken.
+  template <typename Source>
+  PDFC_MQ_INLINE int32_t StripDelta(Source* in, int64_t* dt);
   // The instance's bitmap: the symbol itself or its refinement in `refined`.
-  int32_t InstanceBitmap(uint32_t id, Jbig2Bitmap* refined, const DJBig2Image** bitmap);
+  template <typename Source>
+  PDFC_MQ_INLINE int32_t InstanceBitmap(Source* in, uint32_t id, Jbig2Bitmap* refined,
+                                        const DJBig2Image** bitmap);
   int32_t Refine(const DJBig2Image& symbol, Jbig2Bitmap* refined);
   // Puts the bitmap at its place for S and T, moving CURS on: 0, or -1 past the bound.
   int32_t Draw(const DJBig2Image& bitmap, int64_t* curS, int64_t t);
@@ -108,67 +171,30 @@ bool TextRegionDecoder::CodersFit() const {
   return p_.SBNUMSYMS == 0 || p_.SBSYMS;
 }
 
-int32_t TextRegionDecoder::StripDelta(int64_t* dt) {
+template <typename Source>
+PDFC_MQ_INLINE int32_t TextRegionDecoder::StripDelta(Source* in, int64_t* dt) {
   int32_t v = 0;
-  if (Plain(p_.tables.DT, &Jbig2TextArithDecoders::IADT, &v) < 0) return -1;
+  if (Plain(in->Dt(&v)) < 0) return -1;
   *dt = int64_t{v} * p_.SBSTRIPS;
   return 0;
 }
 
-int32_t TextRegionDecoder::StripOffset(int64_t* curT) {
-  *curT = 0;
-  if (p_.SBSTRIPS == 1) return 0;
-  if (p_.SBHUFF) {
-    uint32_t bits = 0;
-    if (!c_.reader->Read(logStrips_, &bits)) return -1;
-    *curT = bits;
-    return 0;
-  }
-  int32_t v = 0;
-  if (ArithPlain(&Jbig2TextArithDecoders::IAIT, &v) < 0) return -1;
-  *curT = v;
-  return 0;
-}
-
-int32_t TextRegionDecoder::SymbolId(uint32_t* id) {
-  if (!p_.SBHUFF) {
-    *id = c_.arith->IAID.Decode(c_.arith->mq);
-  } else if (p_.SBSYMCODES) {
-    int32_t v = 0;
-    if (p_.SBSYMCODES->Decode(c_.reader, &v) != kValue || v < 0) return -1;
-    *id = static_cast<uint32_t>(v);
-  } else if (!c_.reader->Read(p_.SBSYMCODELEN, id)) {
-    return -1;
-  }
-  return *id < p_.SBNUMSYMS ? 0 : -1;
-}
-
-int32_t TextRegionDecoder::RefinementFlag(bool* refine) {
-  *refine = false;
-  if (!p_.SBREFINE) return 0;
-  if (p_.SBHUFF) {
-    uint32_t bit = 0;
-    if (!c_.reader->Read(1, &bit)) return -1;
-    *refine = bit != 0;
-    return 0;
-  }
-  int32_t v = 0;
-  if (ArithPlain(&Jbig2TextArithDecoders::IARI, &v) < 0) return -1;
-  *refine = v != 0;
-  return 0;
-}
-
-int32_t TextRegionDecoder::InstanceBitmap(uint32_t id, Jbig2Bitmap* refined,
-                                          const DJBig2Image** bitmap) {
+template <typename Source>
+PDFC_MQ_INLINE int32_t TextRegionDecoder::InstanceBitmap(Source* in, uint32_t id,
+                                                         Jbig2Bitmap* refined,
+                                                         const DJBig2Image** bitmap) {
   const DJBig2Image* symbol = p_.SBSYMS[id];
   if (!symbol) return -1;
-  bool refine = false;
-  if (RefinementFlag(&refine) < 0) return -1;
+  int32_t refine = 0;
+  if (p_.SBREFINE && Plain(in->Ri(&refine)) < 0) return -1;
   if (!refine) {
     *bitmap = symbol;
     return 0;
   }
-  if (Refine(*symbol, refined) < 0) return -1;
+  in->Park();
+  const int32_t r = Refine(*symbol, refined);
+  in->Resume();
+  if (r < 0) return -1;
   *bitmap = &refined->image();
   return 0;
 }
@@ -177,10 +203,10 @@ int32_t TextRegionDecoder::Refine(const DJBig2Image& symbol, Jbig2Bitmap* refine
   const Jbig2TextHuffmanTables& t = p_.tables;
   Jbig2TextArithDecoders* a = c_.arith;
   int32_t rdw = 0, rdh = 0, rdx = 0, rdy = 0, size = 0;
-  if (Plain(t.RDW, &Jbig2TextArithDecoders::IARDW, &rdw) < 0 ||
-      Plain(t.RDH, &Jbig2TextArithDecoders::IARDH, &rdh) < 0 ||
-      Plain(t.RDX, &Jbig2TextArithDecoders::IARDX, &rdx) < 0 ||
-      Plain(t.RDY, &Jbig2TextArithDecoders::IARDY, &rdy) < 0)
+  if (RefinementValue(t.RDW, &Jbig2TextArithDecoders::IARDW, &rdw) < 0 ||
+      RefinementValue(t.RDH, &Jbig2TextArithDecoders::IARDH, &rdh) < 0 ||
+      RefinementValue(t.RDX, &Jbig2TextArithDecoders::IARDX, &rdx) < 0 ||
+      RefinementValue(t.RDY, &Jbig2TextArithDecoders::IARDY, &rdy) < 0)
     return -1;
   if (p_.SBHUFF && (t.RSIZE->Decode(c_.reader, &size) != kValue || size < 0)) return -1;
 
@@ -248,13 +274,25 @@ int32_t TextRegionDecoder::Run() {
       return -1;
   }
   if (p_.SBDEFPIXEL) Jbig2ImageFill(region_, 1);  // made white
+  if (p_.SBHUFF) {
+    HuffmanSource in(p_, c_.reader);
+    return Instances(&in);
+  }
+  ArithSource in(c_.arith);
+  const int32_t r = Instances(&in);
+  in.Park();
+  return r;
+}
+
+template <typename Source>
+int32_t TextRegionDecoder::Instances(Source* in) {
   int64_t dt = 0;
-  if (StripDelta(&dt) < 0) return -1;
+  if (StripDelta(in, &dt) < 0) return -1;
   int64_t stripT = -dt, firstS = 0;
   uint64_t instances = 0;
   Jbig2Bitmap refined;
   while (instances < p_.SBNUMINSTANCES) {
-    if (StripDelta(&dt) < 0) return -1;
+    if (StripDelta(in, &dt) < 0) return -1;
     stripT += dt;
     if (OutOfReach(stripT)) return -1;
     int64_t curS = 0;
@@ -262,21 +300,22 @@ int32_t TextRegionDecoder::Run() {
     for (bool first = true;; first = false) {
       int32_t ds = 0;
       if (first) {
-        if (Plain(p_.tables.FS, &Jbig2TextArithDecoders::IAFS, &ds) < 0) return -1;
+        if (Plain(in->Fs(&ds)) < 0) return -1;
         firstS += ds;
         curS = firstS;
       } else {
-        const int32_t r = Value(p_.tables.DS, &Jbig2TextArithDecoders::IADS, &ds);
+        const int32_t r = in->Ds(&ds);
         if (r == kOob) break;
         if (r != kValue) return -1;
         curS += int64_t{ds} + p_.SBDSOFFSET;
       }
       if (OutOfReach(firstS) || OutOfReach(curS)) return -1;
       int64_t curT = 0;
+      if (p_.SBSTRIPS != 1 && Plain(in->It(logStrips_, &curT)) < 0) return -1;
       uint32_t id = 0;
+      if (Plain(in->Id(&id)) < 0 || id >= p_.SBNUMSYMS) return -1;
       const DJBig2Image* bitmap = nullptr;
-      if (StripOffset(&curT) < 0 || SymbolId(&id) < 0 ||
-          InstanceBitmap(id, &refined, &bitmap) < 0 || Draw(*bitmap, &curS, stripT + curT) < 0)
+      if (InstanceBitmap(in, id, &refined, &bitmap) < 0 || Draw(*bitmap, &curS, stripT + curT) < 0)
         return -1;
       if (++instances > instanceLimit_) return -1;
     }
