@@ -34,7 +34,9 @@ Jbig2Bitmap Decode(ArithPath path, const GenericRegionParams& p, const std::vect
   Jbig2MqDecoder mq;
   mq.Init(coded.data(), coded.size());
   EXPECT_EQ(0, path(p, cx.data(), &mq, &out.image()));
-  if (contexts) EXPECT_TRUE(cx == *contexts);
+  if (contexts) {
+    EXPECT_TRUE(cx == *contexts);
+  }
   return out;
 }
 
@@ -185,8 +187,11 @@ TEST(Jbig2Generic, TypicalPredictionCopiesRowsWithoutCodingPixels) {
     const std::vector<uint8_t> coded = mq.Finish();
     const Jbig2Bitmap out = Decode(DecodeGenericArith, p, coded, 40, 12, &contexts, 1);
     EXPECT_TRUE(SamePixels(src.image(), out.image()));
-    for (size_t i = 0; i < contexts.size(); ++i)
-      if (i != kGenericSltp[t]) ASSERT_EQ(0, contexts[i]) << i;
+    for (size_t i = 0; i < contexts.size(); ++i) {
+      if (i != kGenericSltp[t]) {
+        ASSERT_EQ(0, contexts[i]) << i;
+      }
+    }
     EXPECT_NE(0, contexts[kGenericSltp[t]]);
   }
 }

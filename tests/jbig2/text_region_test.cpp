@@ -473,9 +473,9 @@ TEST(Jbig2TextRegion, RunCodes32To34AgreeWithPeer) {
 
 constexpr uint32_t kPageW = 90, kPageH = 70;
 
-// A text region segment's data for an arithmetic script over `symbols`.
-Bytes ArithRegion(const SymbolSet& symbols, TextRegionParams p, const TextScript& script,
-                  Rect r = {0, 0, kWidth, kHeight}, uint8_t op = 0) {
+// A text region segment's data for an arithmetic script.
+Bytes ArithRegion(TextRegionParams p, const TextScript& script, Rect r = {0, 0, kWidth, kHeight},
+                  uint8_t op = 0) {
   p.SBNUMINSTANCES = script.Count();
   return TextRegionData(p, r.w, r.h, r.x, r.y, op, 0, EncodeTextArith(p, script));
 }
@@ -511,7 +511,7 @@ TEST(Jbig2TextRegionSegment, RegionsOnAPageAgreeWithPeer) {
   p.SBSTRIPS = 2;
   Refinements refined;
   const TextScript script = RandomScript(p, &rng, &refined);
-  const Bytes first = ArithRegion(symbols, p, script, {7, 5, 60, 40}, 0);
+  const Bytes first = ArithRegion(p, script, {7, 5, 60, 40}, 0);
 
   TextRegionParams h = BaseParams(symbols);
   h.SBHUFF = true;
@@ -544,7 +544,7 @@ TEST(Jbig2TextRegionSegment, MalformedFieldsFailTheSegmentAndDecodingGoesOn) {
   TextRegionParams p = BaseParams(symbols);
   Refinements none;
   const TextScript script = RandomScript(p, &rng, &none);
-  const TestSegment good = Segment(9, 6, {2}, ArithRegion(symbols, p, script, {20, 20, 64, 48}));
+  const TestSegment good = Segment(9, 6, {2}, ArithRegion(p, script, {20, 20, 64, 48}));
 
   TextRegionParams huff = BaseParams(symbols);
   huff.SBHUFF = true;
@@ -563,7 +563,7 @@ TEST(Jbig2TextRegionSegment, MalformedFieldsFailTheSegmentAndDecodingGoesOn) {
   const Case cases[] = {
       {"reserved FS selector", {Segment(3, 6, {2}, huffmanRegion(huff, 2))}},
       {"reserved RDW selector", {Segment(3, 6, {2}, huffmanRegion(refine, 2 << 6))}},
-      {"no symbols", {Segment(3, 6, {}, ArithRegion(symbols, p, script))}},
+      {"no symbols", {Segment(3, 6, {}, ArithRegion(p, script))}},
       {"custom table missing", {Segment(3, 6, {2}, huffmanRegion(huff, 3))}},
       {"custom table that does not build",
        {Segment(3, 53, {}, TableData(false, 3, 3, 0, 16, badLines)),
