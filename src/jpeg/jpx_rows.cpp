@@ -208,7 +208,7 @@ Ycc420Converter::Ycc420Converter() {
 }
 
 void Ycc420Converter::ConvertOutsideTables(int32_t y, int32_t cb, int32_t cr, uint8_t bgr[3]) {
-  Finish(y / 255.0, ChromaB(cb), ChromaR(cr), bgr);
+  Finish<UnitToByte>(y / 255.0, ChromaB(cb), ChromaR(cr), bgr);
 }
 
 int32_t WriteJpxRows(JPEG2000& codec, const opj_image_t& image) {

@@ -30,7 +30,7 @@ class Ycc420Converter {
   Ycc420Converter();
   void Convert(int32_t y, int32_t cb, int32_t cr, uint8_t bgr[3]) const {
     if (InByte(y) && InByte(cb) && InByte(cr))
-      Finish(luma_[y], chromaB_[cb], chromaR_[cr], bgr);
+      Finish<BoundedUnitToByte>(luma_[y], chromaB_[cb], chromaR_[cr], bgr);
     else
       ConvertOutsideTables(y, cb, cr, bgr);
   }
@@ -42,13 +42,22 @@ class Ycc420Converter {
     if (v > 1.0) v = 1.0;
     return static_cast<uint8_t>(v * 255.0);
   }
+  // The same byte for a v of a few units at most (as samples of 0 to 255 give), limited after
+  // scaling: multiplying by 255 keeps the order of values, so what lies below 0 or above 1
+  // lands at or beyond 0 or 255 and is cut there. Integer limits take no branch, where the
+  // picture decides whether a pixel is limited.
+  static uint8_t BoundedUnitToByte(double v) {
+    const int32_t scaled = static_cast<int32_t>(v * 255.0);
+    return static_cast<uint8_t>(scaled < 0 ? 0 : scaled > 255 ? 255 : scaled);
+  }
+  template <uint8_t (*ToByte)(double)>
   static void Finish(double luma, double chromaB, double chromaR, uint8_t bgr[3]) {
     const double b = chromaB + luma;
     const double r = chromaR + luma;
     const double g = ((luma - b * kKb) - r * kKr) / kKg;
-    bgr[0] = UnitToByte(b);
-    bgr[1] = UnitToByte(g);
-    bgr[2] = UnitToByte(r);
+    bgr[0] = ToByte(b);
+    bgr[1] = ToByte(g);
+    bgr[2] = ToByte(r);
   }
   static void ConvertOutsideTables(int32_t y, int32_t cb, int32_t cr, uint8_t bgr[3]);
 
