@@ -68,6 +68,10 @@ class PDFC_API JPEG2000_Stream : public JPEG2000 {
   int32_t Output_Write(char* buf, int32_t len) override;
   int32_t Output_Seek(int32_t offset, int32_t origin) override;
 
+  // What len one-byte Output_Write calls of buf's bytes do, in one write to the output
+  // where it takes them all.
+  void WriteByteByByte(char* buf, int32_t len);
+
   int64_t LastStreamResult() const { return lastResult_; }
   void SetBaseOffset(int64_t offset) { baseOffset_ = offset; }
   void SetRowSize(uint32_t bytes) { rowSize_ = bytes; }

@@ -31,6 +31,19 @@ int32_t JPEG2000_Stream::Output_Write(char* buf, int32_t len) {
   return LowHalf(lastResult_);
 }
 
+// A stream writes all or nothing; one that took only a part, or failed, gets the rest a
+// byte at a time, as it would have.
+void JPEG2000_Stream::WriteByteByByte(char* buf, int32_t len) {
+  if (len <= 0) return;
+  const int64_t r = out_->Write(buf, len);
+  if (r == len) {
+    lastResult_ = 1;  // what the last one-byte write gave
+    return;
+  }
+  for (int32_t i = r > 0 && r < len ? static_cast<int32_t>(r) : 0; i < len; ++i)
+    JPEG2000_Stream::Output_Write(buf + i, 1);
+}
+
 int32_t JPEG2000_Stream::Output_Seek(int32_t offset, int32_t origin) {
   lastResult_ = out_->Seek(origin, offset);
   return lastResult_ < 0 ? 1 : 0;

@@ -1,5 +1,7 @@
 #include "jpeg/jpx_rows.h"
 
+#include <typeinfo>
+
 #include "frame/owned.h"
 #include "jpeg/jpx_samples.h"
 #include "jpeg/jpx_to_srgb.h"
@@ -8,33 +10,40 @@
 namespace pdfcodecs {
 namespace {
 
-constexpr double kKb = 0.114;
-constexpr double kKr = 0.299;
-constexpr double kKg = 0.587;
-constexpr double kOneMinusKb = 1.0 - kKb;  // 0.886
-constexpr double kOneMinusKr = 1.0 - kKr;  // one unit in the last place above 0.701
+constexpr double kOneMinusKb = 1.0 - 0.114;  // 0.886
+constexpr double kOneMinusKr = 1.0 - 0.299;  // one unit in the last place above 0.701
 
-uint8_t UnitToByte(double v) {
-  if (v < 0.0) v = 0.0;
-  if (v > 1.0) v = 1.0;
-  return static_cast<uint8_t>(v * 255.0);
-}
-
-// The 4:2:0 conversion in its parts, each evaluated as the reference formula orders it, so
-// a part taken from a table is the same double as one worked out in place.
+// The 4:2:0 conversion's parts that depend on one chroma sample, evaluated as the reference
+// formula orders them, so a part taken from a table is the same double as one worked out
+// in place.
 double ChromaB(int32_t cb) {
   return ((cb - 127) / 255.0) * 2 * kOneMinusKb;
 }
 double ChromaR(int32_t cr) {
   return ((cr - 127) / 255.0) * 2 * kOneMinusKr;
 }
-void FinishYcc420(double luma, double chromaB, double chromaR, uint8_t bgr[3]) {
-  const double b = chromaB + luma;
-  const double r = chromaR + luma;
-  const double g = ((luma - b * kKb) - r * kKr) / kKg;
-  bgr[0] = UnitToByte(b);
-  bgr[1] = UnitToByte(g);
-  bgr[2] = UnitToByte(r);
+
+// What moves a signed component's samples up by half their range; unsigned arithmetic keeps
+// the low bits of the sum, all that a byte of it needs.
+uint32_t SignOffset(const opj_image_comp_t& c) {
+  return c.sgnd ? uint32_t{1} << (c.prec - 1) : 0;
+}
+
+uint8_t LowByte(int32_t sample, uint32_t offset) {
+  return static_cast<uint8_t>(static_cast<uint32_t>(sample) + offset);
+}
+
+// One byte per sample of `prec` bits (2 to 31), shifted to 8 bits as ShiftedTo8 does.
+void ShiftRow(const int32_t* s, uint32_t prec, uint32_t offset, uint8_t* out, uint32_t width) {
+  if (prec < 8) {
+    const uint32_t up = 8 - prec;
+    for (uint32_t x = 0; x < width; ++x)
+      out[x] = static_cast<uint8_t>((static_cast<uint32_t>(s[x]) + offset) << up);
+  } else {
+    const uint32_t down = prec - 8;
+    for (uint32_t x = 0; x < width; ++x)
+      out[x] = static_cast<uint8_t>((static_cast<uint32_t>(s[x]) + offset) >> down);
+  }
 }
 
 bool AllEqual(const opj_image_t& image) {
@@ -68,32 +77,39 @@ class RowWriter {
     const uint32_t bytes = c.prec == 1 ? (width_ + 7) / 8 : width_;
     MKBlock row(bytes);
     if (!row) return kErrJpxConvert;
+    const uint32_t prec = c.prec;
+    const uint32_t offset = SignOffset(c);
     for (uint32_t y = 0; y < height_; ++y) {
       const int32_t* s = c.data + size_t{y} * width_;
-      if (c.prec == 1) {
+      if (prec == 1)
         PackBits(s, row.get());
-      } else {
-        for (uint32_t x = 0; x < width_; ++x)
-          row.get()[x] = ShiftedTo8(c.prec, UnsignedSample(c, s[x]));
-      }
+      else
+        ShiftRow(s, prec, offset, row.get(), width_);
       Write(row.get(), bytes);
     }
     return kDone;
   }
 
+  // Rows of components 2, 1, 0 interleaved; each sample's low byte.
   int32_t Bgr() {
-    MKBlock row(size_t{width_} * 3);
+    const size_t bytes = size_t{width_} * 3;
+    MKBlock row(bytes);
     if (!row) return kErrJpxConvert;
     const opj_image_comp_t* c = image_.comps;
+    const uint32_t offset0 = SignOffset(c[0]), offset1 = SignOffset(c[1]),
+                   offset2 = SignOffset(c[2]);
     for (uint32_t y = 0; y < height_; ++y) {
       const size_t at = size_t{y} * width_;
+      const int32_t* s0 = c[0].data + at;
+      const int32_t* s1 = c[1].data + at;
+      const int32_t* s2 = c[2].data + at;
       uint8_t* out = row.get();
       for (uint32_t x = 0; x < width_; ++x, out += 3) {
-        out[0] = static_cast<uint8_t>(UnsignedSample(c[2], c[2].data[at + x]));
-        out[1] = static_cast<uint8_t>(UnsignedSample(c[1], c[1].data[at + x]));
-        out[2] = static_cast<uint8_t>(UnsignedSample(c[0], c[0].data[at + x]));
+        out[0] = LowByte(s2[x], offset2);
+        out[1] = LowByte(s1[x], offset1);
+        out[2] = LowByte(s0[x], offset0);
       }
-      Write(row.get(), size_t{width_} * 3);
+      Write(row.get(), bytes);
     }
     return kDone;
   }
@@ -115,18 +131,35 @@ class RowWriter {
     return kDone;
   }
 
-  // Each pixel's bytes go out one call each, as callers of this path have seen them.
+  // Each pixel's bytes go out as one-byte writes. When the callbacks are the stream class's
+  // own, a row is converted first and handed over in one go with the same effect; any
+  // other Output_Write sees every byte alone.
   int32_t Ycc420() {
     const opj_image_comp_t* c = image_.comps;
     const Ycc420Converter tables;
-    for (uint32_t y = 0; y < height_; ++y)
+    const size_t bytes = size_t{width_} * 3;
+    auto* stream = typeid(codec_) == typeid(JPEG2000_Stream)
+                       ? static_cast<JPEG2000_Stream*>(&codec_)
+                       : nullptr;
+    MKBlock row(stream ? bytes : 0);
+    if (!row) stream = nullptr;  // the byte-by-byte path needs no buffer
+    for (uint32_t y = 0; y < height_; ++y) {
+      const int32_t* luma = c[0].data + size_t{y} * width_;
+      const int32_t* cb = c[1].data + size_t{y / 2} * c[1].w;
+      const int32_t* cr = c[2].data + size_t{y / 2} * c[2].w;
+      if (stream) {
+        uint8_t* out = row.get();
+        for (uint32_t x = 0; x < width_; ++x, out += 3)
+          tables.Convert(luma[x], cb[x / 2], cr[x / 2], out);
+        stream->WriteByteByByte(reinterpret_cast<char*>(row.get()), static_cast<int32_t>(bytes));
+        continue;
+      }
       for (uint32_t x = 0; x < width_; ++x) {
-        const size_t chroma = size_t{y / 2} * c[1].w + x / 2;
         uint8_t bgr[3];
-        tables.Convert(c[0].data[size_t{y} * width_ + x], c[1].data[chroma], c[2].data[chroma],
-                       bgr);
+        tables.Convert(luma[x], cb[x / 2], cr[x / 2], bgr);
         for (uint8_t& b : bgr) codec_.Output_Write(reinterpret_cast<char*>(&b), 1);
       }
+    }
     return kDone;
   }
 
@@ -174,11 +207,8 @@ Ycc420Converter::Ycc420Converter() {
   }
 }
 
-void Ycc420Converter::Convert(int32_t y, int32_t cb, int32_t cr, uint8_t bgr[3]) const {
-  if (InByte(y) && InByte(cb) && InByte(cr))
-    FinishYcc420(luma_[y], chromaB_[cb], chromaR_[cr], bgr);
-  else
-    FinishYcc420(y / 255.0, ChromaB(cb), ChromaR(cr), bgr);
+void Ycc420Converter::ConvertOutsideTables(int32_t y, int32_t cb, int32_t cr, uint8_t bgr[3]) {
+  Finish<UnitToByte>(y / 255.0, ChromaB(cb), ChromaR(cr), bgr);
 }
 
 int32_t WriteJpxRows(JPEG2000& codec, const opj_image_t& image) {

@@ -108,6 +108,53 @@ TEST(JpxEdge, YccAt420WritesEachByteAlone) {
   EXPECT_EQ(24u, codec.out.size());
 }
 
+// A stream that takes only one-byte writes, as the 4:2:0 path is written.
+class OneByteWrites : public pdfcodecs::DSizedMemoryBlock {
+ public:
+  int64_t Write(const void* buf, int32_t len) override {
+    if (len > 1) return pdfcodecs::StreamFailure(pdfcodecs::kErrArgument);
+    return DSizedMemoryBlock::Write(buf, len);
+  }
+};
+
+// The stream class hands a converted row over at once; what reaches its output, and its
+// last result, are those of one-byte writes, also where the output refuses longer ones.
+TEST(JpxEdge, YccAt420ThroughTheStreamClassIsByteByByte) {
+  const uint32_t w = 7, h = 5;
+  std::vector<PlaneLayout> planes = {Flat(w, h, 8, 0), Flat(4, 3, 8, 0, 2), Flat(4, 3, 8, 0, 2)};
+  for (size_t i = 0; i < planes[0].samples.size(); ++i)
+    planes[0].samples[i] = int32_t(i * 37 % 256);
+  for (size_t i = 0; i < 12; ++i) {
+    planes[1].samples[i] = int32_t(i * 91 % 256);
+    planes[2].samples[i] = int32_t(255 - i * 53 % 256);
+  }
+  const Bytes file = EncodeWithOpenJpeg(planes, OPJ_CLRSPC_SYCC, true);
+  ASSERT_FALSE(file.empty());
+  CountingCodec single(file);
+  ASSERT_EQ(pdfcodecs::kDone, single.Decode());
+  ASSERT_EQ(size_t{w} * h * 3, single.out.size());
+  EXPECT_EQ(single.out, DecodeJpx(file).out);
+
+  pdfcodecs::DSizedMemoryBlock in;
+  in.Create(0, 0);
+  in.Write(file.data(), static_cast<int32_t>(file.size()));
+  for (bool refusing : {false, true}) {
+    SCOPED_TRACE(refusing ? "output of one-byte writes" : "memory output");
+    OneByteWrites narrow;
+    pdfcodecs::DSizedMemoryBlock wide;
+    pdfcodecs::DSIO* out = refusing ? static_cast<pdfcodecs::DSIO*>(&narrow) : &wide;
+    narrow.Create(0, 0);
+    wide.Create(0, 0);
+    in.Seek(pdfcodecs::kSeekSet, 0);
+    pdfcodecs::JPEG2000_Stream stream(&in, out);
+    ASSERT_EQ(pdfcodecs::kDone, stream.Decode());
+    EXPECT_EQ(1, stream.LastStreamResult());
+    const uint8_t* got = refusing ? narrow.GetDataPtr() : wide.GetDataPtr();
+    ASSERT_EQ(static_cast<int64_t>(single.out.size()), out->GetSize());
+    EXPECT_TRUE(std::equal(single.out.begin(), single.out.end(), got));
+  }
+}
+
 TEST(JpxEdge, EqualComponentsBeyondThreeComeInStoredOrder) {
   // Two components (grey and alpha) and four (CMYK), one byte each.
   const Decoded two =
