@@ -202,26 +202,56 @@ constexpr uint32_t Slot(uint32_t ctx) {
 template <int T, typename Cx>
 constexpr bool kInterleavedRows = T == 0 && sizeof(Cx) == 4;
 
-// The last four pixels of a row as paired decoding holds them, each times the bits of a
-// context (8 or 32): past[0] the newest.
-template <typename Cx>
-struct PastPixels {
-  static constexpr uint32_t kLog = sizeof(Cx) == 1 ? 3 : 5;
-  void From(uint32_t r0) {
-    for (uint32_t i = 0; i < 4; ++i) past[i] = (r0 >> i & 1) << kLog;
-  }
-  uint32_t past[4] = {};
-};
-
-// Pixel i back (`s` its decision times the context's bits) as the byte offset it adds to a
-// context's address in the table.
+// Pixel i back (`s` its decision times the context's bits, 8 or 32) as the byte offset it
+// adds to a context's address in the table.
+template <int T, typename Cx>
+constexpr uint32_t kPastLog = sizeof(Cx) == 1 ? 3 : 5;
+template <int T, typename Cx>
+constexpr uint32_t PastOffsetLog(uint32_t back) {
+  return static_cast<uint32_t>(__builtin_ctz(Slot<T, Cx>(1u << (back - 1)) * sizeof(Cx)));
+}
 template <int T, typename Cx, uint32_t kBack>
 PDFC_MQ_INLINE uint32_t PastOffset(uint32_t s) {
-  constexpr uint32_t kLog = PastPixels<Cx>::kLog;
-  constexpr uint32_t kOffset = Slot<T, Cx>(1u << (kBack - 1)) * sizeof(Cx);
-  constexpr uint32_t kOffsetLog = static_cast<uint32_t>(__builtin_ctz(kOffset));
+  constexpr uint32_t kLog = kPastLog<T, Cx>, kOffsetLog = PastOffsetLog<T, Cx>(kBack);
   return kOffsetLog >= kLog ? s << (kOffsetLog - kLog) : s >> (kLog - kOffsetLog);
 }
+
+// The past pixels of a row as paired decoding holds them: the newest times the bits of a
+// context, and the offset that those from two back on add to a context's address. The
+// offsets of successive pixels back halve or double (see Slot), so a new pixel enters the
+// offset by one shift, mask and add.
+template <int T, typename Cx>
+struct PastPixels {
+  static constexpr uint32_t kLog = kPastLog<T, Cx>;
+  static constexpr uint32_t kN0 = kNominalLayout[T].n0;
+  static constexpr bool kHalving = kN0 > 2 && PastOffsetLog<T, Cx>(3) < PastOffsetLog<T, Cx>(2);
+  // The places of pixels 3..n0 back: where those 2..n0-1 back move.
+  static constexpr uint32_t kFarMask = [] {
+    uint32_t m = 0;
+    for (uint32_t i = 3; i <= kN0; ++i) m |= 1u << PastOffsetLog<T, Cx>(i);
+    return m;
+  }();
+  static constexpr bool kSteps = [] {
+    for (uint32_t i = 3; i <= kN0; ++i)
+      if (PastOffsetLog<T, Cx>(i) + (kHalving ? 1 : 0) !=
+          PastOffsetLog<T, Cx>(i - 1) + (kHalving ? 0 : 1))
+        return false;
+    return true;
+  }();
+  static_assert(kSteps, "the offsets of past pixels step by a factor of two");
+  void From(uint32_t r0) {
+    newest = (r0 & 1) << kLog;
+    far = 0;
+    for (uint32_t i = 2; i <= kN0; ++i) far += (r0 >> (i - 1) & 1) << PastOffsetLog<T, Cx>(i);
+  }
+  // The pixel decided before `s` moves two back.
+  PDFC_MQ_INLINE void Push(uint32_t s) {
+    const uint32_t moved = kHalving ? far >> 1 : far << 1;
+    far = (moved & kFarMask) + PastOffset<T, Cx, 2>(newest);
+    newest = s;
+  }
+  uint32_t newest = 0, far = 0;
+};
 
 // Pixels 0..n-1 of byte k, those set in `skipped` not coded (0). Called with n = 8 and no
 // skipped pixels for whole bytes, where the loop unrolls into fixed shifts. kBranch: the
@@ -286,11 +316,10 @@ uint32_t SkipWhiteBytes(const RowAbove& up1, const RowAbove& up2, uint32_t k, ui
 // pair's address as offsets, the one two back last, without a shift (see Slot).
 template <int T, typename Cx>
 PDFC_MQ_INLINE void DecodeBytePaired(Cx* cx, Jbig2MqDecoder* mq, RowRegisters* g,
-                                     PastPixels<Cx>* past) {
+                                     PastPixels<T, Cx>* past) {
   constexpr Layout L = kNominalLayout[T];
-  constexpr uint32_t kBits = 8 * sizeof(Cx), kLog = PastPixels<Cx>::kLog;
+  constexpr uint32_t kBits = 8 * sizeof(Cx), kLog = PastPixels<T, Cx>::kLog;
   using Pair = std::conditional_t<kBits == 8, uint16_t, uint64_t>;
-  uint32_t* s = past->past;
   uint32_t out = 0;  // the byte's pixels times the context's bits, the newest lowest
 #pragma GCC unroll 8
   for (uint32_t j = 0; j < 8; ++j) {
@@ -303,28 +332,23 @@ PDFC_MQ_INLINE void DecodeBytePaired(Cx* cx, Jbig2MqDecoder* mq, RowRegisters* g
       if (L.n2) rows |= ((g->r2 >> (15 - j - L.lead2)) & Mask(L.n2)) << L.shift2;
       rows = Slot<T, Cx>(rows);
     }
-    uintptr_t at = reinterpret_cast<uintptr_t>(cx + rows);
-    if (L.n0 >= 4) at += PastOffset<T, Cx, 4>(s[3]);
-    if (L.n0 >= 3) at += PastOffset<T, Cx, 3>(s[2]);
-    at += PastOffset<T, Cx, 2>(s[1]);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(cx + rows) + past->far;
     Cx* const near = reinterpret_cast<Cx*>(at);
     Pair pair;
     std::memcpy(&pair, near, sizeof pair);
     if (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
       pair = static_cast<Pair>(pair >> kBits | pair << kBits);
-    const uint32_t shift = s[0];
-    s[3] = s[2];
-    s[2] = s[1];
-    s[1] = shift;
-    s[0] = mq->DecodeHeld(static_cast<Cx>(pair >> shift), near + (shift >> kLog));
-    out = out * 2 + s[0];
+    const uint32_t shift = past->newest;
+    const uint32_t s = mq->DecodeHeld(static_cast<Cx>(pair >> shift), near + (shift >> kLog));
+    past->Push(s);
+    out = out * 2 + s;
   }
   g->r0 = (g->r0 << 8) | out >> kLog;
 }
 
 template <int T, AtSource kAt, typename Cx>
 PDFC_MQ_INLINE void DecodeWholeByte(bool calm, uint32_t k, const AtRows& at, uint32_t width, Cx* cx,
-                                    Jbig2MqDecoder* mq, RowRegisters* g, PastPixels<Cx>* past,
+                                    Jbig2MqDecoder* mq, RowRegisters* g, PastPixels<T, Cx>* past,
                                     uint8_t* row) {
   if constexpr (kAt == kAtNominal) {
     return DecodeBytePaired<T>(cx, mq, g, past);
@@ -372,7 +396,7 @@ int32_t DecodeRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared,
     if (kBitmapAt) at = AtRowsFor(p, kAtCount[T], *im, y);
     const bool calm = kAt == kAtFirstInRegister && CalmRow(up1, bytes);
     RowRegisters g;
-    PastPixels<Cx> past;
+    PastPixels<T, Cx> past;
     const RowAbove above1(up1, bytes), above2(up2, bytes);
     g.r1 = above1.Byte(0);
     g.r2 = above2.Byte(0);

@@ -1,6 +1,8 @@
 // The MQ arithmetic decoder of JBIG2 (ITU-T T.88 Annex E), on the inverted code register of
 // the software conventions: C holds 0xFF minus the code bytes, so the interval test is one
-// comparison of its high half with A.
+// comparison of its high half with A. C is kept 64 bits wide, the code bytes after the 32 bits
+// of the annex's register read ahead into its low half, so that a renormalisation seldom
+// needs a byte.
 #ifndef PDFC_JBIG2_MQ_DECODER_H
 #define PDFC_JBIG2_MQ_DECODER_H
 
@@ -78,11 +80,11 @@ class Jbig2MqDecoder {
       a_ = a;
       return (cx >> 4) & 8;  // the MPS
     }
-    const uint32_t lpsHalf = (c_ >> 16) >= a;
+    const uint32_t lpsHalf = High() >= a;
     const uint32_t toLps = lpsHalf ^ (a < s.qe);
     *slot = static_cast<uint8_t>(cx ^ (toLps ? s.nlpsXor : s.nmpsXor));
     const uint32_t lpsMask = 0 - lpsHalf;
-    c_ -= (a << 16) & lpsMask;
+    c_ -= uint64_t{a & lpsMask} << kHighShift;
     a_ = a ^ ((a ^ s.qe) & lpsMask);
     Renormalize();
     return ((cx >> 4) & 8) ^ (toLps << 3);
@@ -117,7 +119,7 @@ class Jbig2MqDecoder {
     const uint32_t mps = Cx::Mps(*cx);
     a_ -= qe;
     uint32_t d;
-    if ((c_ >> 16) < a_) {
+    if (High() < a_) {
       if (a_ & 0x8000) return mps;
       // MPS_EXCHANGE
       if (a_ < qe) {
@@ -128,7 +130,7 @@ class Jbig2MqDecoder {
         Cx::ToNmps(cx);
       }
     } else {
-      c_ -= a_ << 16;
+      c_ -= uint64_t{a_} << kHighShift;
       // LPS_EXCHANGE
       if (a_ < qe) {
         d = mps;
@@ -147,11 +149,11 @@ class Jbig2MqDecoder {
   // one it is cannot be predicted.
   PDFC_MQ_INLINE uint32_t DecodeHeldSlow(uint32_t cx, uint32_t* slot, uint32_t a) {
     const uint32_t qe = WideContext::Qe(cx);
-    const uint32_t lpsHalf = (c_ >> 16) >= a;
+    const uint32_t lpsHalf = High() >= a;
     const uint32_t toLps = lpsHalf ^ (a < qe);
     *slot = kJbig2MqHeldNext[toLps << 8 | (cx >> 8 & 0xFF)];
     const uint32_t lpsMask = 0 - lpsHalf;
-    c_ -= (a << 16) & lpsMask;
+    c_ -= uint64_t{a & lpsMask} << kHighShift;
     a_ = a ^ ((a ^ qe) & lpsMask);
     Renormalize();
     return (cx & 32) ^ (toLps << 5);
@@ -161,48 +163,64 @@ class Jbig2MqDecoder {
   // floor_.
   uint32_t MpsRoomFor(uint32_t qe) const { return a_ >= floor_ ? (a_ - floor_) / qe : 0; }
 
-  // RENORMD, all shifts that need no new byte at once.
+  // C's bits compared with A: bits 16-31 of the annex's register.
+  static constexpr uint32_t kHighShift = 48;
+  uint32_t High() const { return static_cast<uint32_t>(c_ >> kHighShift); }
+
+  // RENORMD, all shifts at once while the bytes read ahead last.
   PDFC_MQ_INLINE void Renormalize() {
+    const uint32_t need = static_cast<uint32_t>(__builtin_clz(a_)) - 16;  // a_ is 16 bits
+    if (__builtin_expect(need < ct_, 1)) {
+      a_ <<= need;
+      c_ <<= need;
+      ct_ -= need;
+    } else {
+      RenormalizeAtEnd(need);
+    }
+    SetFloor();
+  }
+  // The shifts that use up the bits read ahead, a byte read each time none is left.
+  void RenormalizeAtEnd(uint32_t need) {
     for (;;) {
-      if (ct_ == 0) ByteIn();
-      const uint32_t need = static_cast<uint32_t>(__builtin_clz(a_)) - 16;  // a_ is 16 bits
+      if (ct_ == 0) Fill();
       const uint32_t n = need < ct_ ? need : ct_;
       a_ <<= n;
       c_ <<= n;
       ct_ -= n;
       if (n == need) break;
+      need -= n;
     }
-    SetFloor();
   }
   void SetFloor() {
-    const uint32_t aboveC = (c_ >> 16) + 1;
+    const uint32_t aboveC = High() + 1;
     floor_ = aboveC > 0x8000 ? aboveC : 0x8000;
   }
-  // BYTEIN: past the end of the data every byte reads as 0xFF, which acts as a marker.
-  PDFC_MQ_INLINE void ByteIn() {
-    if (At(pos_) == 0xFF) {
-      const uint32_t next = At(pos_ + 1);
-      if (next > 0x8F) {
-        ct_ = 8;
-      } else {
-        ++pos_;
-        c_ += 0xFE00 - (next << 9);
-        ct_ = 7;
-      }
-    } else {
-      ++pos_;
-      c_ += 0xFF00 - (At(pos_) << 8);
-      ct_ = 8;
-    }
+  // BYTEIN until C holds more than 32 bits ahead. Past the end of the data every byte reads
+  // as 0xFF, which acts as a marker. A byte of 0x80-0x8F after 0xFF takes from C's bits
+  // above it, so it is only read when no bit is ahead (ct_ 0), where the annex reads it.
+  // (Out of line on values, so that the decoder's copy in a hot loop stays in registers.)
+  struct Ahead {
+    uint64_t c;
+    size_t pos;
+    uint32_t ct;
+  };
+  static Ahead ReadAhead(const uint8_t* data, size_t length, Ahead at);
+  void Fill() {
+    const Ahead r = ReadAhead(data_, length_, Ahead{c_, pos_, ct_});
+    c_ = r.c;
+    pos_ = r.pos;
+    ct_ = r.ct;
   }
-  uint32_t At(size_t i) const { return i < length_ ? data_[i] : 0xFF; }
+  static uint32_t ByteAt(const uint8_t* data, size_t length, size_t i) {
+    return i < length ? data[i] : 0xFF;
+  }
 
   const uint8_t* data_ = nullptr;
   size_t length_ = 0;
   size_t pos_ = 0;  // the byte last read into C
   uint32_t a_ = 0;
-  uint32_t c_ = 0;
-  uint32_t ct_ = 0;
+  uint64_t c_ = 0;
+  uint32_t ct_ = 0;  // the bits of C read ahead, below its 32 bits of the annex
   // The least A that a decision may leave without renormalising while it stays MPS: above
   // C's high half and with bit 15 set. Follows C.
   uint32_t floor_ = 0x8000;
