@@ -36,21 +36,14 @@ class Jbig2MqEven {
   // that stays MPS without renormalising leaves `a` above C's high half and at least
   // 0x8000, above any Qe, so both tests come out 0 and A becomes `a`, as it should.
   static PDFC_MQ_INLINE uint32_t Exchange(Jbig2MqDecoder* d, uint32_t a, uint32_t qe) {
-    const uint32_t lpsHalf = (d->c_ >> 16) >= a;
+    const uint32_t lpsHalf = d->High() >= a;
     const uint32_t lpsMask = 0 - lpsHalf;
-    d->c_ -= (a << 16) & lpsMask;
+    d->c_ -= uint64_t{a & lpsMask} << Jbig2MqDecoder::kHighShift;
     d->a_ = a ^ ((a ^ qe) & lpsMask);
     return lpsHalf ^ (a < qe);
   }
-  // RENORMD: no shift while A >= 0x8000; the decoder's own loop where a byte is due.
-  static PDFC_MQ_INLINE void Renormalize(Jbig2MqDecoder* d) {
-    const uint32_t need = static_cast<uint32_t>(__builtin_clz(d->a_)) - 16;  // a_ is 16 bits
-    if (__builtin_expect(need > d->ct_, 0)) return d->Renormalize();
-    d->a_ <<= need;
-    d->c_ <<= need;
-    d->ct_ -= need;
-    d->SetFloor();
-  }
+  // RENORMD (no shift while A >= 0x8000), as the decoder does it.
+  static PDFC_MQ_INLINE void Renormalize(Jbig2MqDecoder* d) { d->Renormalize(); }
 };
 
 }  // namespace pdfcodecs
