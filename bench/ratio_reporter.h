@@ -1,5 +1,6 @@
 // A console reporter that also prints, for each pair of runs named "<case>/<ours>" and
-// "<case>/<other>" (for each of the others given), how many times faster ours ran.
+// "<case>/<other>" (for each of the others given), how many times faster ours ran: of the
+// fastest runs when there are repetitions (--benchmark_repetitions=N).
 #ifndef PDFC_BENCH_RATIO_REPORTER_H
 #define PDFC_BENCH_RATIO_REPORTER_H
 
@@ -19,8 +20,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
       : ours_("/" + std::move(ours)), others_(std::move(others)) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.iterations > 0) seconds_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    // With repetitions each case keeps its fastest run: other load on the machine only
+    // ever slows a run down.
+    for (const Run& r : runs) {
+      if (r.iterations <= 0 || r.run_type == Run::RT_Aggregate) continue;
+      const auto [at, fresh] = seconds_.emplace(r.benchmark_name(), r.GetAdjustedRealTime());
+      if (!fresh && r.GetAdjustedRealTime() < at->second) at->second = r.GetAdjustedRealTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 

@@ -11,7 +11,7 @@ for bin in "$dir"/bench_*; do
   [ -f "$bin" ] && [ -x "$bin" ] || continue
   found=1
   echo "== $(basename "$bin")"
-  "$bin" --benchmark_min_time=0.2
+  "$bin" --benchmark_min_time=0.2 --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 done
 if [ "$found" -eq 0 ]; then
   echo "no benchmark binaries in $dir" >&2
