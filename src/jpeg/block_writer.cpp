@@ -114,7 +114,8 @@ int32_t JfifBlockWriter::Init(uint32_t c, uint32_t j, uint32_t H, uint32_t V, ui
   return kDone;
 }
 
-void JfifBlockWriter::Emit(const int32_t* coefficients, uint8_t* mcuOrigin, uint32_t stride) const {
+void JfifBlockWriter::Emit(const JfifCoefficient* coefficients, uint8_t* mcuOrigin,
+                           uint32_t stride) const {
   uint8_t* dest = mcuOrigin + byteOffset + size_t{rowOffset} * stride;
   if (h == 1 && v == 1 && pixelBytes == 1) {
     JfifIdct(coefficients, multipliers, dest, stride);

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "jpeg/block_data.h"
+#include "jpeg/jfif_coefficient.h"
 
 namespace pdfcodecs {
 
@@ -40,7 +41,7 @@ int32_t JfifSamplingRatio(uint32_t maxFactor, uint32_t factor, uint32_t* ratio);
 // writing, 3 done), which keeps its place in the MCU there.
 struct JfifBlockWriter {
   int32_t state = 0;
-  int32_t* block = nullptr;
+  JfifCoefficient* block = nullptr;
   uint32_t component = 0;
   const int32_t* multipliers = nullptr;
   // From the MCU's first byte: c + Nf x 8 x (j mod H) x h bytes, (j / H) x 8 x v rows.
@@ -57,7 +58,7 @@ struct JfifBlockWriter {
                uint32_t nf, const int32_t* componentMultipliers);
   // Transforms `coefficients` and writes the block into the MCU whose first byte is
   // `mcuOrigin`, rows `stride` bytes apart.
-  void Emit(const int32_t* coefficients, uint8_t* mcuOrigin, uint32_t stride) const;
+  void Emit(const JfifCoefficient* coefficients, uint8_t* mcuOrigin, uint32_t stride) const;
 };
 
 // The output side of a sequential scan. Rectangle form: MCUs wholly inside the working
@@ -134,7 +135,7 @@ class JfifMcuOutput {
 
 // One component's coefficients of a progressive frame, as the output pass reads them.
 struct JfifPlane {
-  const int32_t* coefficients;  // blockCount x 64, natural order
+  const JfifCoefficient* coefficients;  // blockCount x 64, natural order
   uint32_t blocksPerRow;
   uint32_t blockCount;
   const int32_t* multipliers;

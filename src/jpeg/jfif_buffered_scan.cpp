@@ -41,7 +41,7 @@ void DJFIFFrame::SetUpBuffered() {
       if (!components[scan.componentIndex[j]]->ac->HasTable()) scan.passOver = true;
 }
 
-int32_t* DJFIFFrame::BufferedBlock(uint32_t b, DJFIFComponent** component) {
+JfifCoefficient* DJFIFFrame::BufferedBlock(uint32_t b, DJFIFComponent** component) {
   uint64_t index = 0;
   DJFIFComponent* c = nullptr;
   if (scan.componentCount == 1) {
@@ -68,7 +68,7 @@ int32_t* DJFIFFrame::BufferedBlock(uint32_t b, DJFIFComponent** component) {
 int32_t DJFIFFrame::DecodeBufferedBlocks() {
   for (; scan.blockIndex < scan.blocksInMcu; ++scan.blockIndex) {
     DJFIFComponent* c = nullptr;
-    int32_t* block = BufferedBlock(scan.blockIndex, &c);
+    JfifCoefficient* block = BufferedBlock(scan.blockIndex, &c);
     int32_t r;
     if (progressive) {
       r = JfifDecodeProgressiveBlock(scan, *c, block);

@@ -24,9 +24,9 @@ int32_t DJFIFComponent::AllocateCoefficients(uint64_t blocks, uint32_t perRow) {
   FreeCoefficients();
   size_t bytes = 0;
   if (blocks > UINT32_MAX ||
-      !CheckedSize(static_cast<size_t>(blocks), kJfifBlockSize * sizeof(int32_t), &bytes))
+      !CheckedSize(static_cast<size_t>(blocks), kJfifBlockSize * sizeof(JfifCoefficient), &bytes))
     return kErrNoMemory;
-  coefficients = static_cast<int32_t*>(MKallocI(bytes, kMKDefaultPool));
+  coefficients = static_cast<JfifCoefficient*>(MKallocI(bytes, kMKDefaultPool));
   if (!coefficients) return kErrNoMemory;
   std::memset(coefficients, 0, bytes);
   blockCount = static_cast<uint32_t>(blocks);
@@ -39,7 +39,7 @@ bool DJFIFComponent::CopyFrom(const DJFIFComponent& other) {
   if (other.coefficients) {
     if (AllocateCoefficients(other.blockCount, other.blocksPerRow) != kDone) return false;
     std::memcpy(coefficients, other.coefficients,
-                size_t{other.blockCount} * kJfifBlockSize * sizeof(int32_t));
+                size_t{other.blockCount} * kJfifBlockSize * sizeof(JfifCoefficient));
   }
   identifier = other.identifier;
   quantSelector = other.quantSelector;

@@ -99,8 +99,8 @@ class DJFIFFrame {
 
   // One block per scan component for sequential scans, and a spare block that stands in
   // for components without one.
-  JfifArray<int32_t> scratch;
-  int32_t spareBlock[kJfifBlockSize] = {};
+  JfifArray<JfifCoefficient> scratch;
+  JfifCoefficient spareBlock[kJfifBlockSize] = {};
 
  private:
   int32_t ApplyFrameHeader(const DJFIFFrameHeader& sof);
@@ -121,7 +121,7 @@ class DJFIFFrame {
   int32_t DecodeMcuBlocks();
   bool InterleavesAll() const;
   // The coefficient block that block `b` of the current MCU is, and its component.
-  int32_t* BufferedBlock(uint32_t b, DJFIFComponent** component);
+  JfifCoefficient* BufferedBlock(uint32_t b, DJFIFComponent** component);
 
   // Planes of the output pass; they point into the components.
   JfifPlane planes_[256] = {};

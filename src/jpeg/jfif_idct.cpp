@@ -116,11 +116,11 @@ void JfifUnitMultipliers(int32_t multipliers[64]) {
   JfifMultipliers(q, multipliers);
 }
 
-void JfifIdctPortable(const int32_t coefficients[64], const int32_t multipliers[64],
+void JfifIdctPortable(const JfifCoefficient coefficients[64], const int32_t multipliers[64],
                       uint8_t* samples, uint32_t stride) {
   int32_t d[64];
   for (int32_t n = 0; n < 64; ++n) {
-    d[n] = static_cast<int32_t>(static_cast<uint32_t>(coefficients[n]) *
+    d[n] = static_cast<int32_t>(static_cast<uint32_t>(int32_t{coefficients[n]}) *
                                 static_cast<uint32_t>(multipliers[n]));
   }
   for (int32_t c = 0; c < 8; ++c) {

@@ -34,9 +34,9 @@ int32_t FillResult(int32_t r) {
   return r == kJfifBitsMarker ? kScanStepMcu : kNeedInput;
 }
 
-// v << shift without the undefined behaviour of shifting a negative value.
-int32_t Scaled(int32_t v, uint32_t shift) {
-  return static_cast<int32_t>(static_cast<uint32_t>(v) << shift);
+// v << shift without the undefined behaviour of shifting a negative value, as stored.
+JfifCoefficient Scaled(int32_t v, uint32_t shift) {
+  return JfifStoredCoefficient(static_cast<int32_t>(static_cast<uint32_t>(v) << shift));
 }
 
 int32_t Natural(int32_t k) {
@@ -56,8 +56,15 @@ int32_t NextRunSize(DJFIFScan& scan, const DJFIFComponent& c, int32_t se, int32_
 }
 
 // A correction bit for a coefficient already nonzero: its magnitude grows by p1.
-void Correct(int32_t& coefficient, int32_t bit, int32_t p1) {
-  if (bit && (coefficient & p1) == 0) coefficient += coefficient >= 0 ? p1 : -p1;
+void Correct(JfifCoefficient& coefficient, int32_t bit, int32_t p1) {
+  const int32_t value = coefficient;
+  if (bit && (value & p1) == 0)
+    coefficient = JfifStoredCoefficient(value >= 0 ? value + p1 : value - p1);
+}
+
+// The DC refinement bit.
+void SetBit(JfifCoefficient& coefficient, int32_t p1) {
+  coefficient = JfifStoredCoefficient(coefficient | p1);
 }
 
 // The fast paths of the four kinds of pass: the whole block (or the band's run of it) on
@@ -66,7 +73,7 @@ void Correct(int32_t& coefficient, int32_t bit, int32_t p1) {
 // a code is not in the table. Coefficients written before giving up are the ones the
 // resumable path writes again from the same bits, except new refinement values, which are
 // taken back (corrections are idempotent: a corrected coefficient has its bit p1 set).
-bool DcFirstFast(JfifFastBits& bits, DJFIFScan& scan, DJFIFComponent& c, int32_t* block) {
+bool DcFirstFast(JfifFastBits& bits, DJFIFScan& scan, DJFIFComponent& c, JfifCoefficient* block) {
   int32_t symbol = 0, value = 0;
   if (!bits.Refill() || !JfifNextSymbol<false>(bits, *c.dc, &symbol, &value)) return false;
   c.progressiveDcPrediction = static_cast<int32_t>(
@@ -75,8 +82,8 @@ bool DcFirstFast(JfifFastBits& bits, DJFIFScan& scan, DJFIFComponent& c, int32_t
   return true;
 }
 
-bool AcFirstFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c, int32_t* block,
-                 int32_t se) {
+bool AcFirstFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c,
+                 JfifCoefficient* block, int32_t se) {
   const JfifHuffmanTable& ac = *c.ac;
   for (int32_t k = scan.Ss; k <= se;) {
     int32_t rs = 0, value = 0;
@@ -98,9 +105,10 @@ bool AcFirstFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c, i
 }
 
 // Correction bits for the nonzero coefficients of the band from k on.
-bool CorrectBandFast(JfifFastBits& bits, int32_t* block, int32_t k, int32_t se, int32_t p1) {
+bool CorrectBandFast(JfifFastBits& bits, JfifCoefficient* block, int32_t k, int32_t se,
+                     int32_t p1) {
   for (; k <= se; ++k) {
-    int32_t& coefficient = block[Natural(k)];
+    JfifCoefficient& coefficient = block[Natural(k)];
     if (coefficient == 0) continue;
     if (!bits.Refill()) return false;
     Correct(coefficient, bits.Take(1), p1);
@@ -108,8 +116,8 @@ bool CorrectBandFast(JfifFastBits& bits, int32_t* block, int32_t k, int32_t se, 
   return true;
 }
 
-bool AcRefineFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c, int32_t* block,
-                  int32_t se, int32_t p1) {
+bool AcRefineFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c,
+                  JfifCoefficient* block, int32_t se, int32_t p1) {
   uint8_t placed[kLast + 1];
   int32_t placedCount = 0;
   const auto giveUp = [&] {
@@ -133,7 +141,7 @@ bool AcRefineFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c, 
         break;
       }
       for (; k <= se; ++k) {
-        int32_t& coefficient = block[Natural(k)];
+        JfifCoefficient& coefficient = block[Natural(k)];
         if (coefficient != 0) {
           if (!bits.Refill()) return giveUp();
           Correct(coefficient, bits.Take(1), p1);
@@ -143,7 +151,7 @@ bool AcRefineFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c, 
       }
       if (newValue) {
         placed[placedCount++] = static_cast<uint8_t>(Natural(k));
-        block[Natural(k)] = newValue;
+        block[Natural(k)] = JfifStoredCoefficient(newValue);
       }
       ++k;
     }
@@ -158,7 +166,8 @@ bool AcRefineFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c, 
 }
 
 // The block by the fast path of its pass: true when done, false for the resumable path.
-bool DecodeFast(DJFIFScan& scan, DJFIFComponent& c, int32_t* block, int32_t se, int32_t p1) {
+bool DecodeFast(DJFIFScan& scan, DJFIFComponent& c, JfifCoefficient* block, int32_t se,
+                int32_t p1) {
   DJFIFInput& in = *c.input;
   if (!JfifFastPathOpen(in)) return false;
   JfifFastBits bits(in);
@@ -168,7 +177,7 @@ bool DecodeFast(DJFIFScan& scan, DJFIFComponent& c, int32_t* block, int32_t se, 
       done = DcFirstFast(bits, scan, c, block);
     } else {
       done = bits.Refill();
-      if (done && bits.Take(1)) block[0] |= p1;
+      if (done && bits.Take(1)) SetBit(block[0], p1);
     }
   } else if (scan.Ah == 0) {
     if (scan.endOfBandRun > 0) return false;  // the resumable path counts it down at once
@@ -182,7 +191,7 @@ bool DecodeFast(DJFIFScan& scan, DJFIFComponent& c, int32_t* block, int32_t se, 
 
 }  // namespace
 
-int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, int32_t* block) {
+int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, JfifCoefficient* block) {
   DJFIFInput& in = *c.input;
   const int32_t p1 = Scaled(1, scan.Al);
   const int32_t se = scan.Se > kLast ? kLast : scan.Se;
@@ -225,7 +234,7 @@ int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, int32_t* 
       case kDcRefineBit: {
         const int32_t b = JfifReceive(in, 1);
         if (b < 0) return FillResult(b);
-        if (b) block[0] |= p1;
+        if (b) SetBit(block[0], p1);
         scan.blockStep = kStart;
         return kDone;
       }
@@ -304,7 +313,7 @@ int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, int32_t* 
       case kRefineSkip: {
         // Past r zero coefficients (correcting the nonzero ones met) to the new value's place.
         while (scan.k <= se) {
-          int32_t& coefficient = block[Natural(scan.k)];
+          JfifCoefficient& coefficient = block[Natural(scan.k)];
           if (coefficient != 0) {
             const int32_t b = JfifReceive(in, 1);
             if (b < 0) return FillResult(b);
@@ -314,14 +323,14 @@ int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, int32_t* 
           }
           ++scan.k;
         }
-        if (scan.newValue) block[Natural(scan.k)] = scan.newValue;
+        if (scan.newValue) block[Natural(scan.k)] = JfifStoredCoefficient(scan.newValue);
         ++scan.k;
         scan.blockStep = kRefineRunSize;
         break;
       }
       case kBandCorrect: {
         for (; scan.k <= se; ++scan.k) {
-          int32_t& coefficient = block[Natural(scan.k)];
+          JfifCoefficient& coefficient = block[Natural(scan.k)];
           if (coefficient == 0) continue;
           const int32_t b = JfifReceive(in, 1);
           if (b < 0) return FillResult(b);

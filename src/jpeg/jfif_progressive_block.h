@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "jpeg/jfif_coefficient.h"
+
 namespace pdfcodecs {
 
 class DJFIFComponent;
@@ -13,7 +15,7 @@ class DJFIFScan;
 
 // Decodes the scan's part of `block` (64 coefficients, natural order) for component `c`:
 // kDone, kNeedInput, or kScanStepMcu when a marker ends the data first.
-int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, int32_t* block);
+int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, JfifCoefficient* block);
 
 }  // namespace pdfcodecs
 
