@@ -9,6 +9,11 @@
 
 namespace pdfcodecs {
 
+namespace {
+// Blocks ahead of the one decoded whose coefficients are fetched into the cache.
+constexpr uint64_t kPrefetchDistance = 8;
+}  // namespace
+
 void DJFIFFrame::SetUpBuffered() {
   const DJFIFScanHeader& h = *scan.header;
   scan.Ss = h.Ss;
@@ -41,7 +46,8 @@ void DJFIFFrame::SetUpBuffered() {
       if (!components[scan.componentIndex[j]]->ac->HasTable()) scan.passOver = true;
 }
 
-JfifCoefficient* DJFIFFrame::BufferedBlock(uint32_t b, DJFIFComponent** component) {
+JfifCoefficient* DJFIFFrame::BufferedBlock(uint32_t b, DJFIFComponent** component,
+                                           uint64_t** nonzero) {
   uint64_t index = 0;
   DJFIFComponent* c = nullptr;
   if (scan.componentCount == 1) {
@@ -60,18 +66,49 @@ JfifCoefficient* DJFIFFrame::BufferedBlock(uint32_t b, DJFIFComponent** componen
     }
   }
   *component = c;
-  return c->coefficients && index < c->blockCount
-             ? c->CoefficientBlock(static_cast<uint32_t>(index))
-             : spareBlock;
+  if (!c->coefficients || index >= c->blockCount) {
+    *nonzero = &spareNonzero;
+    return spareBlock;
+  }
+  // A scan walks its blocks along rows: the one a few blocks ahead is fetched meanwhile, as
+  // a frame's coefficients outgrow the caches and each pass would wait on every block.
+  if (index + kPrefetchDistance < c->blockCount) {
+    const JfifCoefficient* ahead =
+        c->CoefficientBlock(static_cast<uint32_t>(index + kPrefetchDistance));
+    __builtin_prefetch(ahead, 1);
+    __builtin_prefetch(ahead + kJfifBlockSize / 2, 1);
+  }
+  *nonzero = &c->NonzeroBits(static_cast<uint32_t>(index));
+  return c->CoefficientBlock(static_cast<uint32_t>(index));
+}
+
+void DJFIFFrame::PassOverEndOfBand() {
+  if (!progressive || scan.componentCount != 1 || scan.Ss == 0 || scan.blockStep != 0) return;
+  const DJFIFComponent& c = *components[scan.componentIndex[0]];
+  const int32_t se = scan.Se > 63 ? 63 : scan.Se;
+  const uint64_t band = (~uint64_t{0} << scan.Ss) & (~uint64_t{0} >> (63 - se));
+  while (scan.endOfBandRun > 0 && scan.mcuRow < scan.mcuRows &&
+         !(scan.restartInterval && scan.mcusSinceRestart == scan.restartInterval)) {
+    if (scan.Ah != 0) {
+      // A refinement reads a correction bit for each nonzero coefficient of the band.
+      const uint64_t index = uint64_t{scan.mcuRow} * c.blocksPerRow + scan.mcuColumn;
+      const uint64_t nonzero =
+          c.coefficients && index < c.blockCount ? c.nonzero[index] : spareNonzero;
+      if (nonzero & band) return;
+    }
+    --scan.endOfBandRun;
+    scan.LeaveMcu();
+  }
 }
 
 int32_t DJFIFFrame::DecodeBufferedBlocks() {
   for (; scan.blockIndex < scan.blocksInMcu; ++scan.blockIndex) {
     DJFIFComponent* c = nullptr;
-    JfifCoefficient* block = BufferedBlock(scan.blockIndex, &c);
+    uint64_t* nonzero = nullptr;
+    JfifCoefficient* block = BufferedBlock(scan.blockIndex, &c, &nonzero);
     int32_t r;
     if (progressive) {
-      r = JfifDecodeProgressiveBlock(scan, *c, block);
+      r = JfifDecodeProgressiveBlock(scan, *c, block, *nonzero);
     } else {
       c->block = block;
       r = JfifDecodeSequentialBlock(*c);
@@ -94,6 +131,7 @@ int32_t DJFIFFrame::DecodeBuffered() {
         scan.state = kJfifScanMcuStart;
         break;
       case kJfifScanMcuStart:
+        PassOverEndOfBand();
         if (scan.EnterMcu() == kScanStepRestart) return kScanStepRestart;
         break;
       case kJfifScanBlocks: {

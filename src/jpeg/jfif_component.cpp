@@ -15,7 +15,9 @@ DJFIFComponent::~DJFIFComponent() {
 
 void DJFIFComponent::FreeCoefficients() {
   MKfree(coefficients);
+  MKfree(nonzero);
   coefficients = nullptr;
+  nonzero = nullptr;
   blockCount = 0;
   blocksPerRow = 0;
 }
@@ -27,8 +29,14 @@ int32_t DJFIFComponent::AllocateCoefficients(uint64_t blocks, uint32_t perRow) {
       !CheckedSize(static_cast<size_t>(blocks), kJfifBlockSize * sizeof(JfifCoefficient), &bytes))
     return kErrNoMemory;
   coefficients = static_cast<JfifCoefficient*>(MKallocI(bytes, kMKDefaultPool));
-  if (!coefficients) return kErrNoMemory;
+  nonzero = static_cast<uint64_t*>(
+      MKallocI(static_cast<size_t>(blocks) * sizeof(uint64_t), kMKDefaultPool));
+  if (!coefficients || !nonzero) {
+    FreeCoefficients();
+    return kErrNoMemory;
+  }
   std::memset(coefficients, 0, bytes);
+  std::memset(nonzero, 0, static_cast<size_t>(blocks) * sizeof(uint64_t));
   blockCount = static_cast<uint32_t>(blocks);
   blocksPerRow = perRow;
   return kDone;
@@ -40,6 +48,7 @@ bool DJFIFComponent::CopyFrom(const DJFIFComponent& other) {
     if (AllocateCoefficients(other.blockCount, other.blocksPerRow) != kDone) return false;
     std::memcpy(coefficients, other.coefficients,
                 size_t{other.blockCount} * kJfifBlockSize * sizeof(JfifCoefficient));
+    std::memcpy(nonzero, other.nonzero, size_t{other.blockCount} * sizeof(uint64_t));
   }
   identifier = other.identifier;
   quantSelector = other.quantSelector;

@@ -102,6 +102,9 @@ int32_t DJFIFFrame::ApplyFrameHeader(const DJFIFFrameHeader& sof) {
   height = sof.Y;
   progressive = sof.progressive();
   buffered = false;
+  // The spare block begins each frame empty, as its nonzero bits say.
+  std::memset(spareBlock, 0, sizeof spareBlock);
+  spareNonzero = 0;
   idsChanged = sof.idsRenumbered;
   scan.Restart(nullptr);
   while (components.size() > sof.Nf) {
@@ -263,6 +266,7 @@ bool DJFIFFrame::CopyFrom(const DJFIFFrame& other, const JfifArray<DJFIFSegment*
   }
   if (!scratch.CopyFrom(other.scratch)) return false;
   std::memcpy(spareBlock, other.spareBlock, sizeof spareBlock);
+  spareNonzero = other.spareNonzero;
   for (uint32_t i = 0; i < components.size(); ++i) {
     DJFIFComponent& c = *components[i];
     const DJFIFComponent& from = *other.components[i];

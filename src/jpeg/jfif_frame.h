@@ -101,6 +101,7 @@ class DJFIFFrame {
   // for components without one.
   JfifArray<JfifCoefficient> scratch;
   JfifCoefficient spareBlock[kJfifBlockSize] = {};
+  uint64_t spareNonzero = 0;
 
  private:
   int32_t ApplyFrameHeader(const DJFIFFrameHeader& sof);
@@ -115,13 +116,18 @@ class DJFIFFrame {
   int32_t DecodeBuffered();
   void SetUpBuffered();
   int32_t DecodeBufferedBlocks();
+  // Blocks of a single-component AC scan that an end-of-band run leaves as they are (every
+  // block of a first pass, blocks of a refinement without nonzero coefficients in the band)
+  // are passed over at the start of an MCU, up to a restart or the scan's end.
+  void PassOverEndOfBand();
   // The sequential scan decoder's steps.
   int32_t SetUpSequential();
   int32_t DecodeSequential();
   int32_t DecodeMcuBlocks();
   bool InterleavesAll() const;
-  // The coefficient block that block `b` of the current MCU is, and its component.
-  JfifCoefficient* BufferedBlock(uint32_t b, DJFIFComponent** component);
+  // The coefficient block that block `b` of the current MCU is, its nonzero bits and its
+  // component.
+  JfifCoefficient* BufferedBlock(uint32_t b, DJFIFComponent** component, uint64_t** nonzero);
 
   // Planes of the output pass; they point into the components.
   JfifPlane planes_[256] = {};

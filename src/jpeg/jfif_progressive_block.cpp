@@ -34,13 +34,31 @@ int32_t FillResult(int32_t r) {
   return r == kJfifBitsMarker ? kScanStepMcu : kNeedInput;
 }
 
-// v << shift without the undefined behaviour of shifting a negative value, as stored.
-JfifCoefficient Scaled(int32_t v, uint32_t shift) {
-  return JfifStoredCoefficient(static_cast<int32_t>(static_cast<uint32_t>(v) << shift));
+// v << shift without the undefined behaviour of shifting a negative value.
+int32_t Shifted(int32_t v, uint32_t shift) {
+  return static_cast<int32_t>(static_cast<uint32_t>(v) << shift);
 }
 
 int32_t Natural(int32_t k) {
   return kJfifZigzagToNatural[k > kLast ? kLast : k];
+}
+
+// Zig-zag positions as bits: k to 63, and `from` to `to` - 1.
+uint64_t From(int32_t k) {
+  return k > kLast ? 0 : ~uint64_t{0} << k;
+}
+uint64_t Span(int32_t from, int32_t to) {
+  return From(from) & ~From(to);
+}
+
+// A first-pass or new refinement value at zig-zag position k (past the end: the last one),
+// stored with the block's nonzero bit.
+void Place(JfifCoefficient* block, uint64_t& nonzero, int32_t k, int32_t value) {
+  const int32_t z = k > kLast ? kLast : k;
+  const JfifCoefficient stored = JfifStoredCoefficient(value);
+  block[kJfifZigzagToNatural[z]] = stored;
+  const uint64_t bit = uint64_t{1} << z;
+  nonzero = stored != 0 ? nonzero | bit : nonzero & ~bit;
 }
 
 // The next run/size symbol of the band: kDone with `rs` set; kBandOver when the band is
@@ -55,7 +73,8 @@ int32_t NextRunSize(DJFIFScan& scan, const DJFIFComponent& c, int32_t se, int32_
   return *rs < 0 ? *rs : kDone;
 }
 
-// A correction bit for a coefficient already nonzero: its magnitude grows by p1.
+// A correction bit for a coefficient already nonzero: its magnitude grows by p1. It stays
+// nonzero (its bit p1 is set after), so the block's nonzero bits hold.
 void Correct(JfifCoefficient& coefficient, int32_t bit, int32_t p1) {
   const int32_t value = coefficient;
   if (bit && (value & p1) == 0)
@@ -78,12 +97,12 @@ bool DcFirstFast(JfifFastBits& bits, DJFIFScan& scan, DJFIFComponent& c, JfifCoe
   if (!bits.Refill() || !JfifNextSymbol<false>(bits, *c.dc, &symbol, &value)) return false;
   c.progressiveDcPrediction = static_cast<int32_t>(
       static_cast<uint32_t>(c.progressiveDcPrediction) + static_cast<uint32_t>(value));
-  block[0] = Scaled(c.progressiveDcPrediction, scan.Al);
+  block[0] = JfifStoredCoefficient(Shifted(c.progressiveDcPrediction, scan.Al));
   return true;
 }
 
 bool AcFirstFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c,
-                 JfifCoefficient* block, int32_t se) {
+                 JfifCoefficient* block, uint64_t& nonzero, int32_t se) {
   const JfifHuffmanTable& ac = *c.ac;
   for (int32_t k = scan.Ss; k <= se;) {
     int32_t rs = 0, value = 0;
@@ -91,7 +110,7 @@ bool AcFirstFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c,
     const int32_t r = rs >> 4;
     if (rs & 15) {
       k = k + r > kLast ? kLast : k + r;
-      block[Natural(k)] = Scaled(value, scan.Al);
+      Place(block, nonzero, k, Shifted(value, scan.Al));
       ++k;
     } else if (r == 15) {
       k += 16;
@@ -104,26 +123,38 @@ bool AcFirstFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c,
   return true;
 }
 
-// Correction bits for the nonzero coefficients of the band from k on.
-bool CorrectBandFast(JfifFastBits& bits, JfifCoefficient* block, int32_t k, int32_t se,
-                     int32_t p1) {
-  for (; k <= se; ++k) {
-    JfifCoefficient& coefficient = block[Natural(k)];
-    if (coefficient == 0) continue;
+// Correction bits for the nonzero coefficients at the zig-zag positions of `which`, in
+// order: only those are read.
+bool CorrectFast(JfifFastBits& bits, JfifCoefficient* block, uint64_t which, int32_t p1) {
+  for (; which != 0; which &= which - 1) {
     if (!bits.Refill()) return false;
-    Correct(coefficient, bits.Take(1), p1);
+    Correct(block[kJfifZigzagToNatural[__builtin_ctzll(which)]], bits.Take(1), p1);
   }
   return true;
 }
 
+// The zig-zag position of the (r + 1)-th of `zeros`, or `end` when it has fewer.
+int32_t ZeroAfter(uint64_t zeros, int32_t r, int32_t end) {
+  for (int32_t i = 0; i < r && zeros != 0; ++i) zeros &= zeros - 1;
+  return zeros != 0 ? __builtin_ctzll(zeros) : end;
+}
+
 bool AcRefineFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c,
-                  JfifCoefficient* block, int32_t se, int32_t p1) {
+                  JfifCoefficient* block, uint64_t& nonzero, int32_t se, int32_t p1) {
+  // New values and what they replaced (a value past the band may land on one), taken back
+  // on giving up; the nonzero bits are only kept when the block is done.
   uint8_t placed[kLast + 1];
+  JfifCoefficient replaced[kLast + 1];
   int32_t placedCount = 0;
   const auto giveUp = [&] {
-    for (int32_t i = 0; i < placedCount; ++i) block[placed[i]] = 0;
+    while (placedCount > 0) {
+      --placedCount;
+      block[placed[placedCount]] = replaced[placedCount];
+    }
     return false;
   };
+  uint64_t mask = nonzero;
+  const uint64_t band = Span(scan.Ss, se + 1);
   uint32_t endOfBandRun = scan.endOfBandRun;
   int32_t k = scan.Ss;
   if (endOfBandRun == 0) {
@@ -132,7 +163,7 @@ bool AcRefineFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c,
       const JfifHuffmanCode code = c.ac->Decode(bits.Peek16());
       if (code.value < 0) return giveUp();
       bits.Drop(code.length);
-      int32_t r = code.value >> 4;
+      const int32_t r = code.value >> 4;
       int32_t newValue = 0;
       if (code.value & 15) {
         newValue = bits.Take(1) ? p1 : -p1;
@@ -140,34 +171,31 @@ bool AcRefineFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c,
         endOfBandRun = (uint32_t{1} << r) + static_cast<uint32_t>(bits.Take(r));
         break;
       }
-      for (; k <= se; ++k) {
-        JfifCoefficient& coefficient = block[Natural(k)];
-        if (coefficient != 0) {
-          if (!bits.Refill()) return giveUp();
-          Correct(coefficient, bits.Take(1), p1);
-        } else if (--r < 0) {
-          break;
-        }
-      }
+      // Past r zero coefficients, correcting the nonzero ones met, to the new value's place.
+      const int32_t at = ZeroAfter(~mask & band & From(k), r, se + 1);
+      if (!CorrectFast(bits, block, mask & Span(k, at), p1)) return giveUp();
       if (newValue) {
-        placed[placedCount++] = static_cast<uint8_t>(Natural(k));
-        block[Natural(k)] = JfifStoredCoefficient(newValue);
+        placed[placedCount] = static_cast<uint8_t>(Natural(at));
+        replaced[placedCount++] = block[Natural(at)];
+        Place(block, mask, at, newValue);
       }
-      ++k;
+      k = at + 1;
     }
     if (endOfBandRun == 0) {
       scan.endOfBandRun = 0;
+      nonzero = mask;
       return true;
     }
   }
-  if (!CorrectBandFast(bits, block, k, se, p1)) return giveUp();
+  if (!CorrectFast(bits, block, mask & band & From(k), p1)) return giveUp();
   scan.endOfBandRun = endOfBandRun - 1;
+  nonzero = mask;
   return true;
 }
 
 // The block by the fast path of its pass: true when done, false for the resumable path.
-bool DecodeFast(DJFIFScan& scan, DJFIFComponent& c, JfifCoefficient* block, int32_t se,
-                int32_t p1) {
+bool DecodeFast(DJFIFScan& scan, DJFIFComponent& c, JfifCoefficient* block, uint64_t& nonzero,
+                int32_t se, int32_t p1) {
   DJFIFInput& in = *c.input;
   if (!JfifFastPathOpen(in)) return false;
   JfifFastBits bits(in);
@@ -181,9 +209,9 @@ bool DecodeFast(DJFIFScan& scan, DJFIFComponent& c, JfifCoefficient* block, int3
     }
   } else if (scan.Ah == 0) {
     if (scan.endOfBandRun > 0) return false;  // the resumable path counts it down at once
-    done = AcFirstFast(bits, scan, c, block, se);
+    done = AcFirstFast(bits, scan, c, block, nonzero, se);
   } else {
-    done = AcRefineFast(bits, scan, c, block, se, p1);
+    done = AcRefineFast(bits, scan, c, block, nonzero, se, p1);
   }
   if (done) bits.CommitTo(in);
   return done;
@@ -191,14 +219,15 @@ bool DecodeFast(DJFIFScan& scan, DJFIFComponent& c, JfifCoefficient* block, int3
 
 }  // namespace
 
-int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, JfifCoefficient* block) {
+int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, JfifCoefficient* block,
+                                   uint64_t& nonzero) {
   DJFIFInput& in = *c.input;
-  const int32_t p1 = Scaled(1, scan.Al);
+  const int32_t p1 = Shifted(1, scan.Al);
   const int32_t se = scan.Se > kLast ? kLast : scan.Se;
   for (;;) {
     switch (scan.blockStep) {
       case kStart:
-        if (DecodeFast(scan, c, block, se, p1)) return kDone;
+        if (DecodeFast(scan, c, block, nonzero, se, p1)) return kDone;
         scan.k = scan.Ss;
         if (scan.Ss == 0) {
           scan.blockStep = scan.Ah == 0 ? kDcSize : kDcRefineBit;
@@ -227,7 +256,7 @@ int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, JfifCoeff
         c.progressiveDcPrediction =
             static_cast<int32_t>(static_cast<uint32_t>(c.progressiveDcPrediction) +
                                  static_cast<uint32_t>(JfifExtend(v, c.dcSize)));
-        block[0] = Scaled(c.progressiveDcPrediction, scan.Al);
+        block[0] = JfifStoredCoefficient(Shifted(c.progressiveDcPrediction, scan.Al));
         scan.blockStep = kStart;
         return kDone;
       }
@@ -263,7 +292,7 @@ int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, JfifCoeff
       case kAcBits: {
         const int32_t v = JfifReceive(in, scan.r);
         if (v < 0) return FillResult(v);
-        block[Natural(scan.k)] = Scaled(JfifExtend(v, scan.r), scan.Al);
+        Place(block, nonzero, scan.k, Shifted(JfifExtend(v, scan.r), scan.Al));
         ++scan.k;
         scan.blockStep = kAcRunSize;
         break;
@@ -323,7 +352,7 @@ int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, JfifCoeff
           }
           ++scan.k;
         }
-        if (scan.newValue) block[Natural(scan.k)] = JfifStoredCoefficient(scan.newValue);
+        if (scan.newValue) Place(block, nonzero, scan.k, scan.newValue);
         ++scan.k;
         scan.blockStep = kRefineRunSize;
         break;

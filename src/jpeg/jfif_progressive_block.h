@@ -14,8 +14,11 @@ class DJFIFComponent;
 class DJFIFScan;
 
 // Decodes the scan's part of `block` (64 coefficients, natural order) for component `c`:
-// kDone, kNeedInput, or kScanStepMcu when a marker ends the data first.
-int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, JfifCoefficient* block);
+// kDone, kNeedInput, or kScanStepMcu when a marker ends the data first. `nonzero` holds bit k
+// set exactly where the coefficient at zig-zag position k (1 to 63) is nonzero, and is kept
+// so.
+int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, JfifCoefficient* block,
+                                   uint64_t& nonzero);
 
 }  // namespace pdfcodecs
 

@@ -63,14 +63,6 @@ int32_t DJFIFScan::EnterMcu() {
   return kDone;
 }
 
-void DJFIFScan::LeaveMcu() {
-  if (++mcuColumn == mcusPerRow) {
-    mcuColumn = 0;
-    ++mcuRow;
-  }
-  if (restartInterval) ++mcusSinceRestart;
-}
-
 void DJFIFScan::Release() {
   Restart(nullptr);
   restartInterval = 0;

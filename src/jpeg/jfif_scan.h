@@ -42,7 +42,13 @@ class DJFIFScan {
   // kScanStepRestart (state unchanged) when a restart marker is due first, else kDone.
   int32_t EnterMcu();
   // After an MCU: the next one, and the count since the last restart.
-  void LeaveMcu();
+  void LeaveMcu() {
+    if (++mcuColumn == mcusPerRow) {
+      mcuColumn = 0;
+      ++mcuRow;
+    }
+    if (restartInterval) ++mcusSinceRestart;
+  }
   // Counters a restart marker resets (the DC predictions are the components').
   void ResetRestart() {
     mcusSinceRestart = 0;
