@@ -337,7 +337,11 @@ void JfifProgressiveOutput::TransformRow(const DBlockData& working, const JfifPl
         if (index >= plane.blockCount || dest == nullptr) {
           continue;
         }
-        JfifIdct(plane.coefficients + index * 64, plane.multipliers, samples, 8);
+        const JfifCoefficient* block = plane.coefficients + index * 64;
+        if (plane.nonzero && plane.nonzero[index] == 0)
+          JfifIdctDcOnly(block[0], plane.multipliers[0], samples, 8);
+        else
+          JfifIdct(block, plane.multipliers, samples, 8);
         write(samples, dest + c, rowBuffer.stride, count_);
       }
     }

@@ -141,6 +141,9 @@ struct JfifPlane {
   const int32_t* multipliers;
   uint32_t H;
   uint32_t V;
+  // Per block the zig-zag positions of its nonzero AC coefficients as bits (progressive
+  // frames; null: not known).
+  const uint64_t* nonzero = nullptr;
 };
 
 // The output pass of a progressive frame: one MCU row at a time, only the block columns that

@@ -1,6 +1,7 @@
 // Scans of a frame kept as coefficients (progressive frames, and sequential frames whose
 // scans do not interleave every component): each MCU's blocks are found in the components'
 // coefficient buffers and decoded there; the output pass at the end of the image writes them.
+#include "jpeg/jfif_default_tables.h"
 #include "jpeg/jfif_frame.h"
 #include "jpeg/jfif_progressive_block.h"
 #include "jpeg/jfif_scan_header.h"
@@ -39,6 +40,10 @@ void DJFIFFrame::SetUpBuffered() {
       scan.blocksInMcu += uint32_t{c.H} * c.V;
     }
   }
+  // Whether the band reaches the block's rows 4 to 7 (its second half, in memory).
+  scan.lowerHalf = false;
+  for (uint32_t k = scan.Ss; k <= scan.Se && k < 64; ++k)
+    if (kJfifZigzagToNatural[k] >= kJfifBlockSize / 2) scan.lowerHalf = true;
   // A progressive AC scan of a component without its table decodes nothing.
   scan.passOver = false;
   if (progressive && scan.Ss != 0)
@@ -76,7 +81,7 @@ JfifCoefficient* DJFIFFrame::BufferedBlock(uint32_t b, DJFIFComponent** componen
     const JfifCoefficient* ahead =
         c->CoefficientBlock(static_cast<uint32_t>(index + kPrefetchDistance));
     __builtin_prefetch(ahead, 1);
-    __builtin_prefetch(ahead + kJfifBlockSize / 2, 1);
+    if (scan.lowerHalf) __builtin_prefetch(ahead + kJfifBlockSize / 2, 1);
   }
   *nonzero = &c->NonzeroBits(static_cast<uint32_t>(index));
   return c->CoefficientBlock(static_cast<uint32_t>(index));
@@ -154,7 +159,14 @@ int32_t DJFIFFrame::FinishBuffered() {
   // The planes point into this frame's components (also in a copy of the decoder).
   for (uint32_t i = 0; i < componentCount(); ++i) {
     const DJFIFComponent& c = *components[i];
-    planes_[i] = {c.coefficients, c.blocksPerRow, c.blockCount, c.multipliers, c.H, c.V};
+    // Sequential blocks keep no nonzero bits.
+    planes_[i] = {c.coefficients,
+                  c.blocksPerRow,
+                  c.blockCount,
+                  c.multipliers,
+                  c.H,
+                  c.V,
+                  progressive ? c.nonzero : nullptr};
     if (!c.coefficients) return kDone;  // no scan came: nothing to write
   }
   if (!scan.finalPassBegun) {

@@ -39,6 +39,9 @@ void JfifIdctPortable(const JfifCoefficient coefficients[64], const int32_t mult
 void JfifIdctAvx2(const JfifCoefficient coefficients[64], const int32_t multipliers[64],
                   uint8_t* samples, uint32_t stride);
 #endif
+// A block whose AC coefficients are all zero: every sample is the one the transform gives
+// for its DC value alone.
+void JfifIdctDcOnly(JfifCoefficient dc, int32_t multiplier, uint8_t* samples, uint32_t stride);
 // The fastest transform this processor runs (chosen once); same samples as the portable one.
 JfifIdctFunction JfifSelectIdct();
 inline void JfifIdct(const JfifCoefficient coefficients[64], const int32_t multipliers[64],

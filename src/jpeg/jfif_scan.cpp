@@ -33,6 +33,7 @@ bool DJFIFScan::CopyFrom(const DJFIFScan& other) {
   r = other.r;
   newValue = other.newValue;
   passOver = other.passOver;
+  lowerHalf = other.lowerHalf;
   finalPassBegun = other.finalPassBegun;
   return true;
 }

@@ -85,6 +85,8 @@ class DJFIFScan {
   int32_t k = 0;
   int32_t r = 0;
   int32_t newValue = 0;
+  // The band reaches the second half of a block's coefficients.
+  bool lowerHalf = true;
   // The scan's data decodes to nothing (an AC scan without its table): it is passed over.
   bool passOver = false;
   // The output pass of a buffered frame has begun.

@@ -179,6 +179,29 @@ TEST(JfifIdct, VectorTransformsMatchThePortable) {
   }
 }
 
+// A block with only its DC coefficient: the shortcut gives the transform's samples, for any
+// value and multiplier.
+TEST(JfifIdct, DcOnlyBlocksMatchTheTransform) {
+  uint32_t seed = 3;
+  auto next = [&seed] { return seed = seed * 1664525 + 1013904223; };
+  for (int trial = 0; trial < 20000; ++trial) {
+    JfifCoefficient c[64] = {};
+    int32_t m[64];
+    uint16_t q[64];
+    for (uint16_t& v : q) v = static_cast<uint16_t>(1 + (next() >> 24));
+    JfifMultipliers(q, m);
+    if (trial % 2) m[0] = static_cast<int32_t>(next());
+    c[0] = JfifStoredCoefficient(trial % 4 < 2 ? static_cast<int32_t>(next() >> 22) - 512
+                                               : static_cast<int32_t>(next()));
+    uint8_t want[64 * 2], got[64 * 2];
+    std::memset(want, 0xA5, sizeof want);
+    std::memset(got, 0xA5, sizeof got);
+    JfifIdctPortable(c, m, want, 16);
+    JfifIdctDcOnly(c[0], m[0], got, 16);
+    ASSERT_EQ(std::memcmp(got, want, sizeof got), 0) << "trial " << trial;
+  }
+}
+
 struct FileCase {
   const char* name;
   uint32_t width, height, components;
