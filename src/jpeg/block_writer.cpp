@@ -337,11 +337,13 @@ void JfifProgressiveOutput::TransformRow(const DBlockData& working, const JfifPl
         if (index >= plane.blockCount || dest == nullptr) {
           continue;
         }
-        const JfifCoefficient* block = plane.coefficients + index * 64;
-        if (plane.nonzero && plane.nonzero[index] == 0)
-          JfifIdctDcOnly(block[0], plane.multipliers[0], samples, 8);
-        else
+        JfifCoefficient* block = plane.coefficients + index * 64;
+        if (plane.nonzero && plane.nonzero[index] == 0) {
+          JfifIdctDcOnly(plane.dc ? plane.dc[index] : block[0], plane.multipliers[0], samples, 8);
+        } else {
+          if (plane.dc) block[0] = plane.dc[index];
           JfifIdct(block, plane.multipliers, samples, 8);
+        }
         write(samples, dest + c, rowBuffer.stride, count_);
       }
     }

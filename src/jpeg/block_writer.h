@@ -135,7 +135,9 @@ class JfifMcuOutput {
 
 // One component's coefficients of a progressive frame, as the output pass reads them.
 struct JfifPlane {
-  const JfifCoefficient* coefficients;  // blockCount x 64, natural order
+  // blockCount x 64, natural order. Where `dc` is given, the first of each block is put in
+  // place from it before the block is transformed.
+  JfifCoefficient* coefficients;
   uint32_t blocksPerRow;
   uint32_t blockCount;
   const int32_t* multipliers;
@@ -144,6 +146,8 @@ struct JfifPlane {
   // Per block the zig-zag positions of its nonzero AC coefficients as bits (progressive
   // frames; null: not known).
   const uint64_t* nonzero = nullptr;
+  // Per block its DC value (progressive frames; null: in the block).
+  const JfifCoefficient* dc = nullptr;
 };
 
 // The output pass of a progressive frame: one MCU row at a time, only the block columns that

@@ -41,6 +41,7 @@ void DJFIFFrame::SetUpBuffered() {
     }
   }
   // Whether the band reaches the block's rows 4 to 7 (its second half, in memory).
+  scan.prefetchBlocks = !progressive || scan.Ss != 0;
   scan.lowerHalf = false;
   for (uint32_t k = scan.Ss; k <= scan.Se && k < 64; ++k)
     if (kJfifZigzagToNatural[k] >= kJfifBlockSize / 2) scan.lowerHalf = true;
@@ -51,8 +52,7 @@ void DJFIFFrame::SetUpBuffered() {
       if (!components[scan.componentIndex[j]]->ac->HasTable()) scan.passOver = true;
 }
 
-JfifCoefficient* DJFIFFrame::BufferedBlock(uint32_t b, DJFIFComponent** component,
-                                           uint64_t** nonzero) {
+JfifProgressiveBlock DJFIFFrame::BufferedBlock(uint32_t b, DJFIFComponent** component) {
   uint64_t index = 0;
   DJFIFComponent* c = nullptr;
   if (scan.componentCount == 1) {
@@ -71,20 +71,18 @@ JfifCoefficient* DJFIFFrame::BufferedBlock(uint32_t b, DJFIFComponent** componen
     }
   }
   *component = c;
-  if (!c->coefficients || index >= c->blockCount) {
-    *nonzero = &spareNonzero;
-    return spareBlock;
-  }
+  if (!c->coefficients || index >= c->blockCount) return {spareBlock, &spareDc, &spareNonzero};
   // A scan walks its blocks along rows: the one a few blocks ahead is fetched meanwhile, as
-  // a frame's coefficients outgrow the caches and each pass would wait on every block.
-  if (index + kPrefetchDistance < c->blockCount) {
+  // a frame's coefficients outgrow the caches and each pass would wait on every block. (A
+  // progressive DC scan reads only the small plane of DC values.)
+  if (index + kPrefetchDistance < c->blockCount && scan.prefetchBlocks) {
     const JfifCoefficient* ahead =
         c->CoefficientBlock(static_cast<uint32_t>(index + kPrefetchDistance));
     __builtin_prefetch(ahead, 1);
     if (scan.lowerHalf) __builtin_prefetch(ahead + kJfifBlockSize / 2, 1);
   }
-  *nonzero = &c->NonzeroBits(static_cast<uint32_t>(index));
-  return c->CoefficientBlock(static_cast<uint32_t>(index));
+  return {c->CoefficientBlock(static_cast<uint32_t>(index)), c->dcValues + index,
+          c->nonzero + index};
 }
 
 void DJFIFFrame::PassOverEndOfBand() {
@@ -109,13 +107,12 @@ void DJFIFFrame::PassOverEndOfBand() {
 int32_t DJFIFFrame::DecodeBufferedBlocks() {
   for (; scan.blockIndex < scan.blocksInMcu; ++scan.blockIndex) {
     DJFIFComponent* c = nullptr;
-    uint64_t* nonzero = nullptr;
-    JfifCoefficient* block = BufferedBlock(scan.blockIndex, &c, &nonzero);
+    const JfifProgressiveBlock block = BufferedBlock(scan.blockIndex, &c);
     int32_t r;
     if (progressive) {
-      r = JfifDecodeProgressiveBlock(scan, *c, block, *nonzero);
+      r = JfifDecodeProgressiveBlock(scan, *c, block);
     } else {
-      c->block = block;
+      c->block = block.coefficients;
       r = JfifDecodeSequentialBlock(*c);
     }
     if (r != kDone) return r;
@@ -159,14 +156,15 @@ int32_t DJFIFFrame::FinishBuffered() {
   // The planes point into this frame's components (also in a copy of the decoder).
   for (uint32_t i = 0; i < componentCount(); ++i) {
     const DJFIFComponent& c = *components[i];
-    // Sequential blocks keep no nonzero bits.
+    // Sequential blocks keep no nonzero bits, and their DC values in place.
     planes_[i] = {c.coefficients,
                   c.blocksPerRow,
                   c.blockCount,
                   c.multipliers,
                   c.H,
                   c.V,
-                  progressive ? c.nonzero : nullptr};
+                  progressive ? c.nonzero : nullptr,
+                  progressive ? c.dcValues : nullptr};
     if (!c.coefficients) return kDone;  // no scan came: nothing to write
   }
   if (!scan.finalPassBegun) {

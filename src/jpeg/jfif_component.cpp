@@ -16,8 +16,10 @@ DJFIFComponent::~DJFIFComponent() {
 void DJFIFComponent::FreeCoefficients() {
   MKfree(coefficients);
   MKfree(nonzero);
+  MKfree(dcValues);
   coefficients = nullptr;
   nonzero = nullptr;
+  dcValues = nullptr;
   blockCount = 0;
   blocksPerRow = 0;
 }
@@ -31,12 +33,15 @@ int32_t DJFIFComponent::AllocateCoefficients(uint64_t blocks, uint32_t perRow) {
   coefficients = static_cast<JfifCoefficient*>(MKallocI(bytes, kMKDefaultPool));
   nonzero = static_cast<uint64_t*>(
       MKallocI(static_cast<size_t>(blocks) * sizeof(uint64_t), kMKDefaultPool));
-  if (!coefficients || !nonzero) {
+  dcValues = static_cast<JfifCoefficient*>(
+      MKallocI(static_cast<size_t>(blocks) * sizeof(JfifCoefficient), kMKDefaultPool));
+  if (!coefficients || !nonzero || !dcValues) {
     FreeCoefficients();
     return kErrNoMemory;
   }
   std::memset(coefficients, 0, bytes);
   std::memset(nonzero, 0, static_cast<size_t>(blocks) * sizeof(uint64_t));
+  std::memset(dcValues, 0, static_cast<size_t>(blocks) * sizeof(JfifCoefficient));
   blockCount = static_cast<uint32_t>(blocks);
   blocksPerRow = perRow;
   return kDone;
@@ -49,6 +54,7 @@ bool DJFIFComponent::CopyFrom(const DJFIFComponent& other) {
     std::memcpy(coefficients, other.coefficients,
                 size_t{other.blockCount} * kJfifBlockSize * sizeof(JfifCoefficient));
     std::memcpy(nonzero, other.nonzero, size_t{other.blockCount} * sizeof(uint64_t));
+    std::memcpy(dcValues, other.dcValues, size_t{other.blockCount} * sizeof(JfifCoefficient));
   }
   identifier = other.identifier;
   quantSelector = other.quantSelector;

@@ -44,7 +44,6 @@ class DJFIFComponent : public MKAllocated {
   JfifCoefficient* CoefficientBlock(uint32_t index) {
     return coefficients + uint64_t{index} * kJfifBlockSize;
   }
-  uint64_t& NonzeroBits(uint32_t index) { return nonzero[index]; }
 
   uint8_t identifier = 0;     // Ci
   uint8_t quantSelector = 0;  // Tqi
@@ -72,8 +71,10 @@ class DJFIFComponent : public MKAllocated {
 
   // Progressive frames: block count x 64 coefficients, zero when allocated.
   JfifCoefficient* coefficients = nullptr;
-  // Per block, bit k set where its coefficient at zig-zag position k (1 to 63) is nonzero:
-  // refinement passes find the nonzero coefficients without reading the others.
+  // Progressive frames, per block: its DC value (its first coefficient stands unused), and
+  // bit k set where its coefficient at zig-zag position k (1 to 63) is nonzero (refinement
+  // passes find those without reading the others).
+  JfifCoefficient* dcValues = nullptr;
   uint64_t* nonzero = nullptr;
   uint32_t blockCount = 0;
   uint32_t blocksPerRow = 0;

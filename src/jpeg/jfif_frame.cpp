@@ -105,6 +105,7 @@ int32_t DJFIFFrame::ApplyFrameHeader(const DJFIFFrameHeader& sof) {
   // The spare block begins each frame empty, as its nonzero bits say.
   std::memset(spareBlock, 0, sizeof spareBlock);
   spareNonzero = 0;
+  spareDc = 0;
   idsChanged = sof.idsRenumbered;
   scan.Restart(nullptr);
   while (components.size() > sof.Nf) {
@@ -267,6 +268,7 @@ bool DJFIFFrame::CopyFrom(const DJFIFFrame& other, const JfifArray<DJFIFSegment*
   if (!scratch.CopyFrom(other.scratch)) return false;
   std::memcpy(spareBlock, other.spareBlock, sizeof spareBlock);
   spareNonzero = other.spareNonzero;
+  spareDc = other.spareDc;
   for (uint32_t i = 0; i < components.size(); ++i) {
     DJFIFComponent& c = *components[i];
     const DJFIFComponent& from = *other.components[i];

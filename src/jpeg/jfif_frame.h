@@ -10,6 +10,7 @@
 #include "jpeg/jfif_array.h"
 #include "jpeg/jfif_component.h"
 #include "jpeg/jfif_huffman_table.h"
+#include "jpeg/jfif_progressive_block.h"
 #include "jpeg/jfif_scan.h"
 
 namespace pdfcodecs {
@@ -101,6 +102,7 @@ class DJFIFFrame {
   // for components without one.
   JfifArray<JfifCoefficient> scratch;
   JfifCoefficient spareBlock[kJfifBlockSize] = {};
+  JfifCoefficient spareDc = 0;
   uint64_t spareNonzero = 0;
 
  private:
@@ -125,9 +127,9 @@ class DJFIFFrame {
   int32_t DecodeSequential();
   int32_t DecodeMcuBlocks();
   bool InterleavesAll() const;
-  // The coefficient block that block `b` of the current MCU is, its nonzero bits and its
-  // component.
-  JfifCoefficient* BufferedBlock(uint32_t b, DJFIFComponent** component, uint64_t** nonzero);
+  // Where block `b` of the current MCU is kept (the spare block for one outside its
+  // component's buffer), and its component.
+  JfifProgressiveBlock BufferedBlock(uint32_t b, DJFIFComponent** component);
 
   // Planes of the output pass; they point into the components.
   JfifPlane planes_[256] = {};

@@ -92,12 +92,12 @@ void SetBit(JfifCoefficient& coefficient, int32_t p1) {
 // a code is not in the table. Coefficients written before giving up are the ones the
 // resumable path writes again from the same bits, except new refinement values, which are
 // taken back (corrections are idempotent: a corrected coefficient has its bit p1 set).
-bool DcFirstFast(JfifFastBits& bits, DJFIFScan& scan, DJFIFComponent& c, JfifCoefficient* block) {
+bool DcFirstFast(JfifFastBits& bits, DJFIFScan& scan, DJFIFComponent& c, JfifCoefficient& dc) {
   int32_t symbol = 0, value = 0;
   if (!bits.Refill() || !JfifNextSymbol<false>(bits, *c.dc, &symbol, &value)) return false;
   c.progressiveDcPrediction = static_cast<int32_t>(
       static_cast<uint32_t>(c.progressiveDcPrediction) + static_cast<uint32_t>(value));
-  block[0] = JfifStoredCoefficient(Shifted(c.progressiveDcPrediction, scan.Al));
+  dc = JfifStoredCoefficient(Shifted(c.progressiveDcPrediction, scan.Al));
   return true;
 }
 
@@ -133,10 +133,21 @@ bool CorrectFast(JfifFastBits& bits, JfifCoefficient* block, uint64_t which, int
   return true;
 }
 
-// The zig-zag position of the (r + 1)-th of `zeros`, or `end` when it has fewer.
-int32_t ZeroAfter(uint64_t zeros, int32_t r, int32_t end) {
-  for (int32_t i = 0; i < r && zeros != 0; ++i) zeros &= zeros - 1;
-  return zeros != 0 ? __builtin_ctzll(zeros) : end;
+// From zig-zag position k past r zero coefficients of the band, to the place of the next one
+// (or the band's end, se + 1): the correction bits of the nonzero coefficients met on the
+// way are read, each of them moving the place on by one. False when the bits run short.
+bool SkipZeros(JfifFastBits& bits, JfifCoefficient* block, uint64_t nonzero, int32_t k, int32_t r,
+               int32_t se, int32_t p1, int32_t* place) {
+  int32_t at = k + r;
+  for (; nonzero != 0; nonzero &= nonzero - 1) {
+    const int32_t z = __builtin_ctzll(nonzero);
+    if (z > at) break;
+    if (!bits.Refill()) return false;
+    Correct(block[kJfifZigzagToNatural[z]], bits.Take(1), p1);
+    ++at;
+  }
+  *place = at > se ? se + 1 : at;
+  return true;
 }
 
 bool AcRefineFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c,
@@ -172,8 +183,8 @@ bool AcRefineFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c,
         break;
       }
       // Past r zero coefficients, correcting the nonzero ones met, to the new value's place.
-      const int32_t at = ZeroAfter(~mask & band & From(k), r, se + 1);
-      if (!CorrectFast(bits, block, mask & Span(k, at), p1)) return giveUp();
+      int32_t at = 0;
+      if (!SkipZeros(bits, block, mask & band & From(k), k, r, se, p1, &at)) return giveUp();
       if (newValue) {
         placed[placedCount] = static_cast<uint8_t>(Natural(at));
         replaced[placedCount++] = block[Natural(at)];
@@ -194,18 +205,18 @@ bool AcRefineFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c,
 }
 
 // The block by the fast path of its pass: true when done, false for the resumable path.
-bool DecodeFast(DJFIFScan& scan, DJFIFComponent& c, JfifCoefficient* block, uint64_t& nonzero,
-                int32_t se, int32_t p1) {
+bool DecodeFast(DJFIFScan& scan, DJFIFComponent& c, JfifCoefficient* block, JfifCoefficient& dc,
+                uint64_t& nonzero, int32_t se, int32_t p1) {
   DJFIFInput& in = *c.input;
   if (!JfifFastPathOpen(in)) return false;
   JfifFastBits bits(in);
   bool done;
   if (scan.Ss == 0) {
     if (scan.Ah == 0) {
-      done = DcFirstFast(bits, scan, c, block);
+      done = DcFirstFast(bits, scan, c, dc);
     } else {
       done = bits.Refill();
-      if (done && bits.Take(1)) SetBit(block[0], p1);
+      if (done && bits.Take(1)) SetBit(dc, p1);
     }
   } else if (scan.Ah == 0) {
     if (scan.endOfBandRun > 0) return false;  // the resumable path counts it down at once
@@ -219,15 +230,18 @@ bool DecodeFast(DJFIFScan& scan, DJFIFComponent& c, JfifCoefficient* block, uint
 
 }  // namespace
 
-int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, JfifCoefficient* block,
-                                   uint64_t& nonzero) {
+int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c,
+                                   const JfifProgressiveBlock& b) {
   DJFIFInput& in = *c.input;
+  JfifCoefficient* block = b.coefficients;
+  JfifCoefficient& dc = *b.dc;
+  uint64_t& nonzero = *b.nonzero;
   const int32_t p1 = Shifted(1, scan.Al);
   const int32_t se = scan.Se > kLast ? kLast : scan.Se;
   for (;;) {
     switch (scan.blockStep) {
       case kStart:
-        if (DecodeFast(scan, c, block, nonzero, se, p1)) return kDone;
+        if (DecodeFast(scan, c, block, dc, nonzero, se, p1)) return kDone;
         scan.k = scan.Ss;
         if (scan.Ss == 0) {
           scan.blockStep = scan.Ah == 0 ? kDcSize : kDcRefineBit;
@@ -256,14 +270,14 @@ int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, JfifCoeff
         c.progressiveDcPrediction =
             static_cast<int32_t>(static_cast<uint32_t>(c.progressiveDcPrediction) +
                                  static_cast<uint32_t>(JfifExtend(v, c.dcSize)));
-        block[0] = JfifStoredCoefficient(Shifted(c.progressiveDcPrediction, scan.Al));
+        dc = JfifStoredCoefficient(Shifted(c.progressiveDcPrediction, scan.Al));
         scan.blockStep = kStart;
         return kDone;
       }
       case kDcRefineBit: {
         const int32_t b = JfifReceive(in, 1);
         if (b < 0) return FillResult(b);
-        if (b) SetBit(block[0], p1);
+        if (b) SetBit(dc, p1);
         scan.blockStep = kStart;
         return kDone;
       }

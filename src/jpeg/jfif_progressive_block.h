@@ -13,12 +13,20 @@ namespace pdfcodecs {
 class DJFIFComponent;
 class DJFIFScan;
 
-// Decodes the scan's part of `block` (64 coefficients, natural order) for component `c`:
-// kDone, kNeedInput, or kScanStepMcu when a marker ends the data first. `nonzero` holds bit k
-// set exactly where the coefficient at zig-zag position k (1 to 63) is nonzero, and is kept
-// so.
-int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, JfifCoefficient* block,
-                                   uint64_t& nonzero);
+// Where a progressive scan decodes one block: its 64 coefficients in natural order, whose
+// first stands unused while the DC value is kept apart (DC scans then touch only the small
+// plane of DC values); and its nonzero bits, bit k set exactly where the coefficient at
+// zig-zag position k (1 to 63) is nonzero, kept so.
+struct JfifProgressiveBlock {
+  JfifCoefficient* coefficients;
+  JfifCoefficient* dc;
+  uint64_t* nonzero;
+};
+
+// Decodes the scan's part of block `b` for component `c`: kDone, kNeedInput, or kScanStepMcu
+// when a marker ends the data first.
+int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c,
+                                   const JfifProgressiveBlock& b);
 
 }  // namespace pdfcodecs
 

@@ -34,6 +34,7 @@ bool DJFIFScan::CopyFrom(const DJFIFScan& other) {
   newValue = other.newValue;
   passOver = other.passOver;
   lowerHalf = other.lowerHalf;
+  prefetchBlocks = other.prefetchBlocks;
   finalPassBegun = other.finalPassBegun;
   return true;
 }

@@ -85,7 +85,9 @@ class DJFIFScan {
   int32_t k = 0;
   int32_t r = 0;
   int32_t newValue = 0;
-  // The band reaches the second half of a block's coefficients.
+  // The scan reads coefficient blocks (a progressive DC scan does not), and its band reaches
+  // the second half of a block's coefficients.
+  bool prefetchBlocks = true;
   bool lowerHalf = true;
   // The scan's data decodes to nothing (an AC scan without its table): it is passed over.
   bool passOver = false;

@@ -98,7 +98,8 @@ struct Frame {
   uint32_t width, height, Hmax = 1, Vmax = 1, mcusPerRow, mcuRows;
   struct Plane {
     uint32_t H, V, h, v, blocksPerRow, blockRows;
-    std::vector<JfifCoefficient> coefficients;
+    // The output pass may put a DC value in place in a block.
+    mutable std::vector<JfifCoefficient> coefficients;
     int32_t multipliers[64];
     std::vector<uint8_t> samples;  // blocksPerRow x 8 wide
   };
