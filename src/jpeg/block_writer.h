@@ -57,8 +57,9 @@ struct JfifBlockWriter {
   int32_t Init(uint32_t c, uint32_t j, uint32_t H, uint32_t V, uint32_t Hmax, uint32_t Vmax,
                uint32_t nf, const int32_t* componentMultipliers);
   // Transforms `coefficients` and writes the block into the MCU whose first byte is
-  // `mcuOrigin`, rows `stride` bytes apart.
-  void Emit(const JfifCoefficient* coefficients, uint8_t* mcuOrigin, uint32_t stride) const;
+  // `mcuOrigin`, rows `stride` bytes apart. `dcOnly`: its AC coefficients are all zero.
+  void Emit(const JfifCoefficient* coefficients, bool dcOnly, uint8_t* mcuOrigin,
+            uint32_t stride) const;
 };
 
 // The output side of a sequential scan. Rectangle form: MCUs wholly inside the working

@@ -70,6 +70,7 @@ bool DJFIFComponent::CopyFrom(const DJFIFComponent& other) {
   k = other.k;
   block = other.block;
   acSize = other.acSize;
+  dcOnly = other.dcOnly;
   input = other.input;
   std::memcpy(multipliers, other.multipliers, sizeof multipliers);
   progressiveDcPrediction = other.progressiveDcPrediction;

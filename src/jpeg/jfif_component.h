@@ -64,6 +64,8 @@ class DJFIFComponent : public MKAllocated {
   // frame's shared spare block when it has none (its samples are not written).
   JfifCoefficient* block = nullptr;
   int32_t acSize = 0;
+  // The block decoded has no AC coefficient.
+  bool dcOnly = false;
   DJFIFInput* input = nullptr;
 
   // Dequantisation factors with 16 fractional bits, natural order.

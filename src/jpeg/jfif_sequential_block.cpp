@@ -35,6 +35,7 @@ bool DecodeBlockFast(DJFIFComponent& c) {
   const int32_t prediction =
       static_cast<int32_t>(static_cast<uint32_t>(c.dcPrediction) + static_cast<uint32_t>(value));
   block[0] = JfifStoredCoefficient(prediction);
+  bool dcOnly = true;
   if (c.ac && c.ac->HasTable()) {
     const JfifHuffmanTable& ac = *c.ac;
     for (int32_t k = 1; k <= kLastCoefficient;) {
@@ -46,10 +47,12 @@ bool DecodeBlockFast(DJFIFComponent& c) {
         break;
       }
       block[kJfifZigzagToNatural[k]] = JfifStoredCoefficient(value);
+      dcOnly = false;
       k += 1;
     }
   }
   bits.CommitTo(in);
+  c.dcOnly = dcOnly;
   c.dcPrediction = prediction;
   return true;
 }
@@ -62,6 +65,7 @@ int32_t JfifDecodeSequentialBlock(DJFIFComponent& c) {
       case kJfifBlockStart:
         if (DecodeBlockFast(c)) return kDone;
         std::memset(c.block, 0, kJfifBlockSize * sizeof(JfifCoefficient));
+        c.dcOnly = true;
         c.k = 0;
         c.blockState = kJfifBlockDcSize;
         break;
@@ -110,6 +114,7 @@ int32_t JfifDecodeSequentialBlock(DJFIFComponent& c) {
           break;
         }
         c.block[kJfifZigzagToNatural[c.k]] = JfifStoredCoefficient(JfifExtend(v, c.acSize));
+        c.dcOnly = false;
         c.k += 1;
         c.blockState = c.k > kLastCoefficient ? kJfifBlockComplete : kJfifBlockAcRunSize;
         break;

@@ -234,7 +234,7 @@ std::vector<uint8_t> RunSequential(const Frame& f, const Output& o, uint32_t str
             const Frame::Plane& p = f.planes[w.component];
             const uint32_t j =
                 (w.byteOffset - w.component) / (nf * 8 * w.h) + w.rowOffset / (8 * w.v) * p.H;
-            w.Emit(Frame::Block(p, mx * p.H + j % p.H, my * p.V + j / p.H), dest, stride);
+            w.Emit(Frame::Block(p, mx * p.H + j % p.H, my * p.V + j / p.H), false, dest, stride);
           }
         }
         int32_t result = output.EndMcu(working);
