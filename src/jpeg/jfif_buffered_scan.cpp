@@ -40,7 +40,8 @@ void DJFIFFrame::SetUpBuffered() {
       scan.blocksInMcu += uint32_t{c.H} * c.V;
     }
   }
-  // Whether the band reaches the block's rows 4 to 7 (its second half, in memory).
+  // What of the blocks the scan reads: nothing but DC values, or coefficients; and whether
+  // its band reaches a block's rows 4 to 7 (its second half, in memory).
   scan.prefetchBlocks = !progressive || scan.Ss != 0;
   scan.lowerHalf = false;
   for (uint32_t k = scan.Ss; k <= scan.Se && k < 64; ++k)
@@ -88,10 +89,8 @@ JfifProgressiveBlock DJFIFFrame::BufferedBlock(uint32_t b, DJFIFComponent** comp
 void DJFIFFrame::PassOverEndOfBand() {
   if (!progressive || scan.componentCount != 1 || scan.Ss == 0 || scan.blockStep != 0) return;
   const DJFIFComponent& c = *components[scan.componentIndex[0]];
-  const int32_t se = scan.Se > 63 ? 63 : scan.Se;
-  const uint64_t band = (~uint64_t{0} << scan.Ss) & (~uint64_t{0} >> (63 - se));
-  while (scan.endOfBandRun > 0 && scan.mcuRow < scan.mcuRows &&
-         !(scan.restartInterval && scan.mcusSinceRestart == scan.restartInterval)) {
+  const uint64_t band = JfifZigzagSpan(scan.Ss, scan.Se + 1);
+  while (scan.endOfBandRun > 0 && scan.mcuRow < scan.mcuRows && !scan.RestartDue()) {
     if (scan.Ah != 0) {
       // A refinement reads a correction bit for each nonzero coefficient of the band.
       const uint64_t index = uint64_t{scan.mcuRow} * c.blocksPerRow + scan.mcuColumn;

@@ -43,14 +43,6 @@ int32_t Natural(int32_t k) {
   return kJfifZigzagToNatural[k > kLast ? kLast : k];
 }
 
-// Zig-zag positions as bits: k to 63, and `from` to `to` - 1.
-uint64_t From(int32_t k) {
-  return k > kLast ? 0 : ~uint64_t{0} << k;
-}
-uint64_t Span(int32_t from, int32_t to) {
-  return From(from) & ~From(to);
-}
-
 // A first-pass or new refinement value at zig-zag position k (past the end: the last one),
 // stored with the block's nonzero bit.
 void Place(JfifCoefficient* block, uint64_t& nonzero, int32_t k, int32_t value) {
@@ -165,7 +157,7 @@ bool AcRefineFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c,
     return false;
   };
   uint64_t mask = nonzero;
-  const uint64_t band = Span(scan.Ss, se + 1);
+  const uint64_t band = JfifZigzagSpan(scan.Ss, se + 1);
   uint32_t endOfBandRun = scan.endOfBandRun;
   int32_t k = scan.Ss;
   if (endOfBandRun == 0) {
@@ -184,7 +176,8 @@ bool AcRefineFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c,
       }
       // Past r zero coefficients, correcting the nonzero ones met, to the new value's place.
       int32_t at = 0;
-      if (!SkipZeros(bits, block, mask & band & From(k), k, r, se, p1, &at)) return giveUp();
+      if (!SkipZeros(bits, block, mask & band & JfifZigzagFrom(k), k, r, se, p1, &at))
+        return giveUp();
       if (newValue) {
         placed[placedCount] = static_cast<uint8_t>(Natural(at));
         replaced[placedCount++] = block[Natural(at)];
@@ -198,7 +191,7 @@ bool AcRefineFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c,
       return true;
     }
   }
-  if (!CorrectFast(bits, block, mask & band & From(k), p1)) return giveUp();
+  if (!CorrectFast(bits, block, mask & band & JfifZigzagFrom(k), p1)) return giveUp();
   scan.endOfBandRun = endOfBandRun - 1;
   nonzero = mask;
   return true;

@@ -23,6 +23,14 @@ struct JfifProgressiveBlock {
   uint64_t* nonzero;
 };
 
+// Zig-zag positions as bits: k to 63 (none for k past 63), and `from` to `to` - 1.
+inline uint64_t JfifZigzagFrom(int32_t k) {
+  return k > 63 ? 0 : ~uint64_t{0} << k;
+}
+inline uint64_t JfifZigzagSpan(int32_t from, int32_t to) {
+  return JfifZigzagFrom(from) & ~JfifZigzagFrom(to);
+}
+
 // Decodes the scan's part of block `b` for component `c`: kDone, kNeedInput, or kScanStepMcu
 // when a marker ends the data first.
 int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c,

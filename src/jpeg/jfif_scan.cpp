@@ -59,7 +59,7 @@ int32_t DJFIFScan::EnterMcu() {
     state = kJfifScanComplete;
     return kDone;
   }
-  if (restartInterval && mcusSinceRestart == restartInterval) return kScanStepRestart;
+  if (RestartDue()) return kScanStepRestart;
   blockIndex = 0;
   state = kJfifScanBlocks;
   return kDone;

@@ -41,6 +41,8 @@ class DJFIFScan {
   // At the start of an MCU: state Complete after the last one, else Blocks from block 0;
   // kScanStepRestart (state unchanged) when a restart marker is due first, else kDone.
   int32_t EnterMcu();
+  // A restart marker is due before the next MCU.
+  bool RestartDue() const { return restartInterval && mcusSinceRestart == restartInterval; }
   // After an MCU: the next one, and the count since the last restart.
   void LeaveMcu() {
     if (++mcuColumn == mcusPerRow) {
