@@ -144,16 +144,13 @@ bool SkipZeros(JfifFastBits& bits, JfifCoefficient* block, uint64_t nonzero, int
 
 bool AcRefineFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c,
                   JfifCoefficient* block, uint64_t& nonzero, int32_t se, int32_t p1) {
-  // New values and what they replaced (a value past the band may land on one), taken back
-  // on giving up; the nonzero bits are only kept when the block is done.
+  // New values, taken back on giving up: in the band they land on zero coefficients (one
+  // past the band ends the block, so it is never taken back). The nonzero bits are only
+  // kept when the block is done.
   uint8_t placed[kLast + 1];
-  JfifCoefficient replaced[kLast + 1];
   int32_t placedCount = 0;
   const auto giveUp = [&] {
-    while (placedCount > 0) {
-      --placedCount;
-      block[placed[placedCount]] = replaced[placedCount];
-    }
+    for (int32_t i = 0; i < placedCount; ++i) block[placed[i]] = 0;
     return false;
   };
   uint64_t mask = nonzero;
@@ -179,8 +176,7 @@ bool AcRefineFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c,
       if (!SkipZeros(bits, block, mask & band & JfifZigzagFrom(k), k, r, se, p1, &at))
         return giveUp();
       if (newValue) {
-        placed[placedCount] = static_cast<uint8_t>(Natural(at));
-        replaced[placedCount++] = block[Natural(at)];
+        placed[placedCount++] = static_cast<uint8_t>(Natural(at));
         Place(block, mask, at, newValue);
       }
       k = at + 1;
