@@ -114,15 +114,18 @@ int32_t JfifBlockWriter::Init(uint32_t c, uint32_t j, uint32_t H, uint32_t V, ui
   return kDone;
 }
 
-void JfifBlockWriter::Emit(const int32_t* coefficients, uint8_t* mcuOrigin, uint32_t stride) const {
+void JfifBlockWriter::Emit(const JfifCoefficient* coefficients, bool dcOnly, uint8_t* mcuOrigin,
+                           uint32_t stride) const {
   uint8_t* dest = mcuOrigin + byteOffset + size_t{rowOffset} * stride;
-  if (h == 1 && v == 1 && pixelBytes == 1) {
-    JfifIdct(coefficients, multipliers, dest, stride);
-    return;
-  }
+  const bool direct = h == 1 && v == 1 && pixelBytes == 1;
   uint8_t samples[64];
-  JfifIdct(coefficients, multipliers, samples, 8);
-  write(samples, dest, stride, pixelBytes);
+  uint8_t* out = direct ? dest : samples;
+  const uint32_t outStride = direct ? stride : 8;
+  if (dcOnly)
+    JfifIdctDcOnly(coefficients[0], multipliers[0], out, outStride);
+  else
+    JfifIdct(coefficients, multipliers, out, outStride);
+  if (!direct) write(samples, dest, stride, pixelBytes);
 }
 
 bool JfifMcuOutput::CopyFrom(const JfifMcuOutput& other) {
@@ -336,7 +339,13 @@ void JfifProgressiveOutput::TransformRow(const DBlockData& working, const JfifPl
         if (index >= plane.blockCount || dest == nullptr) {
           continue;
         }
-        JfifIdct(plane.coefficients + index * 64, plane.multipliers, samples, 8);
+        JfifCoefficient* block = plane.coefficients + index * 64;
+        if (plane.nonzero && plane.nonzero[index] == 0) {
+          JfifIdctDcOnly(plane.dc ? plane.dc[index] : block[0], plane.multipliers[0], samples, 8);
+        } else {
+          if (plane.dc) block[0] = plane.dc[index];
+          JfifIdct(block, plane.multipliers, samples, 8);
+        }
         write(samples, dest + c, rowBuffer.stride, count_);
       }
     }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "jpeg/block_data.h"
+#include "jpeg/jfif_coefficient.h"
 
 namespace pdfcodecs {
 
@@ -40,7 +41,7 @@ int32_t JfifSamplingRatio(uint32_t maxFactor, uint32_t factor, uint32_t* ratio);
 // writing, 3 done), which keeps its place in the MCU there.
 struct JfifBlockWriter {
   int32_t state = 0;
-  int32_t* block = nullptr;
+  JfifCoefficient* block = nullptr;
   uint32_t component = 0;
   const int32_t* multipliers = nullptr;
   // From the MCU's first byte: c + Nf x 8 x (j mod H) x h bytes, (j / H) x 8 x v rows.
@@ -56,8 +57,9 @@ struct JfifBlockWriter {
   int32_t Init(uint32_t c, uint32_t j, uint32_t H, uint32_t V, uint32_t Hmax, uint32_t Vmax,
                uint32_t nf, const int32_t* componentMultipliers);
   // Transforms `coefficients` and writes the block into the MCU whose first byte is
-  // `mcuOrigin`, rows `stride` bytes apart.
-  void Emit(const int32_t* coefficients, uint8_t* mcuOrigin, uint32_t stride) const;
+  // `mcuOrigin`, rows `stride` bytes apart. `dcOnly`: its AC coefficients are all zero.
+  void Emit(const JfifCoefficient* coefficients, bool dcOnly, uint8_t* mcuOrigin,
+            uint32_t stride) const;
 };
 
 // The output side of a sequential scan. Rectangle form: MCUs wholly inside the working
@@ -134,12 +136,19 @@ class JfifMcuOutput {
 
 // One component's coefficients of a progressive frame, as the output pass reads them.
 struct JfifPlane {
-  const int32_t* coefficients;  // blockCount x 64, natural order
+  // blockCount x 64, natural order. Where `dc` is given, the first of each block is put in
+  // place from it before the block is transformed.
+  JfifCoefficient* coefficients;
   uint32_t blocksPerRow;
   uint32_t blockCount;
   const int32_t* multipliers;
   uint32_t H;
   uint32_t V;
+  // Per block the zig-zag positions of its nonzero AC coefficients as bits (progressive
+  // frames; null: not known).
+  const uint64_t* nonzero = nullptr;
+  // Per block its DC value (progressive frames; null: in the block).
+  const JfifCoefficient* dc = nullptr;
 };
 
 // The output pass of a progressive frame: one MCU row at a time, only the block columns that

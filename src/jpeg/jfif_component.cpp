@@ -15,7 +15,11 @@ DJFIFComponent::~DJFIFComponent() {
 
 void DJFIFComponent::FreeCoefficients() {
   MKfree(coefficients);
+  MKfree(nonzero);
+  MKfree(dcValues);
   coefficients = nullptr;
+  nonzero = nullptr;
+  dcValues = nullptr;
   blockCount = 0;
   blocksPerRow = 0;
 }
@@ -24,11 +28,20 @@ int32_t DJFIFComponent::AllocateCoefficients(uint64_t blocks, uint32_t perRow) {
   FreeCoefficients();
   size_t bytes = 0;
   if (blocks > UINT32_MAX ||
-      !CheckedSize(static_cast<size_t>(blocks), kJfifBlockSize * sizeof(int32_t), &bytes))
+      !CheckedSize(static_cast<size_t>(blocks), kJfifBlockSize * sizeof(JfifCoefficient), &bytes))
     return kErrNoMemory;
-  coefficients = static_cast<int32_t*>(MKallocI(bytes, kMKDefaultPool));
-  if (!coefficients) return kErrNoMemory;
+  coefficients = static_cast<JfifCoefficient*>(MKallocI(bytes, kMKDefaultPool));
+  nonzero = static_cast<uint64_t*>(
+      MKallocI(static_cast<size_t>(blocks) * sizeof(uint64_t), kMKDefaultPool));
+  dcValues = static_cast<JfifCoefficient*>(
+      MKallocI(static_cast<size_t>(blocks) * sizeof(JfifCoefficient), kMKDefaultPool));
+  if (!coefficients || !nonzero || !dcValues) {
+    FreeCoefficients();
+    return kErrNoMemory;
+  }
   std::memset(coefficients, 0, bytes);
+  std::memset(nonzero, 0, static_cast<size_t>(blocks) * sizeof(uint64_t));
+  std::memset(dcValues, 0, static_cast<size_t>(blocks) * sizeof(JfifCoefficient));
   blockCount = static_cast<uint32_t>(blocks);
   blocksPerRow = perRow;
   return kDone;
@@ -39,7 +52,9 @@ bool DJFIFComponent::CopyFrom(const DJFIFComponent& other) {
   if (other.coefficients) {
     if (AllocateCoefficients(other.blockCount, other.blocksPerRow) != kDone) return false;
     std::memcpy(coefficients, other.coefficients,
-                size_t{other.blockCount} * kJfifBlockSize * sizeof(int32_t));
+                size_t{other.blockCount} * kJfifBlockSize * sizeof(JfifCoefficient));
+    std::memcpy(nonzero, other.nonzero, size_t{other.blockCount} * sizeof(uint64_t));
+    std::memcpy(dcValues, other.dcValues, size_t{other.blockCount} * sizeof(JfifCoefficient));
   }
   identifier = other.identifier;
   quantSelector = other.quantSelector;
@@ -55,6 +70,7 @@ bool DJFIFComponent::CopyFrom(const DJFIFComponent& other) {
   k = other.k;
   block = other.block;
   acSize = other.acSize;
+  dcOnly = other.dcOnly;
   input = other.input;
   std::memcpy(multipliers, other.multipliers, sizeof multipliers);
   progressiveDcPrediction = other.progressiveDcPrediction;

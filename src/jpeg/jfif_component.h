@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "jpeg/jfif_coefficient.h"
 #include "pdfcodecs/frame.h"
 
 namespace pdfcodecs {
@@ -40,7 +41,7 @@ class DJFIFComponent : public MKAllocated {
   // kDone, or kErrNoMemory (sizes computed in 64 bits).
   int32_t AllocateCoefficients(uint64_t blocks, uint32_t perRow);
   void FreeCoefficients();
-  int32_t* CoefficientBlock(uint32_t index) {
+  JfifCoefficient* CoefficientBlock(uint32_t index) {
     return coefficients + uint64_t{index} * kJfifBlockSize;
   }
 
@@ -61,15 +62,22 @@ class DJFIFComponent : public MKAllocated {
   int32_t k = 0;
   // The block being decoded, in natural order: the component's scratch block, or the
   // frame's shared spare block when it has none (its samples are not written).
-  int32_t* block = nullptr;
+  JfifCoefficient* block = nullptr;
   int32_t acSize = 0;
+  // The block decoded has no AC coefficient.
+  bool dcOnly = false;
   DJFIFInput* input = nullptr;
 
   // Dequantisation factors with 16 fractional bits, natural order.
   int32_t multipliers[kJfifBlockSize] = {};
 
   // Progressive frames: block count x 64 coefficients, zero when allocated.
-  int32_t* coefficients = nullptr;
+  JfifCoefficient* coefficients = nullptr;
+  // Progressive frames, per block: its DC value (its first coefficient stands unused), and
+  // bit k set where its coefficient at zig-zag position k (1 to 63) is nonzero (refinement
+  // passes find those without reading the others).
+  JfifCoefficient* dcValues = nullptr;
+  uint64_t* nonzero = nullptr;
   uint32_t blockCount = 0;
   uint32_t blocksPerRow = 0;
   int32_t progressiveDcPrediction = 0;

@@ -102,6 +102,10 @@ int32_t DJFIFFrame::ApplyFrameHeader(const DJFIFFrameHeader& sof) {
   height = sof.Y;
   progressive = sof.progressive();
   buffered = false;
+  // The spare block begins each frame empty, as its nonzero bits say.
+  std::memset(spareBlock, 0, sizeof spareBlock);
+  spareNonzero = 0;
+  spareDc = 0;
   idsChanged = sof.idsRenumbered;
   scan.Restart(nullptr);
   while (components.size() > sof.Nf) {
@@ -153,7 +157,8 @@ int32_t DJFIFFrame::AllocateCoefficientBuffers() {
   const uint32_t mcuRows = JfifCeilDiv(height, 8u * Vmax);
   uint64_t total = 0;
   for (const DJFIFComponent* c : components)
-    total += uint64_t{c->H} * c->V * mcusPerRow * mcuRows * kJfifBlockSize * sizeof(int32_t);
+    total +=
+        uint64_t{c->H} * c->V * mcusPerRow * mcuRows * kJfifBlockSize * sizeof(JfifCoefficient);
   if (total > kJfifMaxCoefficientBytes) return kErrNoMemory;
   for (DJFIFComponent* c : components) {
     const int32_t r =
@@ -262,10 +267,12 @@ bool DJFIFFrame::CopyFrom(const DJFIFFrame& other, const JfifArray<DJFIFSegment*
   }
   if (!scratch.CopyFrom(other.scratch)) return false;
   std::memcpy(spareBlock, other.spareBlock, sizeof spareBlock);
+  spareNonzero = other.spareNonzero;
+  spareDc = other.spareDc;
   for (uint32_t i = 0; i < components.size(); ++i) {
     DJFIFComponent& c = *components[i];
     const DJFIFComponent& from = *other.components[i];
-    const int32_t* block = from.block;
+    const JfifCoefficient* block = from.block;
     if (block >= other.scratch.begin() && block < other.scratch.end())
       c.block = scratch.data() + (block - other.scratch.begin());
     else if (from.coefficients && block >= from.coefficients &&

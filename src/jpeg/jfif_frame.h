@@ -10,6 +10,7 @@
 #include "jpeg/jfif_array.h"
 #include "jpeg/jfif_component.h"
 #include "jpeg/jfif_huffman_table.h"
+#include "jpeg/jfif_progressive_block.h"
 #include "jpeg/jfif_scan.h"
 
 namespace pdfcodecs {
@@ -99,8 +100,10 @@ class DJFIFFrame {
 
   // One block per scan component for sequential scans, and a spare block that stands in
   // for components without one.
-  JfifArray<int32_t> scratch;
-  int32_t spareBlock[kJfifBlockSize] = {};
+  JfifArray<JfifCoefficient> scratch;
+  JfifCoefficient spareBlock[kJfifBlockSize] = {};
+  JfifCoefficient spareDc = 0;
+  uint64_t spareNonzero = 0;
 
  private:
   int32_t ApplyFrameHeader(const DJFIFFrameHeader& sof);
@@ -115,13 +118,18 @@ class DJFIFFrame {
   int32_t DecodeBuffered();
   void SetUpBuffered();
   int32_t DecodeBufferedBlocks();
+  // Blocks of a single-component AC scan that an end-of-band run leaves as they are (every
+  // block of a first pass, blocks of a refinement without nonzero coefficients in the band)
+  // are passed over at the start of an MCU, up to a restart or the scan's end.
+  void PassOverEndOfBand();
   // The sequential scan decoder's steps.
   int32_t SetUpSequential();
   int32_t DecodeSequential();
   int32_t DecodeMcuBlocks();
   bool InterleavesAll() const;
-  // The coefficient block that block `b` of the current MCU is, and its component.
-  int32_t* BufferedBlock(uint32_t b, DJFIFComponent** component);
+  // Where block `b` of the current MCU is kept (the spare block for one outside its
+  // component's buffer), and its component.
+  JfifProgressiveBlock BufferedBlock(uint32_t b, DJFIFComponent** component);
 
   // Planes of the output pass; they point into the components.
   JfifPlane planes_[256] = {};

@@ -2,6 +2,7 @@
 #include "jpeg/jfif_idct.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "jpeg/jfif_default_tables.h"
 
@@ -116,11 +117,19 @@ void JfifUnitMultipliers(int32_t multipliers[64]) {
   JfifMultipliers(q, multipliers);
 }
 
-void JfifIdctPortable(const int32_t coefficients[64], const int32_t multipliers[64],
+void JfifIdctDcOnly(JfifCoefficient dc, int32_t multiplier, uint8_t* samples, uint32_t stride) {
+  // Both passes carry a lone DC term to every output unchanged.
+  const uint8_t sample = JfifRangeLimit(static_cast<int32_t>(static_cast<uint32_t>(int32_t{dc}) *
+                                                             static_cast<uint32_t>(multiplier)) >>
+                                        16);
+  for (int32_t r = 0; r < 8; ++r) std::memset(samples + std::size_t{stride} * r, sample, 8);
+}
+
+void JfifIdctPortable(const JfifCoefficient coefficients[64], const int32_t multipliers[64],
                       uint8_t* samples, uint32_t stride) {
   int32_t d[64];
   for (int32_t n = 0; n < 64; ++n) {
-    d[n] = static_cast<int32_t>(static_cast<uint32_t>(coefficients[n]) *
+    d[n] = static_cast<int32_t>(static_cast<uint32_t>(int32_t{coefficients[n]}) *
                                 static_cast<uint32_t>(multipliers[n]));
   }
   for (int32_t c = 0; c < 8; ++c) {

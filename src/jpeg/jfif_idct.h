@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "jpeg/jfif_coefficient.h"
+
 namespace pdfcodecs {
 
 // The dequantising factors of one quantisation table, natural (row-major) order, 16
@@ -26,20 +28,23 @@ void JfifUnitMultipliers(int32_t multipliers[64]);
 
 // 64 coefficients in natural order and the component's multipliers to 64 samples, row-major,
 // rows `stride` bytes apart.
-using JfifIdctFunction = void (*)(const int32_t coefficients[64], const int32_t multipliers[64],
-                                  uint8_t* samples, uint32_t stride);
+using JfifIdctFunction = void (*)(const JfifCoefficient coefficients[64],
+                                  const int32_t multipliers[64], uint8_t* samples, uint32_t stride);
 
 // The portable transform, the reference for every other.
-void JfifIdctPortable(const int32_t coefficients[64], const int32_t multipliers[64],
+void JfifIdctPortable(const JfifCoefficient coefficients[64], const int32_t multipliers[64],
                       uint8_t* samples, uint32_t stride);
 #if defined(__x86_64__) || defined(__i386__)
 // The same in AVX2 registers; only where the processor has AVX2.
-void JfifIdctAvx2(const int32_t coefficients[64], const int32_t multipliers[64], uint8_t* samples,
-                  uint32_t stride);
+void JfifIdctAvx2(const JfifCoefficient coefficients[64], const int32_t multipliers[64],
+                  uint8_t* samples, uint32_t stride);
 #endif
+// A block whose AC coefficients are all zero: every sample is the one the transform gives
+// for its DC value alone.
+void JfifIdctDcOnly(JfifCoefficient dc, int32_t multiplier, uint8_t* samples, uint32_t stride);
 // The fastest transform this processor runs (chosen once); same samples as the portable one.
 JfifIdctFunction JfifSelectIdct();
-inline void JfifIdct(const int32_t coefficients[64], const int32_t multipliers[64],
+inline void JfifIdct(const JfifCoefficient coefficients[64], const int32_t multipliers[64],
                      uint8_t* samples, uint32_t stride) {
   static const JfifIdctFunction idct = JfifSelectIdct();
   idct(coefficients, multipliers, samples, stride);

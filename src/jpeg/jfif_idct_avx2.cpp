@@ -105,11 +105,13 @@ PDFC_AVX2_INLINE __m256i Limit(__m256i x) {
 
 }  // namespace
 
-PDFC_AVX2_FUNCTION void JfifIdctAvx2(const int32_t coefficients[64], const int32_t multipliers[64],
-                                     uint8_t* samples, uint32_t stride) {
+PDFC_AVX2_FUNCTION void JfifIdctAvx2(const JfifCoefficient coefficients[64],
+                                     const int32_t multipliers[64], uint8_t* samples,
+                                     uint32_t stride) {
   __m256i d[8];
   for (int32_t r = 0; r < 8; ++r) {
-    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + 8 * r));
+    const __m256i c = _mm256_cvtepi16_epi32(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + 8 * r)));
     const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(multipliers + 8 * r));
     d[r] = _mm256_mullo_epi32(c, m);
   }

@@ -35,12 +35,22 @@ int32_t FillResult(int32_t r) {
 }
 
 // v << shift without the undefined behaviour of shifting a negative value.
-int32_t Scaled(int32_t v, uint32_t shift) {
+int32_t Shifted(int32_t v, uint32_t shift) {
   return static_cast<int32_t>(static_cast<uint32_t>(v) << shift);
 }
 
 int32_t Natural(int32_t k) {
   return kJfifZigzagToNatural[k > kLast ? kLast : k];
+}
+
+// A first-pass or new refinement value at zig-zag position k (past the end: the last one),
+// stored with the block's nonzero bit.
+void Place(JfifCoefficient* block, uint64_t& nonzero, int32_t k, int32_t value) {
+  const int32_t z = k > kLast ? kLast : k;
+  const JfifCoefficient stored = JfifStoredCoefficient(value);
+  block[kJfifZigzagToNatural[z]] = stored;
+  const uint64_t bit = uint64_t{1} << z;
+  nonzero = stored != 0 ? nonzero | bit : nonzero & ~bit;
 }
 
 // The next run/size symbol of the band: kDone with `rs` set; kBandOver when the band is
@@ -55,9 +65,17 @@ int32_t NextRunSize(DJFIFScan& scan, const DJFIFComponent& c, int32_t se, int32_
   return *rs < 0 ? *rs : kDone;
 }
 
-// A correction bit for a coefficient already nonzero: its magnitude grows by p1.
-void Correct(int32_t& coefficient, int32_t bit, int32_t p1) {
-  if (bit && (coefficient & p1) == 0) coefficient += coefficient >= 0 ? p1 : -p1;
+// A correction bit for a coefficient already nonzero: its magnitude grows by p1. It stays
+// nonzero (its bit p1 is set after), so the block's nonzero bits hold.
+void Correct(JfifCoefficient& coefficient, int32_t bit, int32_t p1) {
+  const int32_t value = coefficient;
+  if (bit && (value & p1) == 0)
+    coefficient = JfifStoredCoefficient(value >= 0 ? value + p1 : value - p1);
+}
+
+// The DC refinement bit.
+void SetBit(JfifCoefficient& coefficient, int32_t p1) {
+  coefficient = JfifStoredCoefficient(coefficient | p1);
 }
 
 // The fast paths of the four kinds of pass: the whole block (or the band's run of it) on
@@ -66,17 +84,17 @@ void Correct(int32_t& coefficient, int32_t bit, int32_t p1) {
 // a code is not in the table. Coefficients written before giving up are the ones the
 // resumable path writes again from the same bits, except new refinement values, which are
 // taken back (corrections are idempotent: a corrected coefficient has its bit p1 set).
-bool DcFirstFast(JfifFastBits& bits, DJFIFScan& scan, DJFIFComponent& c, int32_t* block) {
+bool DcFirstFast(JfifFastBits& bits, DJFIFScan& scan, DJFIFComponent& c, JfifCoefficient& dc) {
   int32_t symbol = 0, value = 0;
   if (!bits.Refill() || !JfifNextSymbol<false>(bits, *c.dc, &symbol, &value)) return false;
   c.progressiveDcPrediction = static_cast<int32_t>(
       static_cast<uint32_t>(c.progressiveDcPrediction) + static_cast<uint32_t>(value));
-  block[0] = Scaled(c.progressiveDcPrediction, scan.Al);
+  dc = JfifStoredCoefficient(Shifted(c.progressiveDcPrediction, scan.Al));
   return true;
 }
 
-bool AcFirstFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c, int32_t* block,
-                 int32_t se) {
+bool AcFirstFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c,
+                 JfifCoefficient* block, uint64_t& nonzero, int32_t se) {
   const JfifHuffmanTable& ac = *c.ac;
   for (int32_t k = scan.Ss; k <= se;) {
     int32_t rs = 0, value = 0;
@@ -84,7 +102,7 @@ bool AcFirstFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c, i
     const int32_t r = rs >> 4;
     if (rs & 15) {
       k = k + r > kLast ? kLast : k + r;
-      block[Natural(k)] = Scaled(value, scan.Al);
+      Place(block, nonzero, k, Shifted(value, scan.Al));
       ++k;
     } else if (r == 15) {
       k += 16;
@@ -97,25 +115,46 @@ bool AcFirstFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c, i
   return true;
 }
 
-// Correction bits for the nonzero coefficients of the band from k on.
-bool CorrectBandFast(JfifFastBits& bits, int32_t* block, int32_t k, int32_t se, int32_t p1) {
-  for (; k <= se; ++k) {
-    int32_t& coefficient = block[Natural(k)];
-    if (coefficient == 0) continue;
+// Correction bits for the nonzero coefficients at the zig-zag positions of `which`, in
+// order: only those are read.
+bool CorrectFast(JfifFastBits& bits, JfifCoefficient* block, uint64_t which, int32_t p1) {
+  for (; which != 0; which &= which - 1) {
     if (!bits.Refill()) return false;
-    Correct(coefficient, bits.Take(1), p1);
+    Correct(block[kJfifZigzagToNatural[__builtin_ctzll(which)]], bits.Take(1), p1);
   }
   return true;
 }
 
-bool AcRefineFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c, int32_t* block,
-                  int32_t se, int32_t p1) {
+// From zig-zag position k past r zero coefficients of the band, to the place of the next one
+// (or the band's end, se + 1): the correction bits of the nonzero coefficients met on the
+// way are read, each of them moving the place on by one. False when the bits run short.
+bool SkipZeros(JfifFastBits& bits, JfifCoefficient* block, uint64_t nonzero, int32_t k, int32_t r,
+               int32_t se, int32_t p1, int32_t* place) {
+  int32_t at = k + r;
+  for (; nonzero != 0; nonzero &= nonzero - 1) {
+    const int32_t z = __builtin_ctzll(nonzero);
+    if (z > at) break;
+    if (!bits.Refill()) return false;
+    Correct(block[kJfifZigzagToNatural[z]], bits.Take(1), p1);
+    ++at;
+  }
+  *place = at > se ? se + 1 : at;
+  return true;
+}
+
+bool AcRefineFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c,
+                  JfifCoefficient* block, uint64_t& nonzero, int32_t se, int32_t p1) {
+  // New values, taken back on giving up: in the band they land on zero coefficients (one
+  // past the band ends the block, so it is never taken back). The nonzero bits are only
+  // kept when the block is done.
   uint8_t placed[kLast + 1];
   int32_t placedCount = 0;
   const auto giveUp = [&] {
     for (int32_t i = 0; i < placedCount; ++i) block[placed[i]] = 0;
     return false;
   };
+  uint64_t mask = nonzero;
+  const uint64_t band = JfifZigzagSpan(scan.Ss, se + 1);
   uint32_t endOfBandRun = scan.endOfBandRun;
   int32_t k = scan.Ss;
   if (endOfBandRun == 0) {
@@ -124,7 +163,7 @@ bool AcRefineFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c, 
       const JfifHuffmanCode code = c.ac->Decode(bits.Peek16());
       if (code.value < 0) return giveUp();
       bits.Drop(code.length);
-      int32_t r = code.value >> 4;
+      const int32_t r = code.value >> 4;
       int32_t newValue = 0;
       if (code.value & 15) {
         newValue = bits.Take(1) ? p1 : -p1;
@@ -132,49 +171,47 @@ bool AcRefineFast(JfifFastBits& bits, DJFIFScan& scan, const DJFIFComponent& c, 
         endOfBandRun = (uint32_t{1} << r) + static_cast<uint32_t>(bits.Take(r));
         break;
       }
-      for (; k <= se; ++k) {
-        int32_t& coefficient = block[Natural(k)];
-        if (coefficient != 0) {
-          if (!bits.Refill()) return giveUp();
-          Correct(coefficient, bits.Take(1), p1);
-        } else if (--r < 0) {
-          break;
-        }
-      }
+      // Past r zero coefficients, correcting the nonzero ones met, to the new value's place.
+      int32_t at = 0;
+      if (!SkipZeros(bits, block, mask & band & JfifZigzagFrom(k), k, r, se, p1, &at))
+        return giveUp();
       if (newValue) {
-        placed[placedCount++] = static_cast<uint8_t>(Natural(k));
-        block[Natural(k)] = newValue;
+        placed[placedCount++] = static_cast<uint8_t>(Natural(at));
+        Place(block, mask, at, newValue);
       }
-      ++k;
+      k = at + 1;
     }
     if (endOfBandRun == 0) {
       scan.endOfBandRun = 0;
+      nonzero = mask;
       return true;
     }
   }
-  if (!CorrectBandFast(bits, block, k, se, p1)) return giveUp();
+  if (!CorrectFast(bits, block, mask & band & JfifZigzagFrom(k), p1)) return giveUp();
   scan.endOfBandRun = endOfBandRun - 1;
+  nonzero = mask;
   return true;
 }
 
 // The block by the fast path of its pass: true when done, false for the resumable path.
-bool DecodeFast(DJFIFScan& scan, DJFIFComponent& c, int32_t* block, int32_t se, int32_t p1) {
+bool DecodeFast(DJFIFScan& scan, DJFIFComponent& c, JfifCoefficient* block, JfifCoefficient& dc,
+                uint64_t& nonzero, int32_t se, int32_t p1) {
   DJFIFInput& in = *c.input;
   if (!JfifFastPathOpen(in)) return false;
   JfifFastBits bits(in);
   bool done;
   if (scan.Ss == 0) {
     if (scan.Ah == 0) {
-      done = DcFirstFast(bits, scan, c, block);
+      done = DcFirstFast(bits, scan, c, dc);
     } else {
       done = bits.Refill();
-      if (done && bits.Take(1)) block[0] |= p1;
+      if (done && bits.Take(1)) SetBit(dc, p1);
     }
   } else if (scan.Ah == 0) {
     if (scan.endOfBandRun > 0) return false;  // the resumable path counts it down at once
-    done = AcFirstFast(bits, scan, c, block, se);
+    done = AcFirstFast(bits, scan, c, block, nonzero, se);
   } else {
-    done = AcRefineFast(bits, scan, c, block, se, p1);
+    done = AcRefineFast(bits, scan, c, block, nonzero, se, p1);
   }
   if (done) bits.CommitTo(in);
   return done;
@@ -182,14 +219,18 @@ bool DecodeFast(DJFIFScan& scan, DJFIFComponent& c, int32_t* block, int32_t se, 
 
 }  // namespace
 
-int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, int32_t* block) {
+int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c,
+                                   const JfifProgressiveBlock& b) {
   DJFIFInput& in = *c.input;
-  const int32_t p1 = Scaled(1, scan.Al);
+  JfifCoefficient* block = b.coefficients;
+  JfifCoefficient& dc = *b.dc;
+  uint64_t& nonzero = *b.nonzero;
+  const int32_t p1 = Shifted(1, scan.Al);
   const int32_t se = scan.Se > kLast ? kLast : scan.Se;
   for (;;) {
     switch (scan.blockStep) {
       case kStart:
-        if (DecodeFast(scan, c, block, se, p1)) return kDone;
+        if (DecodeFast(scan, c, block, dc, nonzero, se, p1)) return kDone;
         scan.k = scan.Ss;
         if (scan.Ss == 0) {
           scan.blockStep = scan.Ah == 0 ? kDcSize : kDcRefineBit;
@@ -218,14 +259,14 @@ int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, int32_t* 
         c.progressiveDcPrediction =
             static_cast<int32_t>(static_cast<uint32_t>(c.progressiveDcPrediction) +
                                  static_cast<uint32_t>(JfifExtend(v, c.dcSize)));
-        block[0] = Scaled(c.progressiveDcPrediction, scan.Al);
+        dc = JfifStoredCoefficient(Shifted(c.progressiveDcPrediction, scan.Al));
         scan.blockStep = kStart;
         return kDone;
       }
       case kDcRefineBit: {
         const int32_t b = JfifReceive(in, 1);
         if (b < 0) return FillResult(b);
-        if (b) block[0] |= p1;
+        if (b) SetBit(dc, p1);
         scan.blockStep = kStart;
         return kDone;
       }
@@ -254,7 +295,7 @@ int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, int32_t* 
       case kAcBits: {
         const int32_t v = JfifReceive(in, scan.r);
         if (v < 0) return FillResult(v);
-        block[Natural(scan.k)] = Scaled(JfifExtend(v, scan.r), scan.Al);
+        Place(block, nonzero, scan.k, Shifted(JfifExtend(v, scan.r), scan.Al));
         ++scan.k;
         scan.blockStep = kAcRunSize;
         break;
@@ -304,7 +345,7 @@ int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, int32_t* 
       case kRefineSkip: {
         // Past r zero coefficients (correcting the nonzero ones met) to the new value's place.
         while (scan.k <= se) {
-          int32_t& coefficient = block[Natural(scan.k)];
+          JfifCoefficient& coefficient = block[Natural(scan.k)];
           if (coefficient != 0) {
             const int32_t b = JfifReceive(in, 1);
             if (b < 0) return FillResult(b);
@@ -314,14 +355,14 @@ int32_t JfifDecodeProgressiveBlock(DJFIFScan& scan, DJFIFComponent& c, int32_t* 
           }
           ++scan.k;
         }
-        if (scan.newValue) block[Natural(scan.k)] = scan.newValue;
+        if (scan.newValue) Place(block, nonzero, scan.k, scan.newValue);
         ++scan.k;
         scan.blockStep = kRefineRunSize;
         break;
       }
       case kBandCorrect: {
         for (; scan.k <= se; ++scan.k) {
-          int32_t& coefficient = block[Natural(scan.k)];
+          JfifCoefficient& coefficient = block[Natural(scan.k)];
           if (coefficient == 0) continue;
           const int32_t b = JfifReceive(in, 1);
           if (b < 0) return FillResult(b);

@@ -33,6 +33,8 @@ bool DJFIFScan::CopyFrom(const DJFIFScan& other) {
   r = other.r;
   newValue = other.newValue;
   passOver = other.passOver;
+  lowerHalf = other.lowerHalf;
+  prefetchBlocks = other.prefetchBlocks;
   finalPassBegun = other.finalPassBegun;
   return true;
 }
@@ -57,18 +59,10 @@ int32_t DJFIFScan::EnterMcu() {
     state = kJfifScanComplete;
     return kDone;
   }
-  if (restartInterval && mcusSinceRestart == restartInterval) return kScanStepRestart;
+  if (RestartDue()) return kScanStepRestart;
   blockIndex = 0;
   state = kJfifScanBlocks;
   return kDone;
-}
-
-void DJFIFScan::LeaveMcu() {
-  if (++mcuColumn == mcusPerRow) {
-    mcuColumn = 0;
-    ++mcuRow;
-  }
-  if (restartInterval) ++mcusSinceRestart;
 }
 
 void DJFIFScan::Release() {

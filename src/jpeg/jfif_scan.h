@@ -41,8 +41,16 @@ class DJFIFScan {
   // At the start of an MCU: state Complete after the last one, else Blocks from block 0;
   // kScanStepRestart (state unchanged) when a restart marker is due first, else kDone.
   int32_t EnterMcu();
+  // A restart marker is due before the next MCU.
+  bool RestartDue() const { return restartInterval && mcusSinceRestart == restartInterval; }
   // After an MCU: the next one, and the count since the last restart.
-  void LeaveMcu();
+  void LeaveMcu() {
+    if (++mcuColumn == mcusPerRow) {
+      mcuColumn = 0;
+      ++mcuRow;
+    }
+    if (restartInterval) ++mcusSinceRestart;
+  }
   // Counters a restart marker resets (the DC predictions are the components').
   void ResetRestart() {
     mcusSinceRestart = 0;
@@ -79,6 +87,10 @@ class DJFIFScan {
   int32_t k = 0;
   int32_t r = 0;
   int32_t newValue = 0;
+  // The scan reads coefficient blocks (a progressive DC scan does not), and its band reaches
+  // the second half of a block's coefficients.
+  bool prefetchBlocks = true;
+  bool lowerHalf = true;
   // The scan's data decodes to nothing (an AC scan without its table): it is passed over.
   bool passOver = false;
   // The output pass of a buffered frame has begun.

@@ -28,13 +28,14 @@ bool DecodeBlockFast(DJFIFComponent& c) {
   DJFIFInput& in = *c.input;
   if (!JfifFastPathOpen(in)) return false;
   JfifFastBits bits(in);
-  int32_t* block = c.block;
-  std::memset(block, 0, kJfifBlockSize * sizeof(int32_t));
+  JfifCoefficient* block = c.block;
+  std::memset(block, 0, kJfifBlockSize * sizeof(JfifCoefficient));
   int32_t symbol = 0, value = 0;
   if (!bits.Refill() || !JfifNextSymbol<false>(bits, *c.dc, &symbol, &value)) return false;
   const int32_t prediction =
       static_cast<int32_t>(static_cast<uint32_t>(c.dcPrediction) + static_cast<uint32_t>(value));
-  block[0] = prediction;
+  block[0] = JfifStoredCoefficient(prediction);
+  bool dcOnly = true;
   if (c.ac && c.ac->HasTable()) {
     const JfifHuffmanTable& ac = *c.ac;
     for (int32_t k = 1; k <= kLastCoefficient;) {
@@ -45,11 +46,13 @@ bool DecodeBlockFast(DJFIFComponent& c) {
         bits.Undrop(symbol & 15);  // the resumable path stops before the extra bits
         break;
       }
-      block[kJfifZigzagToNatural[k]] = value;
+      block[kJfifZigzagToNatural[k]] = JfifStoredCoefficient(value);
+      dcOnly = false;
       k += 1;
     }
   }
   bits.CommitTo(in);
+  c.dcOnly = dcOnly;
   c.dcPrediction = prediction;
   return true;
 }
@@ -61,7 +64,8 @@ int32_t JfifDecodeSequentialBlock(DJFIFComponent& c) {
     switch (c.blockState) {
       case kJfifBlockStart:
         if (DecodeBlockFast(c)) return kDone;
-        std::memset(c.block, 0, kJfifBlockSize * sizeof(int32_t));
+        std::memset(c.block, 0, kJfifBlockSize * sizeof(JfifCoefficient));
+        c.dcOnly = true;
         c.k = 0;
         c.blockState = kJfifBlockDcSize;
         break;
@@ -79,7 +83,7 @@ int32_t JfifDecodeSequentialBlock(DJFIFComponent& c) {
         // Damaged data may push the prediction anywhere; it wraps instead of overflowing.
         c.dcPrediction = static_cast<int32_t>(static_cast<uint32_t>(c.dcPrediction) +
                                               static_cast<uint32_t>(JfifExtend(v, c.dcSize)));
-        c.block[0] = c.dcPrediction;
+        c.block[0] = JfifStoredCoefficient(c.dcPrediction);
         c.k = 1;
         c.blockState = c.ac && c.ac->HasTable() ? kJfifBlockAcRunSize : kJfifBlockComplete;
         break;
@@ -109,7 +113,8 @@ int32_t JfifDecodeSequentialBlock(DJFIFComponent& c) {
           c.blockState = kJfifBlockComplete;
           break;
         }
-        c.block[kJfifZigzagToNatural[c.k]] = JfifExtend(v, c.acSize);
+        c.block[kJfifZigzagToNatural[c.k]] = JfifStoredCoefficient(JfifExtend(v, c.acSize));
+        c.dcOnly = false;
         c.k += 1;
         c.blockState = c.k > kLastCoefficient ? kJfifBlockComplete : kJfifBlockAcRunSize;
         break;

@@ -87,7 +87,7 @@ int32_t DJFIFFrame::DecodeMcuBlocks() {
     DJFIFComponent& c = *components[w.component];
     const int32_t r = JfifDecodeSequentialBlock(c);
     if (r != kDone) return r;
-    if (dest && c.block != spareBlock) w.Emit(c.block, dest, stride);
+    if (dest && c.block != spareBlock) w.Emit(c.block, c.dcOnly, dest, stride);
   }
   return kDone;
 }

@@ -98,7 +98,8 @@ struct Frame {
   uint32_t width, height, Hmax = 1, Vmax = 1, mcusPerRow, mcuRows;
   struct Plane {
     uint32_t H, V, h, v, blocksPerRow, blockRows;
-    std::vector<int32_t> coefficients;
+    // The output pass may put a DC value in place in a block.
+    mutable std::vector<JfifCoefficient> coefficients;
     int32_t multipliers[64];
     std::vector<uint8_t> samples;  // blocksPerRow x 8 wide
   };
@@ -128,7 +129,8 @@ struct Frame {
       for (size_t i = 0; i < p.coefficients.size(); ++i) {
         seed = seed * 1103515245 + 12345;
         const int32_t range = i % 64 == 0 ? 200 : i % 64 < 10 ? 20 : 3;
-        p.coefficients[i] = static_cast<int32_t>((seed >> 12) % (2 * range + 1)) - range;
+        p.coefficients[i] = static_cast<JfifCoefficient>(
+            static_cast<int32_t>((seed >> 12) % (2 * range + 1)) - range);
       }
       const uint32_t stride = p.blocksPerRow * 8;
       p.samples.resize(size_t{stride} * p.blockRows * 8);
@@ -141,7 +143,7 @@ struct Frame {
       planes.push_back(std::move(p));
     }
   }
-  static const int32_t* Block(const Plane& p, uint32_t bx, uint32_t by) {
+  static const JfifCoefficient* Block(const Plane& p, uint32_t bx, uint32_t by) {
     return p.coefficients.data() + (size_t{by} * p.blocksPerRow + bx) * 64;
   }
   uint32_t nf() const { return static_cast<uint32_t>(planes.size()); }
@@ -232,7 +234,7 @@ std::vector<uint8_t> RunSequential(const Frame& f, const Output& o, uint32_t str
             const Frame::Plane& p = f.planes[w.component];
             const uint32_t j =
                 (w.byteOffset - w.component) / (nf * 8 * w.h) + w.rowOffset / (8 * w.v) * p.H;
-            w.Emit(Frame::Block(p, mx * p.H + j % p.H, my * p.V + j / p.H), dest, stride);
+            w.Emit(Frame::Block(p, mx * p.H + j % p.H, my * p.V + j / p.H), false, dest, stride);
           }
         }
         int32_t result = output.EndMcu(working);

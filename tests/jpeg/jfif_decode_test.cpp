@@ -47,8 +47,10 @@ bool Expected(const std::string& path, Image* exact, Image* fast) {
     Bytes plane(size_t{planeW} * k.blockRows * 8);
     for (uint32_t b = 0; b < k.blocksPerRow * k.blockRows; ++b) {
       const uint32_t bx = b % k.blocksPerRow, by = b / k.blocksPerRow;
-      JfifIdctPortable(&k.coefficients[size_t{b} * 64], mult,
-                       &plane[size_t{by} * 8 * planeW + bx * 8], planeW);
+      JfifCoefficient block[64];
+      for (int n = 0; n < 64; ++n)
+        block[n] = JfifStoredCoefficient(k.coefficients[size_t{b} * 64 + n]);
+      JfifIdctPortable(block, mult, &plane[size_t{by} * 8 * planeW + bx * 8], planeW);
     }
     for (uint32_t y = 0; y < co.height; ++y)
       for (uint32_t x = 0; x < co.width; ++x) {
@@ -214,6 +216,99 @@ TEST(JfifDecode, PublicTestFilesMatchLibjpegCoefficientsExactly) {
       GTEST_SKIP() << "../shared/testdata/jpeg is absent";
     }
     CheckFile(path, f, -1);
+  }
+}
+
+// Entropy-coded bits with 0xFF bytes stuffed, the last byte padded with ones.
+class BitWriter {
+ public:
+  void Put(uint32_t bits, int32_t count) {
+    for (int32_t i = count - 1; i >= 0; --i) {
+      byte_ = static_cast<uint8_t>(byte_ << 1 | (bits >> i & 1));
+      if (++filled_ == 8) Flush();
+    }
+  }
+  Bytes Finish() {
+    while (filled_ != 0) Put(1, 1);
+    return out_;
+  }
+
+ private:
+  void Flush() {
+    out_.push_back(byte_);
+    if (byte_ == 0xFF) out_.push_back(0);
+    byte_ = 0;
+    filled_ = 0;
+  }
+  Bytes out_;
+  uint8_t byte_ = 0;
+  int32_t filled_ = 0;
+};
+
+// A grey frame 8 rows high of `blocks` blocks, quantisation 1, and its scans.
+Bytes GreyFrame(uint8_t sof, uint32_t blocks, const Bytes& scans) {
+  Bytes dqt(65, 1);
+  dqt[0] = 0x00;
+  return jfif_test::Cat({{0xFF, 0xD8},
+                         jfif_test::Seg(0xDB, dqt),
+                         jfif_test::Sof(sof, 8, 8, static_cast<uint16_t>(8 * blocks), {1, 0x11, 0}),
+                         scans,
+                         {0xFF, 0xD9}});
+}
+
+// A DHT of one table whose symbols have the codes 0, 10, 110, ... in their order.
+Bytes Dht(uint8_t tcth, const Bytes& symbols) {
+  Bytes payload = {tcth};
+  for (size_t l = 1; l <= 16; ++l) payload.push_back(l <= symbols.size() ? 1 : 0);
+  payload.insert(payload.end(), symbols.begin(), symbols.end());
+  return jfif_test::Seg(0xC4, payload);
+}
+
+// A scan of the grey component with tables 0: its band, Ah Al and data.
+Bytes Sos(uint8_t ss, uint8_t se, uint8_t ahal, const Bytes& data) {
+  return jfif_test::Cat({jfif_test::Seg(0xDA, {1, 1, 0x00, ss, se, ahal}), data});
+}
+
+// Coefficients beyond 16 bits, which no conformant stream has: a DC prediction summed past
+// 32767, DC and AC values shifted up by Al 13. libjpeg keeps their low 16 bits and so do we:
+// the samples are the ones its coefficients give. (A DC value that wraps changes no sample:
+// the transform's 32-bit products wrap alike. The AC values of the second stream do.)
+TEST(JfifDecode, CoefficientsBeyondSixteenBitsKeepTheirLowBitsAsLibjpegDoes) {
+  using jfif_test::Cat;
+  constexpr uint32_t kBlocks = 24;
+  BitWriter sequential, dcFirst, acFirst;
+  for (uint32_t b = 0; b < kBlocks; ++b) {
+    sequential.Put(0x7FF, 12);                    // DC category 11 (code 0), +2047
+    sequential.Put(0x1F, 6);                      // AC symbol 0x05 (code 0), +31
+    sequential.Put(2, 2);                         // end of block (code 10)
+    dcFirst.Put(b % 3 == 1 ? 0x200 : 0x7FF, 12);  // -1535 or +2047
+    acFirst.Put(0x3FF - b, 11);                   // symbol 0x0A (code 0), +1023 - b
+    acFirst.Put(2, 2);                            // end of band
+  }
+  const Bytes dcTable = Dht(0x00, {11});
+  const Bytes streams[] = {
+      GreyFrame(0xC0, kBlocks,
+                Cat({dcTable, Dht(0x10, {0x05, 0x00}), Sos(0, 63, 0x00, sequential.Finish())})),
+      GreyFrame(0xC2, kBlocks,
+                Cat({dcTable, Sos(0, 0, 0x0D, dcFirst.Finish()), Dht(0x10, {0x0A, 0x00}),
+                     Sos(1, 63, 0x0D, acFirst.Finish())})),
+  };
+  for (const bool progressive : {false, true}) {
+    const Bytes& stream = streams[progressive];
+    const std::string path = ::testing::TempDir() + "pdfc-jfif-wide-" + std::to_string(getpid()) +
+                             "-" + std::to_string(progressive) + ".jpg";
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(stream.data(), 1, stream.size(), f);
+    fclose(f);
+    jpegtest::Coefficients co;
+    ASSERT_TRUE(jpegtest::ReadCoefficients(path, true, &co));
+    // The seventeenth DC value is 17 x 2047 = 34799 in the first stream, 2047 << 13 in the
+    // second's first block: both kept as their low 16 bits.
+    EXPECT_EQ(co.components[0].coefficients[progressive ? 0 : 16 * 64],
+              progressive ? -8192 : 34799 - 65536);
+    CheckFile(path, progressive ? "progressive" : "sequential", -1);
+    std::remove(path.c_str());
   }
 }
 

@@ -98,7 +98,7 @@ TEST(JfifHostile, ASecondFrameHeaderOfAnotherSizeDecodesLinearRowsOfItsOwnSize) 
 }
 
 TEST(JfifHostile, FramesTooLargeToKeepFailAsMemoryWould) {
-  // A progressive 65535 x 65535 frame of three components would need 48 GiB of coefficients.
+  // A progressive 65535 x 65535 frame of three components would need 24 GiB of coefficients.
   const Bytes stream = Cat({{0xFF, 0xD8},
                             Sof(0xC2, 8, 65535, 65535, {1, 0x22, 0, 2, 0x11, 0, 3, 0x11, 0}),
                             {0xFF, 0xD9}});

@@ -19,7 +19,7 @@ namespace pdfcodecs {
 namespace {
 
 // The transform written out once more from its definition.
-void Reference(const int32_t c[64], const uint16_t q[64], uint8_t out[64]) {
+void Reference(const JfifCoefficient c[64], const uint16_t q[64], uint8_t out[64]) {
   static const int64_t s[8] = {65536, 90901, 85627, 77062, 65536, 51491, 35468, 18081};
   auto mul = [](int64_t a, int64_t k) { return (a * k) >> 16; };
   auto pass = [&](int64_t* v, int stride) {
@@ -50,7 +50,7 @@ void Reference(const int32_t c[64], const uint16_t q[64], uint8_t out[64]) {
   }
 }
 
-void Transform(const int32_t c[64], const uint16_t q[64], uint8_t out[64]) {
+void Transform(const JfifCoefficient c[64], const uint16_t q[64], uint8_t out[64]) {
   int32_t m[64];
   JfifMultipliers(q, m);
   JfifIdct(c, m, out, 8);
@@ -59,7 +59,7 @@ void Transform(const int32_t c[64], const uint16_t q[64], uint8_t out[64]) {
 TEST(JfifIdct, FlatBlocks) {
   uint16_t q[64];
   for (uint16_t& v : q) v = 16;
-  int32_t c[64] = {};
+  JfifCoefficient c[64] = {};
   uint8_t out[64];
   Transform(c, q, out);
   for (uint8_t v : out) EXPECT_EQ(v, 128);
@@ -105,7 +105,7 @@ TEST(JfifIdct, RandomBlocksMatchTheDefinition) {
   uint32_t seed = 99;
   auto next = [&seed] { return seed = seed * 1664525 + 1013904223; };
   for (int trial = 0; trial < 20000; ++trial) {
-    int32_t c[64];
+    JfifCoefficient c[64];
     uint16_t q[64];
     // Some blocks sparse, some full; the dequantised magnitudes add up to at most 1024
     // (samples far beyond 0..255 included), as no image comes near 32-bit overflow.
@@ -114,9 +114,10 @@ TEST(JfifIdct, RandomBlocksMatchTheDefinition) {
     for (int n = 0; n < 64; ++n) {
       q[n] = static_cast<uint16_t>(1 + (next() >> 25));
       const int32_t limit = budget / q[n];
-      c[n] = (n == 0 || static_cast<int>(next() >> 28) < density)
-                 ? static_cast<int32_t>(next() >> 8) % (2 * limit + 1) - limit
-                 : 0;
+      c[n] = static_cast<JfifCoefficient>(
+          (n == 0 || static_cast<int>(next() >> 28) < density)
+              ? static_cast<int32_t>(next() >> 8) % (2 * limit + 1) - limit
+              : 0);
       budget -= std::abs(c[n]) * q[n];
     }
     uint8_t got[64], want[64];
@@ -131,10 +132,10 @@ TEST(JfifIdct, RandomBlocksMatchTheDefinition) {
 TEST(JfifIdct, HostileCoefficientsStayDefined) {
   // Values far outside any image: the result is meaningless but must not trap the
   // sanitizers.
-  int32_t c[64];
+  JfifCoefficient c[64];
   uint16_t q[64];
   for (int n = 0; n < 64; ++n) {
-    c[n] = n % 2 ? INT32_MAX : INT32_MIN;
+    c[n] = n % 2 ? INT16_MAX : INT16_MIN;
     q[n] = 65535;
   }
   uint8_t out[64];
@@ -143,7 +144,7 @@ TEST(JfifIdct, HostileCoefficientsStayDefined) {
 }
 
 // Each transform the processor runs gives the portable one's samples: on realistic blocks
-// and on any 32 bits at all, where both wrap the same way.
+// and on any coefficients and multipliers at all, where both wrap the same way.
 TEST(JfifIdct, VectorTransformsMatchThePortable) {
   std::vector<std::pair<const char*, JfifIdctFunction>> transforms = {
       {"selected", JfifSelectIdct()}};
@@ -153,14 +154,15 @@ TEST(JfifIdct, VectorTransformsMatchThePortable) {
   uint32_t seed = 7;
   auto next = [&seed] { return seed = seed * 1664525 + 1013904223; };
   for (int trial = 0; trial < 50000; ++trial) {
-    int32_t c[64], m[64];
+    JfifCoefficient c[64];
+    int32_t m[64];
     const bool wild = trial % 2;
     uint16_t q[64];
     for (int n = 0; n < 64; ++n) {
       q[n] = static_cast<uint16_t>(1 + (next() >> 26));
-      c[n] = wild                  ? static_cast<int32_t>(next())
-             : (next() >> 29) == 0 ? static_cast<int32_t>(next() >> 22) - 512
-                                   : 0;
+      c[n] = JfifStoredCoefficient(wild                  ? static_cast<int32_t>(next())
+                                   : (next() >> 29) == 0 ? static_cast<int32_t>(next() >> 22) - 512
+                                                         : 0);
     }
     JfifMultipliers(q, m);
     if (wild && trial % 4 == 1)
@@ -177,6 +179,29 @@ TEST(JfifIdct, VectorTransformsMatchThePortable) {
   }
 }
 
+// A block with only its DC coefficient: the shortcut gives the transform's samples, for any
+// value and multiplier.
+TEST(JfifIdct, DcOnlyBlocksMatchTheTransform) {
+  uint32_t seed = 3;
+  auto next = [&seed] { return seed = seed * 1664525 + 1013904223; };
+  for (int trial = 0; trial < 20000; ++trial) {
+    JfifCoefficient c[64] = {};
+    int32_t m[64];
+    uint16_t q[64];
+    for (uint16_t& v : q) v = static_cast<uint16_t>(1 + (next() >> 24));
+    JfifMultipliers(q, m);
+    if (trial % 2) m[0] = static_cast<int32_t>(next());
+    c[0] = JfifStoredCoefficient(trial % 4 < 2 ? static_cast<int32_t>(next() >> 22) - 512
+                                               : static_cast<int32_t>(next()));
+    uint8_t want[64 * 2], got[64 * 2];
+    std::memset(want, 0xA5, sizeof want);
+    std::memset(got, 0xA5, sizeof got);
+    JfifIdctPortable(c, m, want, 16);
+    JfifIdctDcOnly(c[0], m[0], got, 16);
+    ASSERT_EQ(std::memcmp(got, want, sizeof got), 0) << "trial " << trial;
+  }
+}
+
 struct FileCase {
   const char* name;
   uint32_t width, height, components;
@@ -185,7 +210,7 @@ struct FileCase {
 };
 
 // The exact transform of T.81 A.3.3, rounded and clamped.
-uint8_t Ideal(const int32_t* c, const uint16_t* q, int x, int y) {
+uint8_t Ideal(const JfifCoefficient* c, const uint16_t* q, int x, int y) {
   double s = 0;
   for (int v = 0; v < 8; ++v) {
     for (int u = 0; u < 8; ++u) {
@@ -219,7 +244,9 @@ TEST_P(JfifIdctFiles, AgainstLibjpegCoefficients) {
     JfifMultipliers(comp.quant, m);
     for (uint32_t by = 0; by < comp.blockRows; ++by) {
       for (uint32_t bx = 0; bx < comp.blocksPerRow; ++bx) {
-        const int32_t* c = comp.coefficients.data() + (size_t{by} * comp.blocksPerRow + bx) * 64;
+        const int32_t* read = comp.coefficients.data() + (size_t{by} * comp.blocksPerRow + bx) * 64;
+        JfifCoefficient c[64];
+        for (int n = 0; n < 64; ++n) c[n] = JfifStoredCoefficient(read[n]);
         uint8_t got[64], want[64];
         JfifIdct(c, m, got, 8);
         Reference(c, comp.quant, want);
