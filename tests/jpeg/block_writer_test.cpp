@@ -77,7 +77,9 @@ TEST(JfifBlockWriter, RatiosMustBeWhole) {
   for (const Case& c : cases) {
     uint32_t ratio = 0;
     EXPECT_EQ(JfifSamplingRatio(c.max, c.factor, &ratio), c.result) << c.max << "/" << c.factor;
-    if (c.result == kDone) EXPECT_EQ(ratio, c.ratio);
+    if (c.result == kDone) {
+      EXPECT_EQ(ratio, c.ratio);
+    }
   }
   JfifBlockWriter writer;
   const int32_t m[64] = {};
