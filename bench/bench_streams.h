@@ -17,7 +17,11 @@ struct Streams {
     if (!input.empty()) in.Write(input.data(), static_cast<int32_t>(input.size()));
     out.Create(0, static_cast<uint32_t>(outputSize));
   }
-  void Rewind() { out.Seek(pdfcodecs::kSeekSet, 0); }
+  // An empty output again, its memory kept: each run writes as into a fresh block.
+  void Rewind() {
+    out.SetSize(0);
+    out.Seek(pdfcodecs::kSeekSet, 0);
+  }
   pdfcodecs::DSizedMemoryBlock in, out;
 };
 

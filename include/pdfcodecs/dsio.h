@@ -45,6 +45,10 @@ class PDFC_API DSizedMemoryBlock : public DSIO {
   // Empties the stream and reserves `initialSize` bytes; flags are reserved (0).
   int64_t Create(uint32_t flags, uint32_t initialSize);
   unsigned char* GetDataPtr();
+  // Room for `len` bytes at the position, for a caller to fill and then hand to Write, which
+  // then copies nothing. Only at or past the end (the stream is unchanged until that Write);
+  // null before the end or when the block cannot grow.
+  unsigned char* GetWriteSpace(int32_t len);
 
   int64_t GetPosition() override;
   int64_t GetSize() override;

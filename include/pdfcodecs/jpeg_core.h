@@ -63,6 +63,12 @@ class PDFC_API JPEG_Core : public MKAllocated {
   virtual void DecoderGetData(unsigned char* data, uint32_t len);
   virtual void d_src_init_src(jpeg_decompress_struct* info);
   virtual void d_dst_init_dst(jpeg_compress_struct* info);
+  // Where libjpeg may decode the next row of `len` bytes that goes to DecoderGetData as it
+  // stands, so that handing it on copies nothing; null: the core's own row buffer.
+  virtual unsigned char* DecoderRowPlace(uint32_t len);
+  // The next row of `len` bytes to encode, read as EncoderGetData would read it, when it can
+  // be taken where it lies; null: EncoderGetData reads it into the core's row buffer.
+  virtual const unsigned char* EncoderRowPlace(uint32_t len);
 
   void SetBits(uint32_t bits);
   void InitializeBits(jpeg_common_struct* info);
@@ -188,6 +194,9 @@ class PDFC_API JPEG_StreamCore : public JPEG_Core {
   void DecoderGetData(unsigned char* data, uint32_t len) override;
   void EncoderGetData(unsigned char* data, uint32_t len) override;
   void EncoderWriteData(unsigned char* data, uint32_t len) override;
+  // Rows in place in memory blocks, for this class's own callbacks only.
+  unsigned char* DecoderRowPlace(uint32_t len) override;
+  const unsigned char* EncoderRowPlace(uint32_t len) override;
 
   int64_t LastStreamResult() const { return lastResult_; }
   // The first failed read or write while encoding, 0 when there was none.
@@ -196,6 +205,7 @@ class PDFC_API JPEG_StreamCore : public JPEG_Core {
 
  private:
   void Record(int64_t result);
+  DSizedMemoryBlock* PlainBlock(DSIO* stream) const;
 
   int64_t lastResult_ = 0;
   int64_t firstFailure_ = 0;

@@ -101,6 +101,14 @@ uint32_t JPEG_Core::DecoderFillData(unsigned char*, uint32_t) {
 }
 void JPEG_Core::DecoderGetData(unsigned char*, uint32_t) {}
 
+unsigned char* JPEG_Core::DecoderRowPlace(uint32_t) {
+  return nullptr;
+}
+
+const unsigned char* JPEG_Core::EncoderRowPlace(uint32_t) {
+  return nullptr;
+}
+
 // --- source manager -------------------------------------------------------------------------
 
 void JPEG_Core::d_src_init_src(jpeg_decompress_struct* info) {

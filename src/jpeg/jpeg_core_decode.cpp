@@ -64,6 +64,14 @@ void JPEG_Core::StartRows() {
 
 // Inside a protected step: one row from libjpeg, converted in place, to DecoderGetData.
 void JPEG_Core::DeliverRow() {
+  unsigned char* place = rowForm_ == kRowAsIs ? DecoderRowPlace(rowBytes_) : nullptr;
+  if (place) {
+    JSAMPROW rows[1] = {place};
+    Jpeg_read_scanlines(rows, 1);
+    ++rowsDelivered_;
+    DecoderGetData(place, rowBytes_);
+    return;
+  }
   Jpeg_read_scanlines(sampleRow_, 1);
   JSAMPLE* row = sampleRow_[0];
   const JDIMENSION width = decompressor_.output_width;

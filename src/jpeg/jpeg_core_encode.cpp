@@ -38,8 +38,10 @@ void JPEG_Core::WriteRows(unsigned char writeAllTables) {
   JSAMPARRAY row = (*compressor_.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&compressor_),
                                                     JPOOL_IMAGE, rowBytes_, 1);
   while (compressor_.next_scanline < compressor_.image_height) {
-    EncoderGetData(row[0], rowBytes_);
-    Jpeg_write_scanlines(row, 1);
+    // libjpeg only reads the rows it is given.
+    JSAMPROW place = const_cast<JSAMPROW>(EncoderRowPlace(rowBytes_));
+    if (!place) EncoderGetData(row[0], rowBytes_);
+    Jpeg_write_scanlines(place ? &place : row, 1);
   }
   Jpeg_finish_compress();
 }

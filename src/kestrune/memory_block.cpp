@@ -98,10 +98,18 @@ int64_t DSizedMemoryBlock::Write(const void* buf, int32_t len) {
     if (r < 0) return r;
   }
   if (position_ > size_) std::memset(data_ + size_, 0, static_cast<size_t>(position_ - size_));
-  std::memcpy(data_ + position_, buf, static_cast<size_t>(len));
+  if (buf != data_ + position_) std::memcpy(data_ + position_, buf, static_cast<size_t>(len));
   position_ = end;
   if (end > size_) size_ = end;
   return len;
+}
+
+unsigned char* DSizedMemoryBlock::GetWriteSpace(int32_t len) {
+  // Only past the end: room over the stream's own bytes would change them before the Write.
+  if (len < 0 || position_ < size_) return nullptr;
+  const int64_t end = position_ + len;
+  if (end > capacity_ && Grow(end) < 0) return nullptr;
+  return data_ + position_;
 }
 
 int64_t DSizedMemoryBlock::SetSize(int64_t size) {

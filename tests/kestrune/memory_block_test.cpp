@@ -76,6 +76,36 @@ TEST(MemoryBlock, GapBeforeAWriteIsZeroFilled) {
   EXPECT_EQ(5001, fresh.GetSize());
 }
 
+// Room filled in place changes nothing until it is written, and the Write then gives the
+// same stream as a copy would, gap rules included.
+TEST(MemoryBlock, WriteSpaceIsTakenByTheWriteThatFollows) {
+  DSizedMemoryBlock block;
+  Fill(block, ToBytes("abcdef"));
+  ASSERT_EQ(3, block.Seek(kSeekSet, 3));
+  EXPECT_EQ(block.GetWriteSpace(1), nullptr);  // over the stream's own bytes
+  ASSERT_EQ(3, block.SetSize(3));
+  unsigned char* room = block.GetWriteSpace(6000);
+  ASSERT_NE(room, nullptr);
+  std::memset(room, 'z', 6000);
+  EXPECT_EQ("abc", ToString(Contents(block)));
+  EXPECT_EQ(3, block.GetPosition());
+  ASSERT_EQ(6000, block.Write(room, 6000));
+  EXPECT_EQ("abc" + std::string(6000, 'z'), ToString(Contents(block)));
+
+  ASSERT_EQ(7000, block.Seek(kSeekSet, 7000));
+  room = block.GetWriteSpace(2);
+  ASSERT_NE(room, nullptr);
+  room[0] = 'x';
+  room[1] = 'y';
+  ASSERT_EQ(2, block.Write(room, 2));
+  EXPECT_EQ("abc" + std::string(6000, 'z') + std::string(997, '\0') + "xy",
+            ToString(Contents(block)));
+
+  EXPECT_EQ(block.GetWriteSpace(-1), nullptr);
+  ASSERT_EQ(INT64_C(1) << 40, block.Seek(kSeekSet, INT64_C(1) << 40));
+  EXPECT_EQ(block.GetWriteSpace(1), nullptr);
+}
+
 TEST(MemoryBlock, ShortReadReadsNothing) {
   DSizedMemoryBlock block;
   Fill(block, ToBytes("abcde"));
