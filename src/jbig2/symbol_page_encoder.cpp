@@ -32,9 +32,9 @@ int32_t WriteDictionary(const DJB2_SymbolsAnalyzer& analysis, Jbig2OutBuffer* ou
   if (!out->PutBE(kDictionaryFlags, 2) || !out->Append(kJbig2Template0NominalAt, 8) ||
       !out->PutBE(static_cast<uint32_t>(count), 4) || !out->PutBE(static_cast<uint32_t>(count), 4))
     return kErrNoMemory;
-  MKBlock contexts(kJbig2Template0Contexts);
-  if (!contexts) return kErrNoMemory;
-  std::memset(contexts.get(), 0, contexts.size());
+  // Every symbol's pixels are coded on one set of contexts, kept wide throughout.
+  Jbig2WideTemplate0Contexts contexts;
+  if (!contexts.Fresh()) return kErrNoMemory;
   Jbig2MqEncoder mq;
   mq.Init(out);
   Jbig2IntEncoder iadh, iadw, iaex;
@@ -51,7 +51,8 @@ int32_t WriteDictionary(const DJB2_SymbolsAnalyzer& analysis, Jbig2OutBuffer* ou
     }
     iadw.Encode(&mq, static_cast<int32_t>(int64_t{symbol.width} - lastWidth));
     lastWidth = symbol.width;
-    EncodeGenericTemplate0(symbol, contexts.get(), &mq);
+    const int32_t code = EncodeGenericTemplate0(symbol, contexts.get(), &mq);
+    if (code != 0) return code;
   }
   if (count != 0) {
     iadw.EncodeOob(&mq);

@@ -59,10 +59,12 @@ uint32_t HashBits(const uint8_t* bits, size_t size, uint32_t width, uint32_t hei
 
 // Eight bytes of pixels from `p` (only `n` of them there), the leftmost in bit 63.
 inline uint64_t LoadPixels(const uint8_t* p, uint32_t n) {
-  uint8_t bytes[8] = {};
-  std::memcpy(bytes, p, n < 8 ? n : 8);
-  uint64_t v;
-  std::memcpy(&v, bytes, 8);
+  uint64_t v = 0;
+  if (n >= 8) {
+    std::memcpy(&v, p, 8);
+  } else {
+    for (uint32_t i = 0; i < n; ++i) v |= uint64_t{p[i]} << (8 * i);
+  }
   return __builtin_bswap64(v);
 }
 
@@ -138,6 +140,7 @@ int32_t DJB2_SymbolsAnalyzer::Analyze(const DJBig2Image& page) {
   int32_t code = FindRuns(page);
   if (code == 0) code = JoinRows();
   if (code == 0) code = Label();
+  if (code == 0) ReserveCutOuts();
   for (size_t i = 0; code == 0 && i < components_.size(); ++i) code = CutOut(components_[i]);
   if (code == 0) code = Finish();
   runs_.Clear();
@@ -241,6 +244,17 @@ int32_t DJB2_SymbolsAnalyzer::Label() {
     byComponent_[c.firstRun + c.runs++] = static_cast<uint32_t>(i);
   }
   return 0;
+}
+
+// Room for every cut-out at once, so the bits are not copied as they grow. Only a help:
+// past the box budget CutOut fails anyway, and without the memory the bits grow as they go.
+void DJB2_SymbolsAnalyzer::ReserveCutOuts() {
+  uint64_t total = 0;
+  for (const Component& box : components_) {
+    total += uint64_t{Jbig2Stride(box.x1 - box.x0 + 1)} * (box.y1 - box.y0 + 1);
+    if (total > boxBudget_) return;
+  }
+  bits_.ReserveExact(static_cast<size_t>(total));
 }
 
 // The component's bitmap: only its own pixels, whatever else lies inside its box.

@@ -68,6 +68,7 @@ class DJB2_SymbolsAnalyzer {
   int32_t FindRuns(const DJBig2Image& page);
   int32_t JoinRows();
   int32_t Label();
+  void ReserveCutOuts();
   int32_t CutOut(const Component& component);
   int32_t FindOrAdd(const Entry& candidate, uint32_t* symbol);
   bool SameBits(const Entry& a, const Entry& b) const;
