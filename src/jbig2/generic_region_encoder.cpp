@@ -28,7 +28,12 @@ class RowWindow {
   // Copies row y in; the rows one and two above come back through `up1` and `up2`.
   const uint8_t* Load(uint32_t y, const uint8_t** up1, const uint8_t** up2) {
     uint8_t* row = Line(y % 3);
-    std::memcpy(row, image_.data + size_t{y} * image_.stride, bytes_);
+    const uint8_t* from = image_.data + size_t{y} * image_.stride;
+    if (bytes_ >= 16) {
+      std::memcpy(row, from, bytes_);
+    } else {
+      for (uint32_t i = 0; i < bytes_; ++i) row[i] = from[i];  // a symbol's row: no call
+    }
     row[bytes_ - 1] &= last_;
     *up1 = Line((y + 2) % 3);
     *up2 = Line((y + 1) % 3);
@@ -49,16 +54,17 @@ class RowWindow {
 
 // The 16-bit context of pixel j of the current byte: the four pixels to its left (bits
 // 3-0), x - 3 .. x + 3 on the row above (bits 10-4), x - 2 .. x + 2 two rows above (15-11).
-// r1 and r2 hold the bytes before, at and after the current one of the rows one and two
-// above (bits 23-16, 15-8, 7-0), r0 the row's own pixels coded so far, the newest in bit 0.
+// r0 holds the row's byte before the current one and the current one (bits 15-8, 7-0), r1
+// and r2 the bytes before, at and after the current one of the rows one and two above
+// (bits 23-16, 15-8, 7-0).
 PDFC_MQ_ENCODE_INLINE uint32_t Context(uint32_t r0, uint32_t r1, uint32_t r2, uint32_t j) {
-  return (r0 & 0xF) | ((r1 >> (12 - j)) & 0x7F) << 4 | ((r2 >> (13 - j)) & 0x1F) << 11;
+  return ((r0 >> (8 - j)) & 0xF) | ((r1 >> (8 - j)) & 0x7F0) | (((r2 << j) >> 2) & 0xF800);
 }
 
 // Whether all 8 pixels of the current byte are white with every neighbour white (context 0):
 // the four to the left, x - 3 .. x + 10 above, x - 2 .. x + 9 two rows above.
-PDFC_MQ_ENCODE_INLINE bool WhiteSurround(uint32_t pixels, uint32_t r0, uint32_t r1, uint32_t r2) {
-  return pixels == 0 && (r0 & 0xF) == 0 && ((r1 >> 5) & 0x3FFF) == 0 && ((r2 >> 6) & 0xFFF) == 0;
+PDFC_MQ_ENCODE_INLINE bool WhiteSurround(uint32_t r0, uint32_t r1, uint32_t r2) {
+  return (r0 & 0xFFF) == 0 && ((r1 >> 5) & 0x3FFF) == 0 && ((r2 >> 6) & 0xFFF) == 0;
 }
 
 inline uint64_t Word(const uint8_t* row, uint32_t k) {
@@ -80,17 +86,13 @@ uint32_t WhiteRunEnd(const uint8_t* row, const uint8_t* up1, const uint8_t* up2,
   return end;
 }
 
-// The first `n` pixels of the current byte, each with its context.
+// The first `n` pixels of the current byte (bits 7-0 of r0), each with its context.
 template <uint32_t kMax, typename Cx>
-PDFC_MQ_ENCODE_INLINE uint32_t EncodeByte(uint32_t pixels, uint32_t n, uint32_t r0, uint32_t r1,
-                                          uint32_t r2, Cx* cx, Jbig2MqEncoder::Coder* mq) {
+PDFC_MQ_ENCODE_INLINE void EncodeByte(uint32_t n, uint32_t r0, uint32_t r1, uint32_t r2, Cx* cx,
+                                      Jbig2MqEncoder::Coder* mq) {
 #pragma GCC unroll 8
-  for (uint32_t j = 0; j < kMax && j < n; ++j) {
-    const uint32_t bit = pixels >> (7 - j) & 1;
-    mq->Encode(bit, &cx[Context(r0, r1, r2, j)]);
-    r0 = r0 << 1 | bit;
-  }
-  return r0;
+  for (uint32_t j = 0; j < kMax && j < n; ++j)
+    mq->EncodeBit7((r0 << j) & 0x80, &cx[Context(r0, r1, r2, j)]);
 }
 
 template <typename Cx>
@@ -107,12 +109,12 @@ int32_t EncodeRows(const DJBig2Image& im, Cx* cx, Jbig2MqEncoder* shared) {
     const uint8_t* row = window.Load(y, &up1, &up2);
     uint32_t r0 = 0, r1 = up1[0], r2 = up2[0];
     for (uint32_t k = 0; k < wholeBytes; ++k) {
+      r0 = r0 << 8 | row[k];
       r1 = r1 << 8 | up1[k + 1];
       r2 = r2 << 8 | up2[k + 1];
-      const uint32_t pixels = row[k];
       // Runs of white in white surroundings, most of a text page, are coded as runs while
       // white is the more probable symbol of their context.
-      if (WhiteSurround(pixels, r0, r1, r2) && !(cx[0] & 0x80)) {
+      if (WhiteSurround(r0, r1, r2) && !(cx[0] & 0x80)) {
         const uint32_t end = WhiteRunEnd(row, up1, up2, k, wholeBytes);
         mq.EncodeMpsRun(size_t{8} * (end - k), &cx[0]);
         r0 = 0;
@@ -120,13 +122,14 @@ int32_t EncodeRows(const DJBig2Image& im, Cx* cx, Jbig2MqEncoder* shared) {
         r2 = uint32_t{up2[end - 1]} << 8 | up2[end];
         k = end - 1;
       } else {
-        r0 = EncodeByte<8>(pixels, 8, r0, r1, r2, cx, &mq);
+        EncodeByte<8>(8, r0, r1, r2, cx, &mq);
       }
     }
     if (wholeBytes < bytes) {
+      r0 = r0 << 8 | row[wholeBytes];
       r1 = r1 << 8 | up1[bytes];
       r2 = r2 << 8 | up2[bytes];
-      EncodeByte<7>(row[wholeBytes], width % 8, r0, r1, r2, cx, &mq);
+      EncodeByte<7>(width % 8, r0, r1, r2, cx, &mq);
     }
   }
   return kOk;

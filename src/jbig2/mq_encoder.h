@@ -47,11 +47,17 @@ class Jbig2MqEncoder {
 
     // ENCODE `bit` (0 or 1) with the context byte `cx`, which moves to its next state.
     PDFC_MQ_ENCODE_INLINE void Encode(uint32_t bit, uint8_t* cx) {
-      EncodeWith<Jbig2MqByteContext>(bit, cx);
+      EncodeWith<Jbig2MqByteContext>(bit << 7, cx);
     }
     // The same on a wide context (Jbig2MqWide), which moves to its next wide context.
     PDFC_MQ_ENCODE_INLINE void Encode(uint32_t bit, uint32_t* cx) {
-      EncodeWith<Jbig2MqWideContext>(bit, cx);
+      EncodeWith<Jbig2MqWideContext>(bit << 7, cx);
+    }
+    // ENCODE of the bit in bit 7 of `bit7` (the other bits 0), where the MPS of a context
+    // stands, which spares image loops shifting each pixel down.
+    template <typename T>
+    PDFC_MQ_ENCODE_INLINE void EncodeBit7(uint32_t bit7, T* cx) {
+      EncodeWith<typename Jbig2MqContextOf<T>::Kind>(bit7, cx);
     }
     // ENCODE of the context's more probable symbol `n` times over, as that many Encode
     // calls would code it, without a call per symbol while A needs no renormalisation.
@@ -70,24 +76,25 @@ class Jbig2MqEncoder {
         }
         a_ -= static_cast<uint32_t>(plain) * qe;
         c_ += static_cast<uint32_t>(plain) * qe;
-        EncodeWith<Cx>(mps, cx);  // the one that renormalises
+        EncodeWith<Cx>(mps << 7, cx);  // the one that renormalises
         n -= plain + 1;
       }
     }
 
    private:
     template <typename Cx>
-    PDFC_MQ_ENCODE_INLINE void EncodeWith(uint32_t bit, typename Cx::Type* cx) {
+    PDFC_MQ_ENCODE_INLINE void EncodeWith(uint32_t bit7, typename Cx::Type* cx) {
       const typename Cx::Type state = *cx;
       const uint32_t qe = Cx::Qe(state);
       const uint32_t a = a_ - qe;
+      const uint32_t lps = (state ^ bit7) & 0x80;
       // Most decisions are a more probable symbol that leaves A at 0x8000 or above.
-      if (__builtin_expect(bit == ((state >> 7) & 1u), 1)) {  // CODEMPS
-        if (__builtin_expect(a & 0x8000, 1)) {
-          a_ = a;
-          c_ += qe;
-          return;
-        }
+      if (__builtin_expect((lps | (~a & 0x8000)) == 0, 1)) {
+        a_ = a;
+        c_ += qe;
+        return;
+      }
+      if (!lps) {  // CODEMPS, renormalising
         if (a < qe) {
           a_ = qe;
         } else {

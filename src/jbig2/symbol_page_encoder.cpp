@@ -108,7 +108,7 @@ int32_t Jbig2EncodeSymbolPage(const DJBig2Image& page, Jbig2OutBuffer* dictionar
   const uint64_t black = Jbig2CountBlackPixels(page);
   if (black == 0 || black * 2 > uint64_t{page.width} * page.height) return kJbig2UseGenericPage;
   DJB2_SymbolsAnalyzer analysis;
-  int32_t code = analysis.Analyze(page);
+  int32_t code = analysis.Analyze(page, black);
   if (code == 0) code = WriteDictionary(analysis, dictionary);
   if (code == 0) code = WriteTextRegion(page, analysis, textRegion);
   return code;

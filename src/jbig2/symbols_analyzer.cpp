@@ -130,12 +130,16 @@ void DJB2_SymbolsAnalyzer::Clear() {
 }
 
 int32_t DJB2_SymbolsAnalyzer::Analyze(const DJBig2Image& page) {
+  return Analyze(page, Jbig2CountBlackPixels(page));
+}
+
+int32_t DJB2_SymbolsAnalyzer::Analyze(const DJBig2Image& page, uint64_t blackPixels) {
   Clear();
   const uint64_t mapSize = (uint64_t{page.width} + 2) * (uint64_t{page.height} + 2);
   if (mapSize > UINT32_MAX) return kErrLimits;
   if (page.width == 0 || page.height == 0) return 0;  // nothing to find
   if (!page.data) return kErrNoMemory;
-  foregroundIsZero_ = Jbig2CountBlackPixels(page) * 2 > uint64_t{page.width} * page.height;
+  foregroundIsZero_ = blackPixels * 2 > uint64_t{page.width} * page.height;
   boxBudget_ = mapSize * kBoxBudgetPerMapByte;
   int32_t code = FindRuns(page);
   if (code == 0) code = JoinRows();

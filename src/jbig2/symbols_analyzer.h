@@ -35,6 +35,9 @@ class DJB2_SymbolsAnalyzer {
   // of border all round passes 2^32 pixels or the components' boxes would take far more memory than
   // the page. After a failure nothing is held.
   int32_t Analyze(const DJBig2Image& page);
+  // The same for a caller that has counted the page's black pixels already
+  // (Jbig2CountBlackPixels).
+  int32_t Analyze(const DJBig2Image& page, uint64_t blackPixels);
 
   // Whether the foreground was the 0 bits (the page was more than half black).
   bool foregroundIsZero() const { return foregroundIsZero_; }
