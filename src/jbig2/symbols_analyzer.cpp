@@ -18,6 +18,10 @@ constexpr uint64_t kBoxBudgetPerMapByte = 4;
 
 constexpr uint32_t kFirstTableSize = 1024;  // hash slots, a power of two
 
+// The flag of a run whose parent has become its component's number (no run number, below
+// 2^32 / 2 for a page within 2^32 pixels, has it).
+constexpr uint32_t kNumbered = 0x80000000u;
+
 // The valid bits of a row's last byte.
 inline uint8_t LastByteMask(uint32_t width) {
   return static_cast<uint8_t>(0xFF00u >> (((width - 1) & 7) + 1));
@@ -119,7 +123,6 @@ void DJB2_SymbolsAnalyzer::Clear() {
   rowStart_.Clear();
   parent_.Clear();
   components_.Clear();
-  byComponent_.Clear();
   entries_.Clear();
   bits_.Clear();
   table_.Clear();
@@ -144,14 +147,13 @@ int32_t DJB2_SymbolsAnalyzer::Analyze(const DJBig2Image& page, uint64_t blackPix
   int32_t code = FindRuns(page);
   if (code == 0) code = JoinRows();
   if (code == 0) code = Label();
-  if (code == 0) ReserveCutOuts();
-  for (size_t i = 0; code == 0 && i < components_.size(); ++i) code = CutOut(components_[i]);
+  if (code == 0) code = CutOut();
+  if (code == 0) code = AddSymbols();
   if (code == 0) code = Finish();
   runs_.Clear();
   rowStart_.Clear();
   parent_.Clear();
   components_.Clear();
-  byComponent_.Clear();
   table_.Clear();
   if (code != 0) Clear();
   return code;
@@ -179,13 +181,13 @@ int32_t DJB2_SymbolsAnalyzer::FindRuns(const DJBig2Image& page) {
         pos += static_cast<uint32_t>(__builtin_clzll(rest));
         if (!open) {
           x0 = base + pos;
-        } else if (!runs_.Push({y, x0, base + pos - 1})) {
+        } else if (!runs_.Push({x0, base + pos - 1})) {
           return kErrNoMemory;
         }
         open = !open;
       }
     }
-    if (open && !runs_.Push({y, x0, page.width - 1})) return kErrNoMemory;
+    if (open && !runs_.Push({x0, page.width - 1})) return kErrNoMemory;
   }
   rowStart_.Push(static_cast<uint32_t>(runs_.size()));
   return 0;
@@ -214,81 +216,82 @@ int32_t DJB2_SymbolsAnalyzer::JoinRows() {
 }
 
 // Numbers the components in the order the scan meets their first pixel (the run that is
-// their root), takes their boxes and groups their runs.
+// their root) and takes their boxes.
 int32_t DJB2_SymbolsAnalyzer::Label() {
-  const size_t count = runs_.size();
   uint32_t* parent = parent_.data();
   const Run* runs = runs_.data();
   // Every parent comes earlier, so one pass in order points each run at its root; the
   // roots then take their component's number with a flag bit no run number reaches.
-  constexpr uint32_t kNumbered = 0x80000000u;
-  for (size_t i = 0; i < count; ++i) {
-    if (parent[i] == i) {
-      const Run& r = runs[i];
-      if (!components_.Push({r.x0, r.y, r.x1, r.y, 0, 0})) return kErrNoMemory;
-      parent[i] = kNumbered | static_cast<uint32_t>(components_.size() - 1);
-    } else {
-      parent[i] = parent[parent[i]];  // already the component's number
+  for (uint32_t y = 0; y < pageHeight_; ++y) {
+    for (uint32_t i = rowStart_[y]; i < rowStart_[y + 1]; ++i) {
+      if (parent[i] == i) {
+        if (!components_.Push({runs[i].x0, y, runs[i].x1, y, 0, 0, 0})) return kErrNoMemory;
+        parent[i] = kNumbered | static_cast<uint32_t>(components_.size() - 1);
+      } else {
+        parent[i] = parent[parent[i]];  // already the component's number
+      }
+      Component& c = components_[parent[i] & ~kNumbered];
+      c.x0 = std::min(c.x0, runs[i].x0);
+      c.x1 = std::max(c.x1, runs[i].x1);
+      c.y1 = y;
     }
-    Component& c = components_[parent[i] & ~kNumbered];
-    c.x0 = std::min(c.x0, runs[i].x0);
-    c.x1 = std::max(c.x1, runs[i].x1);
-    c.y1 = runs[i].y;
-    ++c.runs;
-  }
-  uint32_t next = 0;
-  for (Component& c : components_) {
-    c.firstRun = next;
-    next += c.runs;
-    c.runs = 0;
-  }
-  if (!byComponent_.AppendZeros(count)) return kErrNoMemory;
-  for (size_t i = 0; i < count; ++i) {
-    Component& c = components_[parent[i] & ~kNumbered];
-    byComponent_[c.firstRun + c.runs++] = static_cast<uint32_t>(i);
   }
   return 0;
 }
 
-// Room for every cut-out at once, so the bits are not copied as they grow. Only a help:
-// past the box budget CutOut fails anyway, and without the memory the bits grow as they go.
-void DJB2_SymbolsAnalyzer::ReserveCutOuts() {
-  uint64_t total = 0;
-  for (const Component& box : components_) {
-    total += uint64_t{Jbig2Stride(box.x1 - box.x0 + 1)} * (box.y1 - box.y0 + 1);
-    if (total > boxBudget_) return;
+// Every component's bitmap, only its own pixels whatever else lies inside its box, in one
+// pass over the runs.
+int32_t DJB2_SymbolsAnalyzer::CutOut() {
+  size_t total = 0;
+  for (Component& c : components_) {
+    c.stride = Jbig2Stride(c.x1 - c.x0 + 1);
+    const uint64_t bytes = uint64_t{c.stride} * (c.y1 - c.y0 + 1);
+    if (bytes > boxBudget_) return kErrLimits;
+    boxBudget_ -= bytes;
+    c.offset = total;
+    total += static_cast<size_t>(bytes);
   }
-  bits_.ReserveExact(static_cast<size_t>(total));
+  if (!bits_.AppendZeros(total)) return kErrNoMemory;
+  uint8_t* bits = bits_.data();
+  const uint32_t* parent = parent_.data();
+  const Run* runs = runs_.data();
+  for (uint32_t y = 0; y < pageHeight_; ++y) {
+    for (uint32_t i = rowStart_[y]; i < rowStart_[y + 1]; ++i) {
+      Component& c = components_[parent[i] & ~kNumbered];
+      SetBits(bits + c.offset + size_t{y - c.y0} * c.stride, runs[i].x0 - c.x0, runs[i].x1 - c.x0);
+      c.blackCount += runs[i].x1 - runs[i].x0 + 1;
+    }
+  }
+  return 0;
 }
 
-// The component's bitmap: only its own pixels, whatever else lies inside its box.
-int32_t DJB2_SymbolsAnalyzer::CutOut(const Component& box) {
-  Entry entry;
-  entry.width = box.x1 - box.x0 + 1;
-  entry.height = box.y1 - box.y0 + 1;
-  entry.stride = Jbig2Stride(entry.width);
-  const uint64_t bytes = uint64_t{entry.stride} * entry.height;
-  if (bytes > boxBudget_) return kErrLimits;
-  boxBudget_ -= bytes;
-  entry.offset = bits_.size();
-  if (!bits_.AppendZeros(bytes)) return kErrNoMemory;
-  uint8_t* bits = bits_.data() + entry.offset;
-  uint64_t count = 0;
-  for (uint32_t i = 0; i < box.runs; ++i) {
-    const Run& run = runs_[byComponent_[box.firstRun + i]];
-    SetBits(bits + size_t{run.y - box.y0} * entry.stride, run.x0 - box.x0, run.x1 - box.x0);
-    count += run.x1 - run.x0 + 1;
+// One instance per component; its bitmap becomes a new symbol unless an equal one came
+// before. The new symbols' bits close up to the front of bits_ as they are found.
+int32_t DJB2_SymbolsAnalyzer::AddSymbols() {
+  size_t kept = 0;
+  for (const Component& box : components_) {
+    Entry entry;
+    entry.width = box.x1 - box.x0 + 1;
+    entry.height = box.y1 - box.y0 + 1;
+    entry.stride = box.stride;
+    entry.blackCount = box.blackCount;
+    const size_t bytes = size_t{entry.stride} * entry.height;
+    if (kept != box.offset) std::memmove(bits_.data() + kept, bits_.data() + box.offset, bytes);
+    entry.offset = kept;
+    entry.hash = HashBits(bits_.data() + kept, bytes, entry.width, entry.height);
+    uint32_t symbol = 0;
+    const size_t before = entries_.size();
+    const int32_t code = FindOrAdd(entry, &symbol);
+    if (code != 0) return code;
+    if (entries_.size() != before) kept += bytes;
+    Instance instance;
+    instance.x = box.x0;
+    instance.y = box.y0;
+    instance.symbol = symbol;
+    if (!found_.Push(instance)) return kErrNoMemory;
   }
-  entry.blackCount = static_cast<uint32_t>(count);
-  entry.hash = HashBits(bits, bytes, entry.width, entry.height);
-  uint32_t symbol = 0;
-  const int32_t code = FindOrAdd(entry, &symbol);
-  if (code != 0) return code;
-  Instance instance;
-  instance.x = box.x0;
-  instance.y = box.y0;
-  instance.symbol = symbol;
-  return found_.Push(instance) ? 0 : kErrNoMemory;
+  bits_.Truncate(kept);
+  return 0;
 }
 
 bool DJB2_SymbolsAnalyzer::SameBits(const Entry& a, const Entry& b) const {
@@ -298,7 +301,7 @@ bool DJB2_SymbolsAnalyzer::SameBits(const Entry& a, const Entry& b) const {
                      size_t{a.stride} * a.height) == 0;
 }
 
-// An equal symbol already in the table takes the candidate's place (its bits are dropped);
+// An equal symbol already in the table takes the candidate's place (its bits are not kept);
 // otherwise the candidate becomes a new symbol.
 int32_t DJB2_SymbolsAnalyzer::FindOrAdd(const Entry& candidate, uint32_t* symbol) {
   if (table_.empty() && !table_.AppendZeros(kFirstTableSize)) return kErrNoMemory;
@@ -307,7 +310,6 @@ int32_t DJB2_SymbolsAnalyzer::FindOrAdd(const Entry& candidate, uint32_t* symbol
   for (; table_[slot] != 0; slot = (slot + 1) & mask) {
     const uint32_t index = table_[slot] - 1;
     if (SameBits(entries_[index], candidate)) {
-      bits_.Truncate(candidate.offset);
       *symbol = index;
       return 0;
     }

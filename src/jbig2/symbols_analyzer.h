@@ -59,20 +59,21 @@ class DJB2_SymbolsAnalyzer {
     size_t offset;  // of the bits in bits_
   };
   struct Run {
-    uint32_t y, x0, x1;  // pixels x0..x1 of row y
+    uint32_t x0, x1;  // pixels x0..x1 of the row (rowStart_ tells which)
   };
   struct Component {
     uint32_t x0, y0, x1, y1;  // the box, inclusive
-    uint32_t firstRun;        // into byComponent_
-    uint32_t runs;
+    uint32_t stride;          // of its cut-out
+    uint32_t blackCount;
+    size_t offset;  // of its cut-out in bits_, before the equal ones are dropped
   };
 
   void Clear();
   int32_t FindRuns(const DJBig2Image& page);
   int32_t JoinRows();
   int32_t Label();
-  void ReserveCutOuts();
-  int32_t CutOut(const Component& component);
+  int32_t CutOut();
+  int32_t AddSymbols();
   int32_t FindOrAdd(const Entry& candidate, uint32_t* symbol);
   bool SameBits(const Entry& a, const Entry& b) const;
   bool GrowTable();
@@ -83,13 +84,11 @@ class DJB2_SymbolsAnalyzer {
   uint64_t boxBudget_ = 0;  // box bytes the cut-outs may still take
   // The work: every row's runs of foreground pixels in scan order, the first run of each
   // row, a union-find forest over the runs (each run's parent is an earlier run of its
-  // component), the components in the order the scan meets their first pixel, and the
-  // runs grouped by component.
+  // component), and the components in the order the scan meets their first pixel.
   Jbig2Array<Run> runs_;
   Jbig2Array<uint32_t> rowStart_;
   Jbig2Array<uint32_t> parent_;
   Jbig2Array<Component> components_;
-  Jbig2Array<uint32_t> byComponent_;
 
   Jbig2Array<Entry> entries_;   // in the order they were found
   Jbig2Array<uint8_t> bits_;    // every symbol's rows, stride bytes each
