@@ -19,8 +19,10 @@ class RowWindow {
         bytes_((im.width + 7) / 8),
         lineSize_(bytes_ + 1),
         last_(im.width % 8 ? static_cast<uint8_t>(0xFF << (8 - im.width % 8)) : 0xFF),
-        heap_(3 * size_t{lineSize_} <= sizeof local_ ? 0 : 3 * size_t{lineSize_}) {
-    base_ = heap_.size() ? heap_.get() : local_;
+        heap_(3 * size_t{lineSize_} <= sizeof local_
+                  ? nullptr
+                  : static_cast<uint8_t*>(MKallocI(3 * size_t{lineSize_}, kMKDefaultPool))) {
+    base_ = 3 * size_t{lineSize_} <= sizeof local_ ? local_ : heap_.get();  // null: no room
     if (ok()) std::memset(base_, 0, 3 * size_t{lineSize_});
   }
   bool ok() const { return base_ != nullptr; }
@@ -47,7 +49,7 @@ class RowWindow {
   uint32_t bytes_;
   uint32_t lineSize_;
   uint8_t last_;
-  MKBlock heap_;
+  std::unique_ptr<uint8_t, MKDeleter> heap_;  // only for rows too long for local_
   uint8_t* base_ = nullptr;
   uint8_t local_[768];
 };
@@ -145,39 +147,17 @@ int32_t EncodeGenericTemplate0(const DJBig2Image& bitmap, uint8_t* contexts, Jbi
   if (bitmap.width == 0 || bitmap.height == 0 || !bitmap.data) return kOk;
   const uint64_t pixels = uint64_t{bitmap.width} * bitmap.height;
   if (pixels >= kWidePixelsPerContext * kJbig2Template0Contexts) {
-    Jbig2WideTemplate0Contexts wide;
-    if (wide.Widen(contexts)) {
-      const int32_t code = EncodeRows(bitmap, wide.get(), mq);
-      wide.Narrow(contexts);
+    MKBlock block(kJbig2Template0Contexts * sizeof(uint32_t));
+    if (block) {
+      uint32_t* wide = reinterpret_cast<uint32_t*>(block.get());
+      for (size_t i = 0; i < kJbig2Template0Contexts; ++i) wide[i] = Jbig2MqWide(contexts[i]);
+      const int32_t code = EncodeRows(bitmap, wide, mq);
+      for (size_t i = 0; i < kJbig2Template0Contexts; ++i)
+        contexts[i] = static_cast<uint8_t>(wide[i]);
       return code;
     }
   }
   return EncodeRows(bitmap, contexts, mq);
-}
-
-int32_t EncodeGenericTemplate0(const DJBig2Image& bitmap, uint32_t* wideContexts,
-                               Jbig2MqEncoder* mq) {
-  if (bitmap.width == 0 || bitmap.height == 0 || !bitmap.data) return kOk;
-  return EncodeRows(bitmap, wideContexts, mq);
-}
-
-bool Jbig2WideTemplate0Contexts::Widen(const uint8_t* contexts) {
-  if (!block_) return false;
-  uint32_t* wide = get();
-  for (size_t i = 0; i < kJbig2Template0Contexts; ++i) wide[i] = Jbig2MqWide(contexts[i]);
-  return true;
-}
-
-bool Jbig2WideTemplate0Contexts::Fresh() {
-  if (!block_) return false;
-  uint32_t* wide = get();
-  for (size_t i = 0; i < kJbig2Template0Contexts; ++i) wide[i] = Jbig2MqWide(0);
-  return true;
-}
-
-void Jbig2WideTemplate0Contexts::Narrow(uint8_t* contexts) const {
-  const uint32_t* wide = get();
-  for (size_t i = 0; i < kJbig2Template0Contexts; ++i) contexts[i] = static_cast<uint8_t>(wide[i]);
 }
 
 int32_t EncodeGenericRegion(const DJBig2Image& bitmap, Jbig2OutBuffer* out) {

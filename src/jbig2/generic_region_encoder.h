@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/owned.h"
 #include "jbig2/jbig2_out_buffer.h"
 #include "jbig2/mq_encoder.h"
 #include "pdfcodecs/jbig2.h"
@@ -23,25 +22,6 @@ constexpr int8_t kJbig2Template0NominalAt[8] = {3, -1, -3, -1, 2, -2, -2, -2};
 // bytes), so that a symbol dictionary can share them between its bitmaps. No flush. 0, or
 // kErrNoMemory (nothing coded).
 int32_t EncodeGenericTemplate0(const DJBig2Image& bitmap, uint8_t* contexts, Jbig2MqEncoder* mq);
-
-// The same on wide contexts (Jbig2MqWide), which a caller coding many pixels keeps wide
-// throughout.
-int32_t EncodeGenericTemplate0(const DJBig2Image& bitmap, uint32_t* wideContexts,
-                               Jbig2MqEncoder* mq);
-
-// The template-0 contexts widened (Jbig2MqWide) for a long run of coding, and narrowed back.
-class Jbig2WideTemplate0Contexts {
- public:
-  Jbig2WideTemplate0Contexts() : block_(kJbig2Template0Contexts * sizeof(uint32_t)) {}
-  // False when the memory could not be had.
-  bool Widen(const uint8_t* contexts);
-  bool Fresh();  // every context in its first state
-  void Narrow(uint8_t* contexts) const;
-  uint32_t* get() const { return reinterpret_cast<uint32_t*>(block_.get()); }
-
- private:
-  MKBlock block_;
-};
 
 // The coded bitmap of a region of its own (fresh contexts, flushed, ending 0xFF 0xAC),
 // appended to `out`: 0, or kErrNoMemory.

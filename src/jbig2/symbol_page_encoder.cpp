@@ -32,9 +32,9 @@ int32_t WriteDictionary(const DJB2_SymbolsAnalyzer& analysis, Jbig2OutBuffer* ou
   if (!out->PutBE(kDictionaryFlags, 2) || !out->Append(kJbig2Template0NominalAt, 8) ||
       !out->PutBE(static_cast<uint32_t>(count), 4) || !out->PutBE(static_cast<uint32_t>(count), 4))
     return kErrNoMemory;
-  // Every symbol's pixels are coded on one set of contexts, kept wide throughout.
-  Jbig2WideTemplate0Contexts contexts;
-  if (!contexts.Fresh()) return kErrNoMemory;
+  MKBlock contexts(kJbig2Template0Contexts);
+  if (!contexts) return kErrNoMemory;
+  std::memset(contexts.get(), 0, contexts.size());
   Jbig2MqEncoder mq;
   mq.Init(out);
   Jbig2IntEncoder iadh, iadw, iaex;
