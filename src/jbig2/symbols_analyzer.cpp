@@ -18,6 +18,10 @@ constexpr uint64_t kBoxBudgetPerMapByte = 4;
 
 constexpr uint32_t kFirstTableSize = 1024;  // hash slots, a power of two
 
+// The cut-out boxes of one batch of components: small enough to stay in the cache, large
+// enough that the rows a batch shares with the next are few.
+constexpr size_t kBatchBytes = 64 * 1024;
+
 // The flag of a run whose parent has become its component's number (no run number, below
 // 2^32 / 2 for a page within 2^32 pixels, has it).
 constexpr uint32_t kNumbered = 0x80000000u;
@@ -147,8 +151,7 @@ int32_t DJB2_SymbolsAnalyzer::Analyze(const DJBig2Image& page, uint64_t blackPix
   int32_t code = FindRuns(page);
   if (code == 0) code = JoinRows();
   if (code == 0) code = Label();
-  if (code == 0) code = CutOut();
-  if (code == 0) code = AddSymbols();
+  if (code == 0) code = CutOutAll();
   if (code == 0) code = Finish();
   runs_.Clear();
   rowStart_.Clear();
@@ -239,37 +242,58 @@ int32_t DJB2_SymbolsAnalyzer::Label() {
   return 0;
 }
 
-// Every component's bitmap, only its own pixels whatever else lies inside its box, in one
-// pass over the runs.
-int32_t DJB2_SymbolsAnalyzer::CutOut() {
-  size_t total = 0;
+// Every component's bitmap, in batches of components (in scan order) whose boxes together
+// take about kBatchBytes: each batch is cut out in one pass over the rows its components
+// cover, and only its new symbols' bits stay, so the memory follows the distinct symbols.
+int32_t DJB2_SymbolsAnalyzer::CutOutAll() {
   for (Component& c : components_) {
     c.stride = Jbig2Stride(c.x1 - c.x0 + 1);
     const uint64_t bytes = uint64_t{c.stride} * (c.y1 - c.y0 + 1);
     if (bytes > boxBudget_) return kErrLimits;
     boxBudget_ -= bytes;
-    c.offset = total;
-    total += static_cast<size_t>(bytes);
   }
-  if (!bits_.AppendZeros(total)) return kErrNoMemory;
-  uint8_t* bits = bits_.data();
-  const uint32_t* parent = parent_.data();
-  const Run* runs = runs_.data();
-  for (uint32_t y = 0; y < pageHeight_; ++y) {
-    for (uint32_t i = rowStart_[y]; i < rowStart_[y + 1]; ++i) {
-      Component& c = components_[parent[i] & ~kNumbered];
-      SetBits(bits + c.offset + size_t{y - c.y0} * c.stride, runs[i].x0 - c.x0, runs[i].x1 - c.x0);
-      c.blackCount += runs[i].x1 - runs[i].x0 + 1;
+  for (uint32_t first = 0; first < components_.size();) {
+    uint32_t end = first;
+    size_t batch = 0;
+    uint32_t lastRow = 0;
+    while (end < components_.size() && (end == first || batch < kBatchBytes)) {
+      Component& c = components_[end++];
+      c.offset = bits_.size() + batch;
+      batch += size_t{c.stride} * (c.y1 - c.y0 + 1);
+      lastRow = std::max(lastRow, c.y1);
     }
+    if (!bits_.AppendZeros(batch)) return kErrNoMemory;
+    CutOut(first, end, lastRow);
+    const int32_t code = AddSymbols(first, end);
+    if (code != 0) return code;
+    first = end;
   }
   return 0;
 }
 
-// One instance per component; its bitmap becomes a new symbol unless an equal one came
-// before. The new symbols' bits close up to the front of bits_ as they are found.
-int32_t DJB2_SymbolsAnalyzer::AddSymbols() {
-  size_t kept = 0;
-  for (const Component& box : components_) {
+// The bitmaps of components first .. end - 1 (their rows end by lastRow): only their own
+// pixels, whatever else lies inside their boxes.
+void DJB2_SymbolsAnalyzer::CutOut(uint32_t first, uint32_t end, uint32_t lastRow) {
+  uint8_t* bits = bits_.data();
+  const uint32_t* parent = parent_.data();
+  const Run* runs = runs_.data();
+  for (uint32_t y = components_[first].y0; y <= lastRow; ++y) {
+    for (uint32_t i = rowStart_[y]; i < rowStart_[y + 1]; ++i) {
+      const uint32_t number = parent[i] & ~kNumbered;
+      if (number < first || number >= end) continue;
+      Component& c = components_[number];
+      SetBits(bits + c.offset + size_t{y - c.y0} * c.stride, runs[i].x0 - c.x0, runs[i].x1 - c.x0);
+      c.blackCount += runs[i].x1 - runs[i].x0 + 1;
+    }
+  }
+}
+
+// One instance per component of the batch; its bitmap becomes a new symbol unless an equal
+// one came before. The new symbols' bits close up behind the ones kept before.
+int32_t DJB2_SymbolsAnalyzer::AddSymbols(uint32_t first, uint32_t end) {
+  size_t kept = components_[first].offset;
+  for (uint32_t n = first; n < end; ++n) {
+    const Component& box = components_[n];
     Entry entry;
     entry.width = box.x1 - box.x0 + 1;
     entry.height = box.y1 - box.y0 + 1;

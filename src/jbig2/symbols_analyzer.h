@@ -65,15 +65,16 @@ class DJB2_SymbolsAnalyzer {
     uint32_t x0, y0, x1, y1;  // the box, inclusive
     uint32_t stride;          // of its cut-out
     uint32_t blackCount;
-    size_t offset;  // of its cut-out in bits_, before the equal ones are dropped
+    size_t offset;  // of its cut-out in bits_ while its batch is cut out
   };
 
   void Clear();
   int32_t FindRuns(const DJBig2Image& page);
   int32_t JoinRows();
   int32_t Label();
-  int32_t CutOut();
-  int32_t AddSymbols();
+  int32_t CutOutAll();
+  void CutOut(uint32_t first, uint32_t end, uint32_t lastRow);
+  int32_t AddSymbols(uint32_t first, uint32_t end);
   int32_t FindOrAdd(const Entry& candidate, uint32_t* symbol);
   bool SameBits(const Entry& a, const Entry& b) const;
   bool GrowTable();
