@@ -4,7 +4,8 @@
 // test files. Ours is JBIG2Encode in page mode 0 (the whole page as one generic region)
 // and mode 2 (symbol dictionary and text region) and, for size only, mode 1; beside them
 // the CCITT Group 4 size of the page (Compress_CCITT) and JBIG-KIT's size. Prints the
-// sizes and our throughput over JBIG-KIT's in both timed modes.
+// sizes, a digest of each of our outputs (a speed change must leave them as they were) and
+// our throughput over JBIG-KIT's in both timed modes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -110,6 +111,14 @@ int64_t G4Size(const Case& c) {
   return io.out.GetPosition();
 }
 
+// FNV-1a over the bytes the last EncodeOnce wrote.
+uint32_t OutputDigest(pdfcodecs_bench::Streams* io, int64_t size) {
+  uint32_t h = 2166136261u;
+  const unsigned char* p = io->out.GetDataPtr();
+  for (int64_t i = 0; p && i < size; ++i) h = (h ^ p[i]) * 16777619u;
+  return h;
+}
+
 void CountBytes(unsigned char*, size_t len, void* total) {
   *static_cast<size_t*>(total) += len;
 }
@@ -143,17 +152,22 @@ void EncodeJbigKit(benchmark::State& state, const Case* c) {
 }
 
 void PrintSizes() {
-  std::printf("%-12s %10s %10s %10s %10s %10s %10s %8s %8s\n", "page", "raw", "mode 0", "mode 1",
-              "mode 2", "G4", "JBIG-KIT", "0/G4", "2/0");
+  std::printf("%-12s %10s %10s %10s %10s %10s %10s %8s %8s  %s\n", "page", "raw", "mode 0",
+              "mode 1", "mode 2", "G4", "JBIG-KIT", "0/G4", "2/0", "digests 0 1 2");
   for (const Case& c : Cases()) {
     pdfcodecs_bench::Streams io(c.pdf, c.pdf.size());
-    const int64_t mode0 = EncodeOnce(c, 0, &io), mode1 = EncodeOnce(c, 1, &io);
-    const int64_t mode2 = EncodeOnce(c, 2, &io);
+    int64_t size[3];
+    uint32_t digest[3];
+    for (uint32_t mode = 0; mode < 3; ++mode) {
+      size[mode] = EncodeOnce(c, mode, &io);
+      digest[mode] = OutputDigest(&io, size[mode]);
+    }
     const int64_t g4 = G4Size(c);
-    std::printf("%-12s %10zu %10lld %10lld %10lld %10lld %10zu %8.3f %8.3f\n", c.name.c_str(),
-                c.pdf.size(), static_cast<long long>(mode0), static_cast<long long>(mode1),
-                static_cast<long long>(mode2), static_cast<long long>(g4), JbigKitEncode(c),
-                g4 > 0 ? double(mode0) / g4 : 0.0, mode0 > 0 ? double(mode2) / mode0 : 0.0);
+    std::printf("%-12s %10zu %10lld %10lld %10lld %10lld %10zu %8.3f %8.3f  %08x %08x %08x\n",
+                c.name.c_str(), c.pdf.size(), static_cast<long long>(size[0]),
+                static_cast<long long>(size[1]), static_cast<long long>(size[2]),
+                static_cast<long long>(g4), JbigKitEncode(c), g4 > 0 ? double(size[0]) / g4 : 0.0,
+                size[0] > 0 ? double(size[2]) / size[0] : 0.0, digest[0], digest[1], digest[2]);
   }
 }
 

@@ -19,8 +19,9 @@ constexpr size_t kJbig2Template0Contexts = 65536;
 constexpr int8_t kJbig2Template0NominalAt[8] = {3, -1, -3, -1, 2, -2, -2, -2};
 
 // Codes every pixel of `bitmap` with `mq` and caller-held contexts (kJbig2Template0Contexts
-// bytes), so that a symbol dictionary can share them between its bitmaps. No flush.
-void EncodeGenericTemplate0(const DJBig2Image& bitmap, uint8_t* contexts, Jbig2MqEncoder* mq);
+// bytes), so that a symbol dictionary can share them between its bitmaps. No flush. 0, or
+// kErrNoMemory (nothing coded).
+int32_t EncodeGenericTemplate0(const DJBig2Image& bitmap, uint8_t* contexts, Jbig2MqEncoder* mq);
 
 // The coded bitmap of a region of its own (fresh contexts, flushed, ending 0xFF 0xAC),
 // appended to `out`: 0, or kErrNoMemory.

@@ -23,13 +23,8 @@ class Jbig2IntEncoder {
 
  private:
   void EncodeMagnitude(Jbig2MqEncoder* mq, uint32_t negative, uint64_t magnitude);
-  void Bit(Jbig2MqEncoder* mq, uint32_t bit) {
-    mq->Encode(bit, &contexts_[prev_]);
-    prev_ = Jbig2IntNextPrev(prev_, bit);
-  }
 
   uint8_t contexts_[Jbig2IntDecoder::kContexts] = {};
-  uint32_t prev_ = 1;
 };
 
 // IAID: symbol numbers of `codeLength` bits.

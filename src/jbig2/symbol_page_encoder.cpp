@@ -51,7 +51,8 @@ int32_t WriteDictionary(const DJB2_SymbolsAnalyzer& analysis, Jbig2OutBuffer* ou
     }
     iadw.Encode(&mq, static_cast<int32_t>(int64_t{symbol.width} - lastWidth));
     lastWidth = symbol.width;
-    EncodeGenericTemplate0(symbol, contexts.get(), &mq);
+    const int32_t code = EncodeGenericTemplate0(symbol, contexts.get(), &mq);
+    if (code != 0) return code;
   }
   if (count != 0) {
     iadw.EncodeOob(&mq);
@@ -107,7 +108,7 @@ int32_t Jbig2EncodeSymbolPage(const DJBig2Image& page, Jbig2OutBuffer* dictionar
   const uint64_t black = Jbig2CountBlackPixels(page);
   if (black == 0 || black * 2 > uint64_t{page.width} * page.height) return kJbig2UseGenericPage;
   DJB2_SymbolsAnalyzer analysis;
-  int32_t code = analysis.Analyze(page);
+  int32_t code = analysis.Analyze(page, black);
   if (code == 0) code = WriteDictionary(analysis, dictionary);
   if (code == 0) code = WriteTextRegion(page, analysis, textRegion);
   return code;

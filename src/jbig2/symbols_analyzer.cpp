@@ -18,6 +18,14 @@ constexpr uint64_t kBoxBudgetPerMapByte = 4;
 
 constexpr uint32_t kFirstTableSize = 1024;  // hash slots, a power of two
 
+// The cut-out boxes of one batch of components: small enough to stay in the cache, large
+// enough that the rows a batch shares with the next are few.
+constexpr size_t kBatchBytes = 64 * 1024;
+
+// The flag of a run whose parent has become its component's number (no run number, below
+// 2^32 / 2 for a page within 2^32 pixels, has it).
+constexpr uint32_t kNumbered = 0x80000000u;
+
 // The valid bits of a row's last byte.
 inline uint8_t LastByteMask(uint32_t width) {
   return static_cast<uint8_t>(0xFF00u >> (((width - 1) & 7) + 1));
@@ -59,10 +67,12 @@ uint32_t HashBits(const uint8_t* bits, size_t size, uint32_t width, uint32_t hei
 
 // Eight bytes of pixels from `p` (only `n` of them there), the leftmost in bit 63.
 inline uint64_t LoadPixels(const uint8_t* p, uint32_t n) {
-  uint8_t bytes[8] = {};
-  std::memcpy(bytes, p, n < 8 ? n : 8);
-  uint64_t v;
-  std::memcpy(&v, bytes, 8);
+  uint64_t v = 0;
+  if (n >= 8) {
+    std::memcpy(&v, p, 8);
+  } else {
+    for (uint32_t i = 0; i < n; ++i) v |= uint64_t{p[i]} << (8 * i);
+  }
   return __builtin_bswap64(v);
 }
 
@@ -117,7 +127,6 @@ void DJB2_SymbolsAnalyzer::Clear() {
   rowStart_.Clear();
   parent_.Clear();
   components_.Clear();
-  byComponent_.Clear();
   entries_.Clear();
   bits_.Clear();
   table_.Clear();
@@ -128,23 +137,26 @@ void DJB2_SymbolsAnalyzer::Clear() {
 }
 
 int32_t DJB2_SymbolsAnalyzer::Analyze(const DJBig2Image& page) {
+  return Analyze(page, Jbig2CountBlackPixels(page));
+}
+
+int32_t DJB2_SymbolsAnalyzer::Analyze(const DJBig2Image& page, uint64_t blackPixels) {
   Clear();
   const uint64_t mapSize = (uint64_t{page.width} + 2) * (uint64_t{page.height} + 2);
   if (mapSize > UINT32_MAX) return kErrLimits;
   if (page.width == 0 || page.height == 0) return 0;  // nothing to find
   if (!page.data) return kErrNoMemory;
-  foregroundIsZero_ = Jbig2CountBlackPixels(page) * 2 > uint64_t{page.width} * page.height;
+  foregroundIsZero_ = blackPixels * 2 > uint64_t{page.width} * page.height;
   boxBudget_ = mapSize * kBoxBudgetPerMapByte;
   int32_t code = FindRuns(page);
   if (code == 0) code = JoinRows();
   if (code == 0) code = Label();
-  for (size_t i = 0; code == 0 && i < components_.size(); ++i) code = CutOut(components_[i]);
+  if (code == 0) code = CutOutAll();
   if (code == 0) code = Finish();
   runs_.Clear();
   rowStart_.Clear();
   parent_.Clear();
   components_.Clear();
-  byComponent_.Clear();
   table_.Clear();
   if (code != 0) Clear();
   return code;
@@ -172,13 +184,13 @@ int32_t DJB2_SymbolsAnalyzer::FindRuns(const DJBig2Image& page) {
         pos += static_cast<uint32_t>(__builtin_clzll(rest));
         if (!open) {
           x0 = base + pos;
-        } else if (!runs_.Push({y, x0, base + pos - 1})) {
+        } else if (!runs_.Push({x0, base + pos - 1})) {
           return kErrNoMemory;
         }
         open = !open;
       }
     }
-    if (open && !runs_.Push({y, x0, page.width - 1})) return kErrNoMemory;
+    if (open && !runs_.Push({x0, page.width - 1})) return kErrNoMemory;
   }
   rowStart_.Push(static_cast<uint32_t>(runs_.size()));
   return 0;
@@ -207,70 +219,103 @@ int32_t DJB2_SymbolsAnalyzer::JoinRows() {
 }
 
 // Numbers the components in the order the scan meets their first pixel (the run that is
-// their root), takes their boxes and groups their runs.
+// their root) and takes their boxes.
 int32_t DJB2_SymbolsAnalyzer::Label() {
-  const size_t count = runs_.size();
   uint32_t* parent = parent_.data();
   const Run* runs = runs_.data();
   // Every parent comes earlier, so one pass in order points each run at its root; the
   // roots then take their component's number with a flag bit no run number reaches.
-  constexpr uint32_t kNumbered = 0x80000000u;
-  for (size_t i = 0; i < count; ++i) {
-    if (parent[i] == i) {
-      const Run& r = runs[i];
-      if (!components_.Push({r.x0, r.y, r.x1, r.y, 0, 0})) return kErrNoMemory;
-      parent[i] = kNumbered | static_cast<uint32_t>(components_.size() - 1);
-    } else {
-      parent[i] = parent[parent[i]];  // already the component's number
+  for (uint32_t y = 0; y < pageHeight_; ++y) {
+    for (uint32_t i = rowStart_[y]; i < rowStart_[y + 1]; ++i) {
+      if (parent[i] == i) {
+        if (!components_.Push({runs[i].x0, y, runs[i].x1, y, 0, 0, 0})) return kErrNoMemory;
+        parent[i] = kNumbered | static_cast<uint32_t>(components_.size() - 1);
+      } else {
+        parent[i] = parent[parent[i]];  // already the component's number
+      }
+      Component& c = components_[parent[i] & ~kNumbered];
+      c.x0 = std::min(c.x0, runs[i].x0);
+      c.x1 = std::max(c.x1, runs[i].x1);
+      c.y1 = y;
     }
-    Component& c = components_[parent[i] & ~kNumbered];
-    c.x0 = std::min(c.x0, runs[i].x0);
-    c.x1 = std::max(c.x1, runs[i].x1);
-    c.y1 = runs[i].y;
-    ++c.runs;
-  }
-  uint32_t next = 0;
-  for (Component& c : components_) {
-    c.firstRun = next;
-    next += c.runs;
-    c.runs = 0;
-  }
-  if (!byComponent_.AppendZeros(count)) return kErrNoMemory;
-  for (size_t i = 0; i < count; ++i) {
-    Component& c = components_[parent[i] & ~kNumbered];
-    byComponent_[c.firstRun + c.runs++] = static_cast<uint32_t>(i);
   }
   return 0;
 }
 
-// The component's bitmap: only its own pixels, whatever else lies inside its box.
-int32_t DJB2_SymbolsAnalyzer::CutOut(const Component& box) {
-  Entry entry;
-  entry.width = box.x1 - box.x0 + 1;
-  entry.height = box.y1 - box.y0 + 1;
-  entry.stride = Jbig2Stride(entry.width);
-  const uint64_t bytes = uint64_t{entry.stride} * entry.height;
-  if (bytes > boxBudget_) return kErrLimits;
-  boxBudget_ -= bytes;
-  entry.offset = bits_.size();
-  if (!bits_.AppendZeros(bytes)) return kErrNoMemory;
-  uint8_t* bits = bits_.data() + entry.offset;
-  uint64_t count = 0;
-  for (uint32_t i = 0; i < box.runs; ++i) {
-    const Run& run = runs_[byComponent_[box.firstRun + i]];
-    SetBits(bits + size_t{run.y - box.y0} * entry.stride, run.x0 - box.x0, run.x1 - box.x0);
-    count += run.x1 - run.x0 + 1;
+// Every component's bitmap, in batches of components (in scan order) whose boxes together
+// take about kBatchBytes: each batch is cut out in one pass over the rows its components
+// cover, and only its new symbols' bits stay, so the memory follows the distinct symbols.
+int32_t DJB2_SymbolsAnalyzer::CutOutAll() {
+  for (Component& c : components_) {
+    c.stride = Jbig2Stride(c.x1 - c.x0 + 1);
+    const uint64_t bytes = uint64_t{c.stride} * (c.y1 - c.y0 + 1);
+    if (bytes > boxBudget_) return kErrLimits;
+    boxBudget_ -= bytes;
   }
-  entry.blackCount = static_cast<uint32_t>(count);
-  entry.hash = HashBits(bits, bytes, entry.width, entry.height);
-  uint32_t symbol = 0;
-  const int32_t code = FindOrAdd(entry, &symbol);
-  if (code != 0) return code;
-  Instance instance;
-  instance.x = box.x0;
-  instance.y = box.y0;
-  instance.symbol = symbol;
-  return found_.Push(instance) ? 0 : kErrNoMemory;
+  for (uint32_t first = 0; first < components_.size();) {
+    uint32_t end = first;
+    size_t batch = 0;
+    uint32_t lastRow = 0;
+    while (end < components_.size() && (end == first || batch < kBatchBytes)) {
+      Component& c = components_[end++];
+      c.offset = bits_.size() + batch;
+      batch += size_t{c.stride} * (c.y1 - c.y0 + 1);
+      lastRow = std::max(lastRow, c.y1);
+    }
+    if (!bits_.AppendZeros(batch)) return kErrNoMemory;
+    CutOut(first, end, lastRow);
+    const int32_t code = AddSymbols(first, end);
+    if (code != 0) return code;
+    first = end;
+  }
+  return 0;
+}
+
+// The bitmaps of components first .. end - 1 (their rows end by lastRow): only their own
+// pixels, whatever else lies inside their boxes.
+void DJB2_SymbolsAnalyzer::CutOut(uint32_t first, uint32_t end, uint32_t lastRow) {
+  uint8_t* bits = bits_.data();
+  const uint32_t* parent = parent_.data();
+  const Run* runs = runs_.data();
+  for (uint32_t y = components_[first].y0; y <= lastRow; ++y) {
+    for (uint32_t i = rowStart_[y]; i < rowStart_[y + 1]; ++i) {
+      const uint32_t number = parent[i] & ~kNumbered;
+      if (number < first || number >= end) continue;
+      Component& c = components_[number];
+      SetBits(bits + c.offset + size_t{y - c.y0} * c.stride, runs[i].x0 - c.x0, runs[i].x1 - c.x0);
+      c.blackCount += runs[i].x1 - runs[i].x0 + 1;
+    }
+  }
+}
+
+// One instance per component of the batch; its bitmap becomes a new symbol unless an equal
+// one came before. The new symbols' bits close up behind the ones kept before.
+int32_t DJB2_SymbolsAnalyzer::AddSymbols(uint32_t first, uint32_t end) {
+  size_t kept = components_[first].offset;
+  for (uint32_t n = first; n < end; ++n) {
+    const Component& box = components_[n];
+    Entry entry;
+    entry.width = box.x1 - box.x0 + 1;
+    entry.height = box.y1 - box.y0 + 1;
+    entry.stride = box.stride;
+    entry.blackCount = box.blackCount;
+    const size_t bytes = size_t{entry.stride} * entry.height;
+    if (kept != box.offset) std::memmove(bits_.data() + kept, bits_.data() + box.offset, bytes);
+    entry.offset = kept;
+    entry.hash = HashBits(bits_.data() + kept, bytes, entry.width, entry.height);
+    uint32_t symbol = 0;
+    const size_t before = entries_.size();
+    const int32_t code = FindOrAdd(entry, &symbol);
+    if (code != 0) return code;
+    if (entries_.size() != before) kept += bytes;
+    Instance instance;
+    instance.x = box.x0;
+    instance.y = box.y0;
+    instance.symbol = symbol;
+    if (!found_.Push(instance)) return kErrNoMemory;
+  }
+  bits_.Truncate(kept);
+  return 0;
 }
 
 bool DJB2_SymbolsAnalyzer::SameBits(const Entry& a, const Entry& b) const {
@@ -280,7 +325,7 @@ bool DJB2_SymbolsAnalyzer::SameBits(const Entry& a, const Entry& b) const {
                      size_t{a.stride} * a.height) == 0;
 }
 
-// An equal symbol already in the table takes the candidate's place (its bits are dropped);
+// An equal symbol already in the table takes the candidate's place (its bits are not kept);
 // otherwise the candidate becomes a new symbol.
 int32_t DJB2_SymbolsAnalyzer::FindOrAdd(const Entry& candidate, uint32_t* symbol) {
   if (table_.empty() && !table_.AppendZeros(kFirstTableSize)) return kErrNoMemory;
@@ -289,7 +334,6 @@ int32_t DJB2_SymbolsAnalyzer::FindOrAdd(const Entry& candidate, uint32_t* symbol
   for (; table_[slot] != 0; slot = (slot + 1) & mask) {
     const uint32_t index = table_[slot] - 1;
     if (SameBits(entries_[index], candidate)) {
-      bits_.Truncate(candidate.offset);
       *symbol = index;
       return 0;
     }

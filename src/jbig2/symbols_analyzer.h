@@ -35,6 +35,9 @@ class DJB2_SymbolsAnalyzer {
   // of border all round passes 2^32 pixels or the components' boxes would take far more memory than
   // the page. After a failure nothing is held.
   int32_t Analyze(const DJBig2Image& page);
+  // The same for a caller that has counted the page's black pixels already
+  // (Jbig2CountBlackPixels).
+  int32_t Analyze(const DJBig2Image& page, uint64_t blackPixels);
 
   // Whether the foreground was the 0 bits (the page was more than half black).
   bool foregroundIsZero() const { return foregroundIsZero_; }
@@ -56,19 +59,22 @@ class DJB2_SymbolsAnalyzer {
     size_t offset;  // of the bits in bits_
   };
   struct Run {
-    uint32_t y, x0, x1;  // pixels x0..x1 of row y
+    uint32_t x0, x1;  // pixels x0..x1 of the row (rowStart_ tells which)
   };
   struct Component {
     uint32_t x0, y0, x1, y1;  // the box, inclusive
-    uint32_t firstRun;        // into byComponent_
-    uint32_t runs;
+    uint32_t stride;          // of its cut-out
+    uint32_t blackCount;
+    size_t offset;  // of its cut-out in bits_ while its batch is cut out
   };
 
   void Clear();
   int32_t FindRuns(const DJBig2Image& page);
   int32_t JoinRows();
   int32_t Label();
-  int32_t CutOut(const Component& component);
+  int32_t CutOutAll();
+  void CutOut(uint32_t first, uint32_t end, uint32_t lastRow);
+  int32_t AddSymbols(uint32_t first, uint32_t end);
   int32_t FindOrAdd(const Entry& candidate, uint32_t* symbol);
   bool SameBits(const Entry& a, const Entry& b) const;
   bool GrowTable();
@@ -79,13 +85,11 @@ class DJB2_SymbolsAnalyzer {
   uint64_t boxBudget_ = 0;  // box bytes the cut-outs may still take
   // The work: every row's runs of foreground pixels in scan order, the first run of each
   // row, a union-find forest over the runs (each run's parent is an earlier run of its
-  // component), the components in the order the scan meets their first pixel, and the
-  // runs grouped by component.
+  // component), and the components in the order the scan meets their first pixel.
   Jbig2Array<Run> runs_;
   Jbig2Array<uint32_t> rowStart_;
   Jbig2Array<uint32_t> parent_;
   Jbig2Array<Component> components_;
-  Jbig2Array<uint32_t> byComponent_;
 
   Jbig2Array<Entry> entries_;   // in the order they were found
   Jbig2Array<uint8_t> bits_;    // every symbol's rows, stride bytes each

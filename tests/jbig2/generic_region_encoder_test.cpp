@@ -39,8 +39,11 @@ struct Shape {
 };
 
 TEST(GenericRegionEncoder, DecodesToTheSamePixels) {
-  const Shape shapes[] = {{1, 1, 8},   {1, 1, 16},   {1, 70, 8},   {70, 1, 8},  {13, 9, 8},
-                          {64, 64, 0}, {64, 64, 16}, {333, 77, 4}, {8, 200, 12}};
+  // Sparse rows wider than 2000 pixels go through rows copied to the heap, and through long
+  // white runs ending near a row's last byte.
+  const Shape shapes[] = {{1, 1, 8},    {1, 1, 16},    {1, 70, 8},    {70, 1, 8},
+                          {13, 9, 8},   {64, 64, 0},   {64, 64, 16},  {333, 77, 4},
+                          {8, 200, 12}, {2500, 40, 1}, {2047, 30, 1}, {75, 20, 1}};
   std::mt19937 rng(5);
   for (const Shape& s : shapes) {
     SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
@@ -109,6 +112,15 @@ TEST(GenericRegionEncoder, SegmentDataAndMemoryFailure) {
     Jbig2OutBuffer out;
     pdfcodecs_test::ScopedAllocLimit limit(n);
     EXPECT_EQ(kErrNoMemory, Jbig2WriteGenericRegionData(b.image(), 0, 0, &out));
+  }
+  // A wide region also needs its row copies.
+  Jbig2Bitmap wide;
+  ASSERT_EQ(0, wide.Create(2500, 3));
+  Jbig2ImageFill(&wide.image(), 1);
+  for (int64_t n = 0; n < 3; ++n) {
+    Jbig2OutBuffer out;
+    pdfcodecs_test::ScopedAllocLimit limit(n);
+    EXPECT_EQ(kErrNoMemory, Jbig2WriteGenericRegionData(wide.image(), 0, 0, &out)) << n;
   }
 }
 
