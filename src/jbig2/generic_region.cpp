@@ -313,9 +313,10 @@ uint32_t SkipWhiteBytes(const RowAbove& up1, const RowAbove& up2, uint32_t k, ui
 // The 8 pixels of byte k (nominal AT pixels), each decision's context taken from a pair loaded
 // before the previous pixel is known: the two contexts differ only in that pixel (bit 0), so
 // the wait between decisions is a shift instead of a load. The pixels further back enter the
-// pair's address as offsets, the one two back last, without a shift (see Slot).
-template <int T, typename Cx>
-PDFC_MQ_INLINE void DecodeBytePaired(Cx* cx, Jbig2MqDecoder* mq, RowRegisters* g,
+// pair's address as offsets, the one two back last, without a shift (see Slot). Without
+// kWhole only the first n pixels, as in a row's last byte.
+template <int T, bool kWhole, typename Cx>
+PDFC_MQ_INLINE void DecodeBytePaired(uint32_t n, Cx* cx, Jbig2MqDecoder* mq, RowRegisters* g,
                                      PastPixels<T, Cx>* past) {
   constexpr Layout L = kNominalLayout[T];
   constexpr uint32_t kBits = 8 * sizeof(Cx), kLog = PastPixels<T, Cx>::kLog;
@@ -323,6 +324,7 @@ PDFC_MQ_INLINE void DecodeBytePaired(Cx* cx, Jbig2MqDecoder* mq, RowRegisters* g
   uint32_t out = 0;  // the byte's pixels times the context's bits, the newest lowest
 #pragma GCC unroll 8
   for (uint32_t j = 0; j < 8; ++j) {
+    if (!kWhole && j == n) break;
     uint32_t rows;
     if (kInterleavedRows<T, Cx>) {
       // r1's x + 3 (bit 12 - j) sits at bit 25 - 2j
@@ -343,7 +345,7 @@ PDFC_MQ_INLINE void DecodeBytePaired(Cx* cx, Jbig2MqDecoder* mq, RowRegisters* g
     past->Push(s);
     out = out * 2 + s;
   }
-  g->r0 = (g->r0 << 8) | out >> kLog;
+  g->r0 = (g->r0 << (kWhole ? 8 : n)) | out >> kLog;
 }
 
 template <int T, AtSource kAt, typename Cx>
@@ -351,7 +353,7 @@ PDFC_MQ_INLINE void DecodeWholeByte(bool calm, uint32_t k, const AtRows& at, uin
                                     Jbig2MqDecoder* mq, RowRegisters* g, PastPixels<T, Cx>* past,
                                     uint8_t* row) {
   if constexpr (kAt == kAtNominal) {
-    return DecodeBytePaired<T>(cx, mq, g, past);
+    return DecodeBytePaired<T, true>(8, cx, mq, g, past);
   } else if (calm) {
     DecodeByte<T, kAt, false, true>(8, 0, k, at, width, cx, mq, g, row);
   } else {
@@ -423,6 +425,9 @@ int32_t DecodeRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared,
       const uint32_t n = width - 8 * k < 8 ? width - 8 * k : 8;
       if (!kBitmapAt && n == 8 && !skipped) {
         DecodeWholeByte<T, kAt>(calm, k, at, width, cx, &mq, &g, &past, row);
+      } else if (kAt == kAtNominal && sizeof(Cx) == 1 && !skipped) {
+        // The row's last pixels; narrow bitmaps (on context bytes) have many of them.
+        DecodeBytePaired<T, false>(n, cx, &mq, &g, &past);
       } else {
         if (n == 8 && !skipped)
           DecodeByte<T, kAt, false, false>(8, 0, k, at, width, cx, &mq, &g, row);
