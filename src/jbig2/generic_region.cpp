@@ -297,9 +297,9 @@ PDFC_MQ_INLINE void DecodeByte(uint32_t n, uint32_t skipped, uint32_t k, const A
 // byte k: the pixels of byte k all decode in context 0 while they come out white. Skips the
 // whole bytes from k on that do so without renormalising, as long as the rows above stay
 // white: their count (0 where context 0 predicts black or cannot take a byte).
-template <typename Cx>
-uint32_t SkipWhiteBytes(const RowAbove& up1, const RowAbove& up2, uint32_t k, uint32_t whole,
-                        Cx white, Jbig2MqDecoder* mq) {
+template <typename Row, typename Cx>
+uint32_t SkipWhiteBytes(const Row& up1, const Row& up2, uint32_t k, uint32_t whole, Cx white,
+                        Jbig2MqDecoder* mq) {
   if (Jbig2MqDecoder::Mps(white)) return 0;
   const uint32_t room = mq->MpsRoom(white) / 8;
   const uint32_t end = whole - k < room ? whole : k + room;
@@ -442,18 +442,99 @@ int32_t DecodeRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared,
   return 0;
 }
 
+// Regions of at most this many bytes a row (symbols, mostly) hold each row above in a word.
+constexpr uint32_t kNarrowBytes = 6;
+
+// A row above held in a word, byte k at bits 55 - 8k to 48 - 8k, the bytes around it 0: the
+// registers of byte k are one shift and mask of it.
+struct WordRow {
+  uint32_t Byte(uint32_t i) const { return i < kNarrowBytes ? (word >> (48 - 8 * i)) & 0xFF : 0; }
+  uint32_t Around(uint32_t k) const {
+    return static_cast<uint32_t>(word >> (40 - 8 * k)) & 0xFFFFFF;
+  }
+  uint64_t word = 0;
+};
+
+// Rows of a narrow region (nominal AT pixels, no skipped pixels) on context bytes: as
+// DecodeRows, but the rows above come from the words of the rows just decoded, without a
+// read of the bitmap or a check of its row ends.
+template <int T, typename Cx>
+int32_t DecodeNarrowRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared,
+                         DJBig2Image* im) {
+  constexpr Layout L = kNominalLayout[T];
+  constexpr uint32_t kOwn = Mask(L.n0);
+  Jbig2MqDecoder mq = *shared;
+  const uint32_t width = im->width, stride = im->stride;
+  const uint32_t bytes = (width + 7) / 8, whole = width / 8;
+  WordRow up1, up2;
+  uint32_t ltp = 0;
+  for (uint32_t y = 0; y < im->height; ++y) {
+    uint8_t* row = im->data + size_t{y} * stride;
+    if (p.TPGDON) {
+      ltp ^= mq.Decode(&cx[kSltpContext[T]]);
+      if (ltp) {
+        if (y)
+          std::memcpy(row, row - stride, bytes);
+        else
+          std::memset(row, 0, bytes);
+        up2 = up1;
+        continue;
+      }
+    }
+    RowRegisters g;
+    PastPixels<T, Cx> past;
+    WordRow cur;
+    for (uint32_t k = 0; k < bytes; ++k) {
+      g.r1 = up1.Around(k);
+      if (L.n2) g.r2 = up2.Around(k);
+      if (k < whole && !(g.r0 & kOwn) && !(g.r1 | g.r2)) {
+        const uint32_t run = SkipWhiteBytes(up1, up2, k, whole, cx[0], &mq);
+        if (run) {
+          std::memset(row + k, 0, run);
+          k += run - 1;
+          g.r0 = run >= 4 ? 0 : g.r0 << (8 * run);
+          past.From(g.r0);
+          continue;
+        }
+      }
+      const uint32_t n = width - 8 * k < 8 ? width - 8 * k : 8;
+      if (n == 8)
+        DecodeBytePaired<T, true>(8, cx, &mq, &g, &past);
+      else
+        DecodeBytePaired<T, false>(n, cx, &mq, &g, &past);
+      row[k] = static_cast<uint8_t>((g.r0 & Mask(n)) << (8 - n));
+      cur.word |= uint64_t{row[k]} << (48 - 8 * k);
+    }
+    up2 = up1;
+    up1 = cur;
+  }
+  *shared = mq;
+  return 0;
+}
+
+// f(std::integral_constant<int, t>) for the template t of the region.
+template <typename F>
+int32_t ForTemplate(uint32_t t, F f) {
+  switch (t) {
+    case 0:
+      return f(std::integral_constant<int, 0>{});
+    case 1:
+      return f(std::integral_constant<int, 1>{});
+    case 2:
+      return f(std::integral_constant<int, 2>{});
+    default:
+      return f(std::integral_constant<int, 3>{});
+  }
+}
+
 template <AtSource kAt, typename Cx>
 int32_t DecodeArith(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* mq, DJBig2Image* im) {
-  switch (p.GBTEMPLATE) {
-    case 0:
-      return DecodeRows<0, kAt>(p, cx, mq, im);
-    case 1:
-      return DecodeRows<1, kAt>(p, cx, mq, im);
-    case 2:
-      return DecodeRows<2, kAt>(p, cx, mq, im);
-    default:
-      return DecodeRows<3, kAt>(p, cx, mq, im);
+  if constexpr (kAt == kAtNominal && sizeof(Cx) == 1) {
+    if (!p.USESKIP && (im->width + 7) / 8 <= kNarrowBytes)
+      return ForTemplate(p.GBTEMPLATE,
+                         [&](auto t) { return DecodeNarrowRows<t()>(p, cx, mq, im); });
   }
+  return ForTemplate(p.GBTEMPLATE, [&](auto t) { return DecodeRows<t(), kAt>(p, cx, mq, im); });
 }
 
 // Regions of at least this many pixels per context decode on wide contexts (Jbig2MqHeld):
