@@ -443,14 +443,14 @@ int32_t DecodeRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared,
 }
 
 // Regions of at most this many bytes a row (symbols, mostly) hold each row above in a word.
-constexpr uint32_t kNarrowBytes = 6;
+constexpr uint32_t kNarrowBytes = 7;
 
-// A row above held in a word, byte k at bits 55 - 8k to 48 - 8k, the bytes around it 0: the
-// registers of byte k are one shift and mask of it.
+// A row above held in a word, byte k at bits 63 - 8k to 56 - 8k, the bytes after it 0: the
+// registers of byte k are one shift and mask of it (for byte 0 the shift leaves byte -1 0).
 struct WordRow {
-  uint32_t Byte(uint32_t i) const { return i < kNarrowBytes ? (word >> (48 - 8 * i)) & 0xFF : 0; }
+  uint32_t Byte(uint32_t i) const { return i < kNarrowBytes ? (word >> (56 - 8 * i)) & 0xFF : 0; }
   uint32_t Around(uint32_t k) const {
-    return static_cast<uint32_t>(word >> (40 - 8 * k)) & 0xFFFFFF;
+    return static_cast<uint32_t>(word >> (48 - 8 * k)) & 0xFFFFFF;
   }
   uint64_t word = 0;
 };
@@ -503,7 +503,7 @@ int32_t DecodeNarrowRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* s
       else
         DecodeBytePaired<T, false>(n, cx, &mq, &g, &past);
       row[k] = static_cast<uint8_t>((g.r0 & Mask(n)) << (8 - n));
-      cur.word |= uint64_t{row[k]} << (48 - 8 * k);
+      cur.word |= uint64_t{row[k]} << (56 - 8 * k);
     }
     up2 = up1;
     up1 = cur;

@@ -97,12 +97,12 @@ TEST(Jbig2Generic, RandomRegionsRoundTripOnBothPaths) {
 }
 
 // Narrow regions as symbols are, each width's last byte holding 1 to 8 pixels and widths
-// around the word boundaries: the nominal path holds the rows above of regions up to 48
+// around the word boundaries: the nominal path holds the rows above of regions up to 56
 // pixels wide in words and decodes the last pixels of a row apart from its whole bytes, and
 // gives the pixels and contexts the any-AT path gives.
 TEST(Jbig2Generic, NarrowRegionsOfEveryLastByteDecodeAlike) {
   constexpr uint32_t kWidths[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  15, 16,
-                                  17, 31, 32, 33, 47, 48, 49, 63, 64, 65};
+                                  17, 31, 32, 33, 55, 56, 57, 63, 64, 65};
   std::mt19937 rng(5);
   int trial = 0;
   for (const uint32_t w : kWidths)
