@@ -297,9 +297,9 @@ PDFC_MQ_INLINE void DecodeByte(uint32_t n, uint32_t skipped, uint32_t k, const A
 // byte k: the pixels of byte k all decode in context 0 while they come out white. Skips the
 // whole bytes from k on that do so without renormalising, as long as the rows above stay
 // white: their count (0 where context 0 predicts black or cannot take a byte).
-template <typename Cx>
-uint32_t SkipWhiteBytes(const RowAbove& up1, const RowAbove& up2, uint32_t k, uint32_t whole,
-                        Cx white, Jbig2MqDecoder* mq) {
+template <typename Row, typename Cx>
+uint32_t SkipWhiteBytes(const Row& up1, const Row& up2, uint32_t k, uint32_t whole, Cx white,
+                        Jbig2MqDecoder* mq) {
   if (Jbig2MqDecoder::Mps(white)) return 0;
   const uint32_t room = mq->MpsRoom(white) / 8;
   const uint32_t end = whole - k < room ? whole : k + room;
@@ -313,9 +313,10 @@ uint32_t SkipWhiteBytes(const RowAbove& up1, const RowAbove& up2, uint32_t k, ui
 // The 8 pixels of byte k (nominal AT pixels), each decision's context taken from a pair loaded
 // before the previous pixel is known: the two contexts differ only in that pixel (bit 0), so
 // the wait between decisions is a shift instead of a load. The pixels further back enter the
-// pair's address as offsets, the one two back last, without a shift (see Slot).
-template <int T, typename Cx>
-PDFC_MQ_INLINE void DecodeBytePaired(Cx* cx, Jbig2MqDecoder* mq, RowRegisters* g,
+// pair's address as offsets, the one two back last, without a shift (see Slot). Without
+// kWhole only the first n pixels, as in a row's last byte.
+template <int T, bool kWhole, typename Cx>
+PDFC_MQ_INLINE void DecodeBytePaired(uint32_t n, Cx* cx, Jbig2MqDecoder* mq, RowRegisters* g,
                                      PastPixels<T, Cx>* past) {
   constexpr Layout L = kNominalLayout[T];
   constexpr uint32_t kBits = 8 * sizeof(Cx), kLog = PastPixels<T, Cx>::kLog;
@@ -323,6 +324,7 @@ PDFC_MQ_INLINE void DecodeBytePaired(Cx* cx, Jbig2MqDecoder* mq, RowRegisters* g
   uint32_t out = 0;  // the byte's pixels times the context's bits, the newest lowest
 #pragma GCC unroll 8
   for (uint32_t j = 0; j < 8; ++j) {
+    if (!kWhole && j == n) break;
     uint32_t rows;
     if (kInterleavedRows<T, Cx>) {
       // r1's x + 3 (bit 12 - j) sits at bit 25 - 2j
@@ -343,7 +345,7 @@ PDFC_MQ_INLINE void DecodeBytePaired(Cx* cx, Jbig2MqDecoder* mq, RowRegisters* g
     past->Push(s);
     out = out * 2 + s;
   }
-  g->r0 = (g->r0 << 8) | out >> kLog;
+  g->r0 = (g->r0 << (kWhole ? 8 : n)) | out >> kLog;
 }
 
 template <int T, AtSource kAt, typename Cx>
@@ -351,7 +353,7 @@ PDFC_MQ_INLINE void DecodeWholeByte(bool calm, uint32_t k, const AtRows& at, uin
                                     Jbig2MqDecoder* mq, RowRegisters* g, PastPixels<T, Cx>* past,
                                     uint8_t* row) {
   if constexpr (kAt == kAtNominal) {
-    return DecodeBytePaired<T>(cx, mq, g, past);
+    return DecodeBytePaired<T, true>(8, cx, mq, g, past);
   } else if (calm) {
     DecodeByte<T, kAt, false, true>(8, 0, k, at, width, cx, mq, g, row);
   } else {
@@ -423,6 +425,9 @@ int32_t DecodeRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared,
       const uint32_t n = width - 8 * k < 8 ? width - 8 * k : 8;
       if (!kBitmapAt && n == 8 && !skipped) {
         DecodeWholeByte<T, kAt>(calm, k, at, width, cx, &mq, &g, &past, row);
+      } else if (kAt == kAtNominal && sizeof(Cx) == 1 && !skipped) {
+        // The row's last pixels; narrow bitmaps (on context bytes) have many of them.
+        DecodeBytePaired<T, false>(n, cx, &mq, &g, &past);
       } else {
         if (n == 8 && !skipped)
           DecodeByte<T, kAt, false, false>(8, 0, k, at, width, cx, &mq, &g, row);
@@ -437,18 +442,99 @@ int32_t DecodeRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared,
   return 0;
 }
 
+// Regions of at most this many bytes a row (symbols, mostly) hold each row above in a word.
+constexpr uint32_t kNarrowBytes = 7;
+
+// A row above held in a word, byte k at bits 63 - 8k to 56 - 8k, the bytes after it 0: the
+// registers of byte k are one shift and mask of it (for byte 0 the shift leaves byte -1 0).
+struct WordRow {
+  uint32_t Byte(uint32_t i) const { return i < kNarrowBytes ? (word >> (56 - 8 * i)) & 0xFF : 0; }
+  uint32_t Around(uint32_t k) const {
+    return static_cast<uint32_t>(word >> (48 - 8 * k)) & 0xFFFFFF;
+  }
+  uint64_t word = 0;
+};
+
+// Rows of a narrow region (nominal AT pixels, no skipped pixels) on context bytes: as
+// DecodeRows, but the rows above come from the words of the rows just decoded, without a
+// read of the bitmap or a check of its row ends.
+template <int T, typename Cx>
+int32_t DecodeNarrowRows(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* shared,
+                         DJBig2Image* im) {
+  constexpr Layout L = kNominalLayout[T];
+  constexpr uint32_t kOwn = Mask(L.n0);
+  Jbig2MqDecoder mq = *shared;
+  const uint32_t width = im->width, stride = im->stride;
+  const uint32_t bytes = (width + 7) / 8, whole = width / 8;
+  WordRow up1, up2;
+  uint32_t ltp = 0;
+  for (uint32_t y = 0; y < im->height; ++y) {
+    uint8_t* row = im->data + size_t{y} * stride;
+    if (p.TPGDON) {
+      ltp ^= mq.Decode(&cx[kSltpContext[T]]);
+      if (ltp) {
+        if (y)
+          std::memcpy(row, row - stride, bytes);
+        else
+          std::memset(row, 0, bytes);
+        up2 = up1;
+        continue;
+      }
+    }
+    RowRegisters g;
+    PastPixels<T, Cx> past;
+    WordRow cur;
+    for (uint32_t k = 0; k < bytes; ++k) {
+      g.r1 = up1.Around(k);
+      if (L.n2) g.r2 = up2.Around(k);
+      if (k < whole && !(g.r0 & kOwn) && !(g.r1 | g.r2)) {
+        const uint32_t run = SkipWhiteBytes(up1, up2, k, whole, cx[0], &mq);
+        if (run) {
+          std::memset(row + k, 0, run);
+          k += run - 1;
+          g.r0 = run >= 4 ? 0 : g.r0 << (8 * run);
+          past.From(g.r0);
+          continue;
+        }
+      }
+      const uint32_t n = width - 8 * k < 8 ? width - 8 * k : 8;
+      if (n == 8)
+        DecodeBytePaired<T, true>(8, cx, &mq, &g, &past);
+      else
+        DecodeBytePaired<T, false>(n, cx, &mq, &g, &past);
+      row[k] = static_cast<uint8_t>((g.r0 & Mask(n)) << (8 - n));
+      cur.word |= uint64_t{row[k]} << (56 - 8 * k);
+    }
+    up2 = up1;
+    up1 = cur;
+  }
+  *shared = mq;
+  return 0;
+}
+
+// f(std::integral_constant<int, t>) for the template t of the region.
+template <typename F>
+int32_t ForTemplate(uint32_t t, F f) {
+  switch (t) {
+    case 0:
+      return f(std::integral_constant<int, 0>{});
+    case 1:
+      return f(std::integral_constant<int, 1>{});
+    case 2:
+      return f(std::integral_constant<int, 2>{});
+    default:
+      return f(std::integral_constant<int, 3>{});
+  }
+}
+
 template <AtSource kAt, typename Cx>
 int32_t DecodeArith(const GenericRegionParams& p, Cx* cx, Jbig2MqDecoder* mq, DJBig2Image* im) {
-  switch (p.GBTEMPLATE) {
-    case 0:
-      return DecodeRows<0, kAt>(p, cx, mq, im);
-    case 1:
-      return DecodeRows<1, kAt>(p, cx, mq, im);
-    case 2:
-      return DecodeRows<2, kAt>(p, cx, mq, im);
-    default:
-      return DecodeRows<3, kAt>(p, cx, mq, im);
+  if constexpr (kAt == kAtNominal && sizeof(Cx) == 1) {
+    if (!p.USESKIP && (im->width + 7) / 8 <= kNarrowBytes)
+      return ForTemplate(p.GBTEMPLATE,
+                         [&](auto t) { return DecodeNarrowRows<t()>(p, cx, mq, im); });
   }
+  return ForTemplate(p.GBTEMPLATE, [&](auto t) { return DecodeRows<t(), kAt>(p, cx, mq, im); });
 }
 
 // Regions of at least this many pixels per context decode on wide contexts (Jbig2MqHeld):

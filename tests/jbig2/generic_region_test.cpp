@@ -96,6 +96,29 @@ TEST(Jbig2Generic, RandomRegionsRoundTripOnBothPaths) {
   }
 }
 
+// Narrow regions as symbols are, each width's last byte holding 1 to 8 pixels and widths
+// around the word boundaries: the nominal path holds the rows above of regions up to 56
+// pixels wide in words and decodes the last pixels of a row apart from its whole bytes, and
+// gives the pixels and contexts the any-AT path gives.
+TEST(Jbig2Generic, NarrowRegionsOfEveryLastByteDecodeAlike) {
+  constexpr uint32_t kWidths[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  15, 16,
+                                  17, 31, 32, 33, 55, 56, 57, 63, 64, 65};
+  std::mt19937 rng(5);
+  int trial = 0;
+  for (const uint32_t w : kWidths)
+    for (uint8_t t = 0; t < 4; ++t)
+      for (const bool tpgdon : {false, true}) {
+        GenericRegionParams p;
+        p.GBTEMPLATE = t;
+        p.TPGDON = tpgdon;
+        std::copy(kNominal[t], kNominal[t] + 8, p.GBAT);
+        Jbig2Bitmap src;
+        ASSERT_EQ(0, src.Create(w, 3 + rng() % 30));
+        RandomPicture(&src, &rng, 1 + rng() % 8);
+        ExpectBothPathsDecode(p, src, trial++);
+      }
+}
+
 // Wide rows mostly white with sparse dots, rows of noise, and white rows: the nominal path
 // takes its calm-row, busy-row and white-run forms on them, and all give the pixels the
 // any-AT path gives.
