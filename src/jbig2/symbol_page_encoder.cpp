@@ -30,8 +30,8 @@ uint32_t SymbolCodeLength(size_t count) {
 }
 
 // The rows of the middle of a page whose components tell whether the page repeats
-// itself: an eighth of the page, at least kSampleRows.
-constexpr uint32_t kSampleShare = 8;
+// itself: a sixteenth of the page, at least kSampleRows (a few lines of text).
+constexpr uint32_t kSampleShare = 16;
 constexpr uint32_t kSampleRows = 256;
 // A page where more than one in kUniqueShare of the sample's components is seen once there
 // is coded as one generic region: most of it would be in the generic region anyway, and
@@ -196,9 +196,10 @@ int32_t Jbig2SymbolPageEncoder::WriteLeftover(Jbig2OutBuffer* out) const {
 }
 
 int32_t Jbig2SymbolPageEncoder::Encode(const DJBig2Image& page, Jbig2SymbolPageData* out) {
+  // The sample first: a page it sends to the generic region costs no more than the sample.
+  if (!SampleRepeats(page)) return kJbig2UseGenericPage;
   const uint64_t black = Jbig2CountBlackPixels(page);
   if (black == 0 || black * 2 > uint64_t{page.width} * page.height) return kJbig2UseGenericPage;
-  if (!SampleRepeats(page)) return kJbig2UseGenericPage;
   int32_t code = analysis_.Analyze(page, black);
   if (code == 0) code = Split();
   if (code != 0) return code;

@@ -224,9 +224,16 @@ int32_t DJB2_SymbolsAnalyzer::JoinRows() {
     const uint32_t aboveEnd = rowStart_[y];
     for (uint32_t j = rowStart_[y]; j < rowStart_[y + 1]; ++j) {
       while (above < aboveEnd && runs[above].x1 + 1 < runs[j].x0) ++above;
+      // j's root, held while it meets the runs above: only these joins move it.
+      uint32_t root = j;
       for (uint32_t k = above; k < aboveEnd && runs[k].x0 <= runs[j].x1 + 1; ++k) {
-        const uint32_t a = Root(parent, k), b = Root(parent, j);
-        if (a != b) parent[a > b ? a : b] = a < b ? a : b;
+        const uint32_t a = Root(parent, k);
+        if (a < root) {
+          parent[root] = a;
+          root = a;
+        } else if (a > root) {
+          parent[a] = root;
+        }
       }
     }
   }
