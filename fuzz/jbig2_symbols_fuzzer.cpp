@@ -2,8 +2,9 @@
 // their instances must give the page back (ORed onto white, or for a page more than half
 // black ANDed onto black), be distinct and come in (height, width, black count) order;
 // the coder must not fail on a page the analysis takes, must leave to the generic region
-// exactly the pages more than half black and those where no component repeats, and must
-// code a generic region beside the symbols exactly when some component is seen once.
+// the pages more than half black and those where no component repeats (and may leave
+// others whose sampled rows repeat little), and may code a generic region beside the
+// symbols only when some component is seen once.
 //
 // Input: bytes 0-1 the width - 1 (up to 1023), bytes 2-3 the height - 1 (up to 1023), then
 // the rows, stride bytes each, repeated to fill the page; the stride's padding bits are
@@ -66,14 +67,14 @@ void Check(const DJBig2Image& page) {
   Jbig2SymbolPageData data;
   const int32_t coded = encoder.Encode(page, &data);
   // A page more than half black, or without a component that repeats, goes to the
-  // generic region; components seen once go to a generic region beside the symbols.
+  // generic region; only components seen once go to a generic region beside the symbols.
   std::vector<size_t> uses(analysis.SymbolCount());
   for (size_t i = 0; i < analysis.InstanceCount(); ++i) ++uses[analysis.Instances()[i].symbol];
   bool repeats = false, once = false;
   for (size_t n : uses) (n >= 2 ? repeats : once) = true;
-  const bool generic = inverted || !repeats;
-  if (coded != (generic ? kJbig2UseGenericPage : 0)) abort();
-  if (coded == 0 && data.leftover.empty() == once) abort();
+  if (coded != 0 && coded != kJbig2UseGenericPage) abort();
+  if ((inverted || !repeats) && coded != kJbig2UseGenericPage) abort();
+  if (coded == 0 && !data.leftover.empty() && !once) abort();
 }
 
 }  // namespace

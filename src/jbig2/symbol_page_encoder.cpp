@@ -41,6 +41,17 @@ constexpr uint64_t kUniqueShare = 4;
 // this many black pixels; fewer stay in the dictionary, where its contexts, trained on the
 // page's other symbols, code them for less than a generic region learning from nothing.
 constexpr uint64_t kLeftoverBlackPixels = 100000;
+// Beside such a generic region, a symbol pays for its entry only when each instance
+// saves about this many black pixels of it there: a small component (a dot, a speck of
+// halftone) costs less there than its place in the text region.
+constexpr uint64_t kBlackPerPlacement = 16;
+
+// Whether a symbol with `uses` instances of `black` pixels each goes into the dictionary:
+// every symbol when minUses is 1, else those that repeat and save more than they cost.
+bool WorthAnEntry(uint32_t uses, uint32_t black, uint32_t minUses) {
+  if (uses < minUses) return false;
+  return minUses == 1 || uint64_t{black} * (uses - 1) >= kBlackPerPlacement * uses;
+}
 
 int32_t WriteDictionary(const DJBig2Image* symbols, size_t count, Jbig2OutBuffer* out) {
   if (!out->PutBE(kDictionaryFlags, 2) || !out->Append(kJbig2Template0NominalAt, 8) ||
@@ -142,7 +153,8 @@ bool Jbig2SymbolPageEncoder::SampleRepeats(const DJBig2Image& page) {
 
 // The dictionary takes the symbols that repeat, keeping the analysis's order, and their
 // instances go into the text region. The symbols seen once join them unless they are
-// enough for a generic region of their own; their instances are then left over.
+// enough for a generic region of their own; their instances are then left over, with
+// those of small symbols that repeat.
 int32_t Jbig2SymbolPageEncoder::Split() {
   size_t once = 0;
   const size_t instances = CountUses(&once);
@@ -159,7 +171,7 @@ int32_t Jbig2SymbolPageEncoder::Split() {
     if (entry_[i] == 1) onceBlack += analysis_.BlackCounts()[i];
   const uint32_t minUses = onceBlack >= kLeftoverBlackPixels ? 2 : 1;
   for (size_t i = 0; i < count; ++i) {
-    if (entry_[i] < minUses) {
+    if (!WorthAnEntry(entry_[i], analysis_.BlackCounts()[i], minUses)) {
       entry_[i] = 0;
       continue;
     }

@@ -316,16 +316,18 @@ TEST(SymbolPageEncoder, ComponentsSeenOnceGoToAGenericRegionOfTheirOwnPixels) {
   }
 }
 
-// Real scanned pages: text whose few unique components stay in the dictionary, and pages
-// whose large unique parts (pictures, rules) go to a generic region.
+// Real scanned pages: text whose few unique components stay in the dictionary, a page
+// whose large unique parts (pictures) go to a generic region beside the text, and one
+// where nothing worth a symbol repeats.
 TEST(SymbolPageEncoder, RealScannedPagesDecodeExactly) {
+  enum Layout { kSymbolsOnly, kWithLeftover, kGenericPage };
   struct Case {
     const char* name;
-    bool leftover;
-  } cases[] = {{"jbig2/pdfbox/003.pbm", false},
-               {"jbig2/pdfbox/005.pbm", false},
-               {"jbig/mx.pbm", true},
-               {"jbig2/pdfbox/21.pbm", true}};
+    Layout layout;
+  } cases[] = {{"jbig2/pdfbox/003.pbm", kSymbolsOnly},
+               {"jbig2/pdfbox/005.pbm", kSymbolsOnly},
+               {"jbig/mx.pbm", kWithLeftover},
+               {"jbig2/pdfbox/21.pbm", kGenericPage}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     pdfcodecs_test::FaxPage scan;  // PDF polarity
@@ -334,9 +336,15 @@ TEST(SymbolPageEncoder, RealScannedPagesDecodeExactly) {
     Jbig2Bitmap page;
     ASSERT_EQ(0, page.Create(scan.width, scan.height));
     Jbig2ImageLoadRows(&page.image(), scan.rows.data(), scan.Stride(), true);
+    if (c.layout == kGenericPage) {
+      Jbig2SymbolPageEncoder encoder;
+      Jbig2SymbolPageData data;
+      EXPECT_EQ(kJbig2UseGenericPage, encoder.Encode(page.image(), &data));
+      continue;
+    }
     SymbolStream s;
     ExpectPeerDecodesPage(page.image(), &s);
-    EXPECT_EQ(c.leftover, s.leftoverSize != 0);
+    EXPECT_EQ(c.layout == kWithLeftover, s.leftoverSize != 0);
   }
 }
 
