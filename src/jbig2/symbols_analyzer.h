@@ -75,7 +75,7 @@ class DJB2_SymbolsAnalyzer {
   void Clear();
   void Reset();
   int32_t FindRuns(const DJBig2Image& page);
-  int32_t JoinRows();
+  void JoinRow(uint32_t y);
   int32_t Label();
   int32_t CutOutAll();
   void CutOut(uint32_t first, uint32_t end, uint32_t lastRow);
