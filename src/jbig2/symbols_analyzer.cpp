@@ -169,16 +169,22 @@ int32_t DJB2_SymbolsAnalyzer::Analyze(const DJBig2Image& page, uint64_t blackPix
   foregroundIsZero_ = blackPixels * 2 > uint64_t{page.width} * page.height;
   boxBudget_ = mapSize * kBoxBudgetPerMapByte;
   int32_t code = FindRuns(page);
+  if (code == 0) code = JoinRows();
   if (code == 0) code = Label();
   if (code == 0) code = CutOutAll();
   if (code == 0) code = Finish();
+  // The work goes back at once: what codes the symbols next takes that memory as it is.
+  runs_.Clear();
+  rowStart_.Clear();
+  parent_.Clear();
+  components_.Clear();
+  table_.Clear();
   if (code != 0) Clear();
   return code;
 }
 
-// Every row's runs of foreground pixels, left to right, 64 pixels at a time, each row joined
-// with the one above while both are fresh in the cache. The page is below 2^32 pixels, so
-// run numbers fit in 32 bits.
+// Every row's runs of foreground pixels, left to right, 64 pixels at a time. The page is
+// below 2^32 pixels, so run numbers fit in 32 bits.
 int32_t DJB2_SymbolsAnalyzer::FindRuns(const DJBig2Image& page) {
   pageHeight_ = page.height;
   if (!rowStart_.ReserveExact(size_t{page.height} + 1)) return kErrNoMemory;
@@ -206,36 +212,38 @@ int32_t DJB2_SymbolsAnalyzer::FindRuns(const DJBig2Image& page) {
       }
     }
     if (open && !runs_.Push({x0, page.width - 1})) return kErrNoMemory;
-    if (!parent_.Reserve(runs_.size())) return kErrNoMemory;
-    for (size_t i = parent_.size(); i < runs_.size(); ++i) parent_.Push(static_cast<uint32_t>(i));
-    if (y > 0) JoinRow(y);
   }
   rowStart_.Push(static_cast<uint32_t>(runs_.size()));
   return 0;
 }
 
-// Joins each run of row y (its runs end the list) with the runs of the row above that
-// touch it, diagonally too (8-connected), keeping the earlier run of two as the root.
-void DJB2_SymbolsAnalyzer::JoinRow(uint32_t y) {
+// Joins each run with the runs of the row above that touch it, diagonally too (8-connected),
+// keeping the earlier run of two as the root.
+int32_t DJB2_SymbolsAnalyzer::JoinRows() {
+  const size_t count = runs_.size();
+  if (!parent_.ReserveExact(count)) return kErrNoMemory;
+  for (size_t i = 0; i < count; ++i) parent_.Push(static_cast<uint32_t>(i));
   uint32_t* parent = parent_.data();
   const Run* runs = runs_.data();
-  uint32_t above = rowStart_[y - 1];
-  const uint32_t aboveEnd = rowStart_[y];
-  const uint32_t end = static_cast<uint32_t>(runs_.size());
-  for (uint32_t j = aboveEnd; j < end; ++j) {
-    while (above < aboveEnd && runs[above].x1 + 1 < runs[j].x0) ++above;
-    // j's root, held while it meets the runs above: only these joins move it.
-    uint32_t root = j;
-    for (uint32_t k = above; k < aboveEnd && runs[k].x0 <= runs[j].x1 + 1; ++k) {
-      const uint32_t a = Root(parent, k);
-      if (a < root) {
-        parent[root] = a;
-        root = a;
-      } else if (a > root) {
-        parent[a] = root;
+  for (uint32_t y = 1; y < pageHeight_; ++y) {
+    uint32_t above = rowStart_[y - 1];
+    const uint32_t aboveEnd = rowStart_[y];
+    for (uint32_t j = rowStart_[y]; j < rowStart_[y + 1]; ++j) {
+      while (above < aboveEnd && runs[above].x1 + 1 < runs[j].x0) ++above;
+      // j's root, held while it meets the runs above: only these joins move it.
+      uint32_t root = j;
+      for (uint32_t k = above; k < aboveEnd && runs[k].x0 <= runs[j].x1 + 1; ++k) {
+        const uint32_t a = Root(parent, k);
+        if (a < root) {
+          parent[root] = a;
+          root = a;
+        } else if (a > root) {
+          parent[a] = root;
+        }
       }
     }
   }
+  return 0;
 }
 
 // Numbers the components in the order the scan meets their first pixel (the run that is

@@ -33,8 +33,8 @@ class DJB2_SymbolsAnalyzer {
   // Analyses `page` (1 = black; the bits after a row's last pixel are ignored), replacing
   // what an earlier call found: 0, kErrNoMemory, or kErrLimits when the page with a pixel
   // of border all round passes 2^32 pixels or the components' boxes would take far more
-  // memory than the page. The work memory stays for the next call; after a failure
-  // nothing is held.
+  // memory than the page. The symbols' memory stays for the next call (the per-run work
+  // goes back at the end of each); after a failure nothing is held.
   int32_t Analyze(const DJBig2Image& page);
   // The same for a caller that has counted the page's black pixels already
   // (Jbig2CountBlackPixels).
@@ -75,7 +75,7 @@ class DJB2_SymbolsAnalyzer {
   void Clear();
   void Reset();
   int32_t FindRuns(const DJBig2Image& page);
-  void JoinRow(uint32_t y);
+  int32_t JoinRows();
   int32_t Label();
   int32_t CutOutAll();
   void CutOut(uint32_t first, uint32_t end, uint32_t lastRow);
