@@ -128,12 +128,12 @@ int32_t WriteTextRegion(const DJBig2Image& page, const DJBig2Image* symbols, siz
 
 // How many instances each symbol has, in entry_; 0 when nothing on the page was found.
 // The number of symbols seen once comes back through `once`.
-size_t Jbig2SymbolPageEncoder::CountUses(size_t* once) {
-  const size_t count = analysis_.SymbolCount();
-  const size_t instances = analysis_.InstanceCount();
+size_t Jbig2SymbolPageEncoder::CountUses(const DJB2_SymbolsAnalyzer& analysis, size_t* once) {
+  const size_t count = analysis.SymbolCount();
+  const size_t instances = analysis.InstanceCount();
   entry_.Truncate(0);
   if (!entry_.AppendZeros(count)) return 0;
-  const Instance* found = analysis_.Instances();
+  const Instance* found = analysis.Instances();
   for (size_t i = 0; i < instances; ++i) ++entry_[found[i].symbol];
   *once = 0;
   for (size_t i = 0; i < count; ++i) *once += entry_[i] == 1;
@@ -147,7 +147,10 @@ bool Jbig2SymbolPageEncoder::SampleRepeats(const DJBig2Image& page) {
   sample.height = std::max(std::min(page.height, kSampleRows), page.height / kSampleShare);
   sample.data = page.data + size_t{(page.height - sample.height) / 2} * page.stride;
   size_t once = 0;
-  const size_t components = analysis_.Analyze(sample) == 0 ? CountUses(&once) : 0;
+  // An analyzer of its own: the page's work memory, grown from the small sample's, cost
+  // more in fresh pages than growing it from nothing.
+  DJB2_SymbolsAnalyzer analysis;
+  const size_t components = analysis.Analyze(sample) == 0 ? CountUses(analysis, &once) : 0;
   return components == 0 || once * kUniqueShare <= components;
 }
 
@@ -157,7 +160,7 @@ bool Jbig2SymbolPageEncoder::SampleRepeats(const DJBig2Image& page) {
 // those of small symbols that repeat.
 int32_t Jbig2SymbolPageEncoder::Split() {
   size_t once = 0;
-  const size_t instances = CountUses(&once);
+  const size_t instances = CountUses(analysis_, &once);
   const size_t count = analysis_.SymbolCount();
   symbols_.Truncate(0);
   placed_.Truncate(0);

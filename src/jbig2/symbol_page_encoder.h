@@ -46,7 +46,7 @@ class Jbig2SymbolPageEncoder {
  private:
   using Instance = DJB2_SymbolsAnalyzer::Instance;
 
-  size_t CountUses(size_t* once);
+  size_t CountUses(const DJB2_SymbolsAnalyzer& analysis, size_t* once);
   bool SampleRepeats(const DJBig2Image& page);
   int32_t Split();
   int32_t WriteLeftover(Jbig2OutBuffer* out) const;
