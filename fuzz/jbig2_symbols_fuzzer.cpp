@@ -1,8 +1,10 @@
 // The component analysis and the symbol page coder on random pages. The symbols placed at
 // their instances must give the page back (ORed onto white, or for a page more than half
 // black ANDed onto black), be distinct and come in (height, width, black count) order;
-// the coder must not fail on a page the analysis takes, and must leave to the generic
-// region exactly the pages more than half black and those without black pixels.
+// the coder must not fail on a page the analysis takes, must leave to the generic region
+// the pages more than half black and those where no component repeats (and may leave
+// others whose sampled rows repeat little), and may code a generic region beside the
+// symbols only when some component is seen once.
 //
 // Input: bytes 0-1 the width - 1 (up to 1023), bytes 2-3 the height - 1 (up to 1023), then
 // the rows, stride bytes each, repeated to fill the page; the stride's padding bits are
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "jbig2/jbig2_image.h"
 #include "jbig2/jbig2_out_buffer.h"
@@ -60,11 +63,18 @@ void Check(const DJBig2Image& page) {
                  inverted ? kJbig2ComposeAnd : kJbig2ComposeOr);
   }
   if (!SamePixels(rebuilt.image(), page)) abort();
-  Jbig2OutBuffer dictionary, text;
-  const int32_t coded = Jbig2EncodeSymbolPage(page, &dictionary, &text);
-  // A page more than half black, or without black pixels, goes to the generic region.
-  const bool generic = inverted || analysis.InstanceCount() == 0;
-  if (coded != (generic ? kJbig2UseGenericPage : 0)) abort();
+  Jbig2SymbolPageEncoder encoder;
+  Jbig2SymbolPageData data;
+  const int32_t coded = encoder.Encode(page, &data);
+  // A page more than half black, or without a component that repeats, goes to the
+  // generic region; only components seen once go to a generic region beside the symbols.
+  std::vector<size_t> uses(analysis.SymbolCount());
+  for (size_t i = 0; i < analysis.InstanceCount(); ++i) ++uses[analysis.Instances()[i].symbol];
+  bool repeats = false, once = false;
+  for (size_t n : uses) (n >= 2 ? repeats : once) = true;
+  if (coded != 0 && coded != kJbig2UseGenericPage) abort();
+  if ((inverted || !repeats) && coded != kJbig2UseGenericPage) abort();
+  if (coded == 0 && !data.leftover.empty() && !once) abort();
 }
 
 }  // namespace

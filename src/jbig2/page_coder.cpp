@@ -76,15 +76,18 @@ int32_t Jbig2PageCoder::SetInBuffer(const uint8_t* data, uint32_t len) {
   return 0;
 }
 
-// A symbol dictionary and a text region that refers to it. kJbig2UseGenericPage when the
-// page is better (more than half black) or only (the analysis or its memory failed) coded
-// as a generic region.
+// A symbol dictionary, a text region that refers to it and a generic region of what the
+// symbols leave. kJbig2UseGenericPage when the page is better (more than half black,
+// nothing repeats) or only (the analysis or its memory failed) coded as a generic region.
 int32_t Jbig2PageCoder::EncodeSymbols() {
-  Jbig2OutBuffer dictionary, text;
-  if (Jbig2EncodeSymbolPage(image_.image(), &dictionary, &text) != kOk) return kJbig2UseGenericPage;
+  Jbig2SymbolPageEncoder symbols;
+  Jbig2SymbolPageData data;
+  if (symbols.Encode(image_.image(), &data) != kOk) return kJbig2UseGenericPage;
   const uint32_t dictionaryNumber = segments_ + 1;
-  if (!AddSegment(kJbig2SymbolDictionary, pages_, &dictionary) ||
-      !AddSegment(kJbig2ImmediateTextRegion, pages_, &text, &dictionaryNumber, 1))
+  if (!AddSegment(kJbig2SymbolDictionary, pages_, &data.dictionary) ||
+      !AddSegment(kJbig2ImmediateTextRegion, pages_, &data.textRegion, &dictionaryNumber, 1) ||
+      (!data.leftover.empty() &&
+       !AddSegment(kJbig2ImmediateLosslessGenericRegion, pages_, &data.leftover)))
     return NoMemory();
   phase_ = Phase::kEncoded;
   return kOk;

@@ -32,31 +32,38 @@ int32_t AddBoundingBoxRegion(const Jbig2EncoderPage& page, Jbig2Encoding* encodi
   return AddGenericRegion(region.image(), box.x0, box.y0, page.number, encoding);
 }
 
-// Mode 2: a symbol dictionary and a text region that refers to it. A page the symbols
-// cannot show (more than half black), a failed analysis or no memory for the symbol data
-// fall back to the whole page; only when that fails too does the page fail.
-int32_t AddSymbolRegions(const Jbig2EncoderPage& page, Jbig2Encoding* encoding) {
-  Jbig2OutBuffer dictionary, text;
-  if (Jbig2EncodeSymbolPage(page.image.image(), &dictionary, &text) != kOk)
+// Mode 2: a symbol dictionary, a text region that refers to it and a generic region of
+// what the symbols leave. A page the symbols cannot show (more than half black) or need not
+// (nothing repeats), a failed analysis or no memory for the symbol data fall back to the
+// whole page; only when that fails too does the page fail.
+int32_t AddSymbolRegions(const Jbig2EncoderPage& page, Jbig2SymbolPageEncoder* symbols,
+                         Jbig2Encoding* encoding) {
+  Jbig2SymbolPageData data;
+  if (symbols->Encode(page.image.image(), &data) != kOk)
     return Jbig2AddWholePageRegion(page, encoding);
   const Jbig2OutSegment* dict =
-      encoding->Add(kJbig2SymbolDictionary, page.number, std::move(dictionary));
+      encoding->Add(kJbig2SymbolDictionary, page.number, std::move(data.dictionary));
   if (!dict) return kErrNoMemory;
   const uint32_t number = dict->header.number;
-  return encoding->Add(kJbig2ImmediateTextRegion, page.number, std::move(text), &number, 1)
-             ? kOk
-             : kErrNoMemory;
+  if (!encoding->Add(kJbig2ImmediateTextRegion, page.number, std::move(data.textRegion), &number,
+                     1))
+    return kErrNoMemory;
+  if (!data.leftover.empty() &&
+      !encoding->Add(kJbig2ImmediateLosslessGenericRegion, page.number, std::move(data.leftover)))
+    return kErrNoMemory;
+  return kOk;
 }
 
 // What shows the page after its page information, by the page mode.
-int32_t AddPageContent(uint32_t mode, const Jbig2EncoderPage& page, Jbig2Encoding* encoding) {
+int32_t AddPageContent(uint32_t mode, const Jbig2EncoderPage& page, Jbig2SymbolPageEncoder* symbols,
+                       Jbig2Encoding* encoding) {
   switch (mode) {
     case kJbig2ModeWholePage:
       return Jbig2AddWholePageRegion(page, encoding);
     case kJbig2ModeBoundingBox:
       return AddBoundingBoxRegion(page, encoding);
     case kJbig2ModeSymbols:
-      return AddSymbolRegions(page, encoding);
+      return AddSymbolRegions(page, symbols, encoding);
     default:
       return -1;
   }
@@ -88,13 +95,15 @@ int32_t Jbig2EncoderState::AddPage(const uint8_t* rows, uint32_t width, uint32_t
   return kOk;
 }
 
-int32_t Jbig2EncoderState::AddPageSegments(Jbig2EncoderPage* page, Jbig2Encoding* encoding) {
+int32_t Jbig2EncoderState::AddPageSegments(Jbig2EncoderPage* page, Jbig2SymbolPageEncoder* symbols,
+                                           Jbig2Encoding* encoding) {
   const DJBig2Image& im = page->image.image();
   Jbig2OutBuffer info;
   if (!Jbig2WritePageInfo(im.width, im.height, 0, 0, kJbig2PageLossless, &info) ||
       !encoding->Add(kJbig2PageInformation, page->number, std::move(info)))
     return kErrNoMemory;
-  const int32_t r = AddPageContent(options_ >> kJbig2ModeShift & kJbig2ModeMask, *page, encoding);
+  const int32_t r =
+      AddPageContent(options_ >> kJbig2ModeShift & kJbig2ModeMask, *page, symbols, encoding);
   if (Failed(r)) return r;
   page->flags = 1;
   if ((options_ & kJbig2OptionEndOfPage) && !encoding->Add(kJbig2EndOfPage, page->number))
@@ -105,8 +114,9 @@ int32_t Jbig2EncoderState::AddPageSegments(Jbig2EncoderPage* page, Jbig2Encoding
 int32_t Jbig2EncoderState::Encode(DSIO* stream, uint32_t flags) {
   if (!stream) return -1;
   Jbig2Encoding encoding;
+  Jbig2SymbolPageEncoder symbols;  // its work memory serves every page
   for (Jbig2EncoderPage* page : pages_) {
-    const int32_t r = AddPageSegments(page, &encoding);
+    const int32_t r = AddPageSegments(page, &symbols, &encoding);
     if (Failed(r)) return r;
   }
   Jbig2Layout layout;

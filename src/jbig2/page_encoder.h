@@ -30,6 +30,8 @@ constexpr bool Jbig2EncodablePage(uint32_t width, uint32_t height) {
   return width && height && uint64_t{width} * height <= UINT32_MAX;
 }
 
+class Jbig2SymbolPageEncoder;
+
 struct Jbig2EncoderPage : MKAllocated {
   uint32_t number = 0;  // 1-based, in the order added
   Jbig2Bitmap image;    // 1 = black, bits after a row's last pixel cleared
@@ -57,7 +59,8 @@ class Jbig2EncoderState : public MKAllocated {
   int32_t Encode(DSIO* stream, uint32_t flags);
 
  private:
-  int32_t AddPageSegments(Jbig2EncoderPage* page, Jbig2Encoding* encoding);
+  int32_t AddPageSegments(Jbig2EncoderPage* page, Jbig2SymbolPageEncoder* symbols,
+                          Jbig2Encoding* encoding);
 
   uint32_t options_;
   Jbig2Array<Jbig2EncoderPage*> pages_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "jbig2/jbig2_image.h"
 #include "pdfcodecs/memory.h"
@@ -133,7 +134,26 @@ void DJB2_SymbolsAnalyzer::Clear() {
   found_.Clear();
   order_.Clear();
   images_.Clear();
+  blackCounts_.Clear();
   instances_.Clear();
+}
+
+// Forgets what was found, keeping the memory.
+void DJB2_SymbolsAnalyzer::Reset() {
+  foregroundIsZero_ = false;
+  pageHeight_ = 0;
+  runs_.Truncate(0);
+  rowStart_.Truncate(0);
+  parent_.Truncate(0);
+  components_.Truncate(0);
+  entries_.Truncate(0);
+  bits_.Truncate(0);
+  table_.Truncate(0);
+  found_.Truncate(0);
+  order_.Truncate(0);
+  images_.Truncate(0);
+  blackCounts_.Truncate(0);
+  instances_.Truncate(0);
 }
 
 int32_t DJB2_SymbolsAnalyzer::Analyze(const DJBig2Image& page) {
@@ -141,7 +161,7 @@ int32_t DJB2_SymbolsAnalyzer::Analyze(const DJBig2Image& page) {
 }
 
 int32_t DJB2_SymbolsAnalyzer::Analyze(const DJBig2Image& page, uint64_t blackPixels) {
-  Clear();
+  Reset();
   const uint64_t mapSize = (uint64_t{page.width} + 2) * (uint64_t{page.height} + 2);
   if (mapSize > UINT32_MAX) return kErrLimits;
   if (page.width == 0 || page.height == 0) return 0;  // nothing to find
@@ -153,6 +173,7 @@ int32_t DJB2_SymbolsAnalyzer::Analyze(const DJBig2Image& page, uint64_t blackPix
   if (code == 0) code = Label();
   if (code == 0) code = CutOutAll();
   if (code == 0) code = Finish();
+  // The work goes back at once: what codes the symbols next takes that memory as it is.
   runs_.Clear();
   rowStart_.Clear();
   parent_.Clear();
@@ -209,9 +230,16 @@ int32_t DJB2_SymbolsAnalyzer::JoinRows() {
     const uint32_t aboveEnd = rowStart_[y];
     for (uint32_t j = rowStart_[y]; j < rowStart_[y + 1]; ++j) {
       while (above < aboveEnd && runs[above].x1 + 1 < runs[j].x0) ++above;
+      // j's root, held while it meets the runs above: only these joins move it.
+      uint32_t root = j;
       for (uint32_t k = above; k < aboveEnd && runs[k].x0 <= runs[j].x1 + 1; ++k) {
-        const uint32_t a = Root(parent, k), b = Root(parent, j);
-        if (a != b) parent[a > b ? a : b] = a < b ? a : b;
+        const uint32_t a = Root(parent, k);
+        if (a < root) {
+          parent[root] = a;
+          root = a;
+        } else if (a > root) {
+          parent[a] = root;
+        }
       }
     }
   }
@@ -363,7 +391,8 @@ bool DJB2_SymbolsAnalyzer::GrowTable() {
 int32_t DJB2_SymbolsAnalyzer::Finish() {
   const size_t count = entries_.size();
   Jbig2Array<uint32_t> rank;
-  if (!order_.ReserveExact(count) || !rank.AppendZeros(count) || !images_.ReserveExact(count))
+  if (!order_.ReserveExact(count) || !rank.AppendZeros(count) || !images_.ReserveExact(count) ||
+      !blackCounts_.ReserveExact(count))
     return kErrNoMemory;
   for (size_t i = 0; i < count; ++i) order_.Push(static_cast<uint32_t>(i));
   std::sort(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) {
@@ -384,9 +413,10 @@ int32_t DJB2_SymbolsAnalyzer::Finish() {
     image.data = bits_.data() + entry.offset;
     if (foregroundIsZero_) InvertPixels(&image);
     images_.Push(image);
+    blackCounts_.Push(entry.blackCount);
   }
   for (Instance& instance : found_) instance.symbol = rank[instance.symbol];
-  instances_ = std::move(found_);
+  std::swap(instances_, found_);  // found_ keeps the memory for the next call
   return 0;
 }
 

@@ -32,8 +32,9 @@ class DJB2_SymbolsAnalyzer {
 
   // Analyses `page` (1 = black; the bits after a row's last pixel are ignored), replacing
   // what an earlier call found: 0, kErrNoMemory, or kErrLimits when the page with a pixel
-  // of border all round passes 2^32 pixels or the components' boxes would take far more memory than
-  // the page. After a failure nothing is held.
+  // of border all round passes 2^32 pixels or the components' boxes would take far more
+  // memory than the page. The symbols' memory stays for the next call (the per-run work
+  // goes back at the end of each); after a failure nothing is held.
   int32_t Analyze(const DJBig2Image& page);
   // The same for a caller that has counted the page's black pixels already
   // (Jbig2CountBlackPixels).
@@ -45,6 +46,9 @@ class DJB2_SymbolsAnalyzer {
   // stay owned by the analyzer. A symbol of inverted polarity keeps the page's bit values.
   size_t SymbolCount() const { return images_.size(); }
   const DJBig2Image* Symbols() const { return images_.data(); }
+  // The black pixels of each symbol (of its foreground pixels when inverted), in the same
+  // order.
+  const uint32_t* BlackCounts() const { return blackCounts_.data(); }
   // One instance per component, in the order the scan met them.
   size_t InstanceCount() const { return instances_.size(); }
   const Instance* Instances() const { return instances_.data(); }
@@ -69,6 +73,7 @@ class DJB2_SymbolsAnalyzer {
   };
 
   void Clear();
+  void Reset();
   int32_t FindRuns(const DJBig2Image& page);
   int32_t JoinRows();
   int32_t Label();
@@ -98,6 +103,7 @@ class DJB2_SymbolsAnalyzer {
   Jbig2Array<uint32_t> order_;  // the sort index: entry indices in symbol order
 
   Jbig2Array<DJBig2Image> images_;
+  Jbig2Array<uint32_t> blackCounts_;
   Jbig2Array<Instance> instances_;
 };
 

@@ -167,13 +167,20 @@ TEST(Jbig2BufferCodec, TwoPagesWithEndsAndResolutions) {
 }
 
 // Flag 2: a symbol dictionary and a text region referring to it, numbered on from the
-// page information; a page more than half black is a generic region.
+// page information, then a generic region of the components seen once when they are many
+// pixels; a page more than half black, or where little repeats, is a generic region.
 TEST(Jbig2BufferCodec, SymbolCodingWritesDictionaryAndTextRegion) {
   const Page text = Text(400, 300, 200), black = Uniform(30, 10, true);
+  const Page mixed = GlyphPage(30, 5, true, true), repeated = GlyphPage(30, 0, false, false);
+  const Page unique = GlyphPage(1, 6, false, false);
   struct Case {
     const Page& page;
     std::vector<uint32_t> types;
-  } cases[] = {{text, {48, 0, 6, 49, 48, 0, 6, 49, 51}}, {black, {48, 39, 49, 48, 39, 49, 51}}};
+  } cases[] = {{mixed, {48, 0, 6, 39, 49, 48, 0, 6, 39, 49, 51}},
+               {text, {48, 39, 49, 48, 39, 49, 51}},
+               {repeated, {48, 0, 6, 49, 48, 0, 6, 49, 51}},
+               {unique, {48, 39, 49, 48, 39, 49, 51}},
+               {black, {48, 39, 49, 48, 39, 49, 51}}};
   for (const Case& c : cases) {
     DJBIG2_Codec codec;
     for (int page = 0; page < 2; ++page) {
@@ -198,6 +205,9 @@ TEST(Jbig2BufferCodec, SymbolCodingWritesDictionaryAndTextRegion) {
     const std::vector<PeerPage> peer = Jbig2decPages(stream.data(), stream.size(), true);
     ASSERT_EQ(2u, peer.size());
     for (const PeerPage& got : peer) EXPECT_TRUE(got.rows == c.page.rows);
+    const std::vector<PeerPage> ours = DecodeOurs(stream, true);
+    ASSERT_EQ(2u, ours.size());
+    for (const PeerPage& got : ours) EXPECT_TRUE(got.rows == c.page.rows);
   }
 }
 
@@ -276,7 +286,9 @@ TEST(Jbig2EncodeFilters, MemoryFailuresWriteNothingAndLeakNothing) {
         FailingStream in(PdfRows(p)), out;
         const int32_t r =
             limited([&] { return c.encode(&out, &in, p.width, p.height, 0, options); });
-        if (r != 0) EXPECT_TRUE(out.written.empty());
+        if (r != 0) {
+          EXPECT_TRUE(out.written.empty());
+        }
         return r;
       });
     }

@@ -50,6 +50,52 @@ inline Page Text(uint32_t w, uint32_t h, uint32_t dpi) {
   return p;
 }
 
+// A 640 x 600 page for symbol coding's split between the dictionary and a generic region
+// of the components seen once: `repeats` 9 x 9 rings in lines of 12 from (10, 180), in
+// the middle rows that the encoder samples first, and below them `uniques` (at most 12)
+// bars of lengths 3, 4, ..., each seen once. With `nested`, a plus in the first ring's hole
+// and a column in the second's are seen once inside repeated boxes. With `picture`, a
+// frame of 104000 black pixels, seen once, holds one more ring and an L in its hole.
+// `leftOnly` draws only the components seen once.
+inline Page GlyphPage(uint32_t repeats, uint32_t uniques, bool nested, bool picture,
+                      bool leftOnly = false) {
+  Page p = Uniform(640, 600, false);
+  const bool ringsRepeat = repeats + picture >= 2;
+  const auto ring = [&](uint32_t x0, uint32_t y0) {
+    if (leftOnly && ringsRepeat) return;
+    for (uint32_t i = 0; i < 9; ++i) {
+      p.Set(x0 + i, y0);
+      p.Set(x0 + i, y0 + 8);
+      p.Set(x0, y0 + i);
+      p.Set(x0 + 8, y0 + i);
+    }
+  };
+  const auto plus = [&](uint32_t x0, uint32_t y0) {
+    for (uint32_t i = 0; i < 3; ++i) {
+      p.Set(x0 + i, y0 + 1);
+      p.Set(x0 + 1, y0 + i);
+    }
+  };
+  for (uint32_t k = 0; k < repeats; ++k) ring(10 + 20 * (k % 12), 180 + 20 * (k / 12));
+  for (uint32_t k = 0; k < uniques; ++k)
+    for (uint32_t i = 0; i < 3 + k; ++i) p.Set(10 + 20 * k + i, 450);
+  if (nested) {
+    plus(13, 183);                                        // in the first ring's hole
+    for (uint32_t i = 0; i < 5; ++i) p.Set(36, 182 + i);  // in the second's, clear of it
+  }
+  if (picture) {
+    for (uint32_t y = 180; y < 540; ++y)
+      for (uint32_t x = 260; x < 620; ++x)
+        if (y < 280 || y >= 440 || x < 360 || x >= 520) p.Set(x, y);
+    ring(400, 320);
+    for (uint32_t i = 0; i < 4; ++i) {  // an L, seen once
+      p.Set(450, 330 + i);
+      p.Set(450 + i, 333);
+    }
+  }
+  return p;
+}
+
 // The page with every bit after a row's last pixel set: no pixels, and they must not show.
 inline Page Dirty(Page p) {
   if (p.width % 8)

@@ -73,6 +73,13 @@ std::vector<Shapes> AllShapes() {
       {"text 200 dpi", {Text(850, 1100, 200)}},
       {"text 300 dpi", {Text(1275, 1650, 300)}},
       {"noisy scan", {Noise(777, 333, 5)}},
+      // Symbols of the components that repeat and a generic region of the others.
+      {"glyphs repeated and unique, nested", {GlyphPage(30, 5, true, true)}},
+      {"glyphs all repeated", {GlyphPage(30, 0, false, false)}},
+      {"glyphs all unique", {GlyphPage(1, 6, false, false)}},
+      {"three glyph pages",
+       {GlyphPage(30, 0, false, true), GlyphPage(1, 6, true, false),
+        GlyphPage(30, 5, true, false)}},
   };
 }
 
@@ -274,7 +281,9 @@ TEST(Jbig2PageEncoder, MemoryFailuresWriteNothingAndLeakNothing) {
       if (added != 0) return added == -1 ? pdfcodecs::kErrNoMemory : added;  // no encoder state
       FailingStream out;
       const int32_t r = limited([&] { return codec.Encode(&out, FlagsOf(Org::kRandomAccess)); });
-      if (r != 0) EXPECT_EQ(0, out.writes);
+      if (r != 0) {
+        EXPECT_EQ(0, out.writes);
+      }
       return r;
     });
   }

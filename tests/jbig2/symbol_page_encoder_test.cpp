@@ -7,9 +7,11 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "jbig2/generic_region_encoder.h"
 #include "jbig2/jbig2_encoding.h"
 #include "jbig2/jbig2_image.h"
 #include "jbig2/jbig2_segment.h"
@@ -41,35 +43,59 @@ Bytes PackedRows(const DJBig2Image& page) {
 
 struct SymbolStream {
   int32_t code = -1;
-  Bytes bytes;  // an embedded stream: page information, dictionary, text region, end of page
+  // Embedded streams: page information, dictionary, text region, the generic region of
+  // what is left (when there is some), end of page; and the same page shown by the
+  // left-over generic region alone.
+  Bytes bytes;
+  Bytes leftoverOnly;
   size_t dictionarySize = 0;
   size_t textRegionSize = 0;
+  size_t leftoverSize = 0;
 };
 
-SymbolStream EncodeSymbolStream(const DJBig2Image& page) {
-  SymbolStream out;
-  Jbig2OutBuffer dictionary, text;
-  out.code = Jbig2EncodeSymbolPage(page, &dictionary, &text);
-  if (out.code != 0) return out;
-  out.dictionarySize = dictionary.size();
-  out.textRegionSize = text.size();
+struct Content {
+  uint8_t type;
+  bool refersToTheOneBefore;
+  Jbig2OutBuffer* data;
+};
+
+// An embedded stream of one page shown by `content`.
+Bytes EmbeddedPage(const DJBig2Image& page, const std::vector<Content>& content) {
   Jbig2OutBuffer info;
   EXPECT_TRUE(info.PutBE(page.width, 4) && info.PutBE(page.height, 4) && info.PutBE(0, 4) &&
               info.PutBE(0, 4) && info.Put(1) && info.PutBE(0, 2));
   Jbig2Encoding encoding;
   EXPECT_TRUE(encoding.Add(kJbig2PageInformation, 1, std::move(info)));
-  const uint32_t dictionaryNumber = encoding.NextNumber();
-  EXPECT_TRUE(encoding.Add(0, 1, std::move(dictionary)));
-  EXPECT_TRUE(encoding.Add(6, 1, std::move(text), &dictionaryNumber, 1));
+  for (const Content& c : content) {
+    const uint32_t before = encoding.NextNumber() - 1;
+    EXPECT_TRUE(
+        encoding.Add(c.type, 1, std::move(*c.data), &before, c.refersToTheOneBefore ? 1 : 0));
+  }
   EXPECT_TRUE(encoding.Add(49, 1));
   DSizedMemoryBlock block;
   block.Create(0, 0);
   EXPECT_EQ(0, encoding.Write(&block, Jbig2Layout()));
-  out.bytes = pdfcodecs_test::Contents(block);
+  return pdfcodecs_test::Contents(block);
+}
+
+SymbolStream EncodeSymbolStream(const DJBig2Image& page) {
+  SymbolStream out;
+  Jbig2SymbolPageEncoder encoder;
+  Jbig2SymbolPageData data;
+  out.code = encoder.Encode(page, &data);
+  if (out.code != 0) return out;
+  out.dictionarySize = data.dictionary.size();
+  out.textRegionSize = data.textRegion.size();
+  out.leftoverSize = data.leftover.size();
+  Jbig2OutBuffer leftover;
+  EXPECT_TRUE(leftover.Append(data.leftover.data(), data.leftover.size()));
+  std::vector<Content> content = {{0, false, &data.dictionary}, {6, true, &data.textRegion}};
+  if (out.leftoverSize) content.push_back({39, false, &data.leftover});
+  out.bytes = EmbeddedPage(page, content);
+  if (out.leftoverSize) out.leftoverOnly = EmbeddedPage(page, {{39, false, &leftover}});
   return out;
 }
 
-// Symbol-coded, the page decodes with jbig2dec to exactly itself.
 // The pixels of a page decoded by a peer or by us (whose padding bits are their own).
 Bytes DecodedPixels(const pdfcodecs_test::PeerPage& decoded) {
   DJBig2Image image{decoded.width, decoded.height, (decoded.width + 7) / 8,
@@ -77,22 +103,61 @@ Bytes DecodedPixels(const pdfcodecs_test::PeerPage& decoded) {
   return PackedRows(image);
 }
 
-// Symbol-coded, the page decodes with jbig2dec and with our decoder to exactly itself.
-void ExpectPeerDecodesPage(const DJBig2Image& page, SymbolStream* kept = nullptr) {
-  SymbolStream s = EncodeSymbolStream(page);
-  ASSERT_EQ(0, s.code);
+// jbig2dec and our decoder both give exactly `want` from the embedded stream.
+void ExpectDecodersGive(const Bytes& stream, const DJBig2Image& want) {
   std::vector<pdfcodecs_test::PeerPage> decoded = {
-      pdfcodecs_test::Jbig2decEmbeddedPage(s.bytes.data(), s.bytes.size(), nullptr, 0)};
-  const std::vector<pdfcodecs_test::PeerPage> ours = pdfcodecs_test::DecodeOurs(s.bytes, true);
+      pdfcodecs_test::Jbig2decEmbeddedPage(stream.data(), stream.size(), nullptr, 0)};
+  const std::vector<pdfcodecs_test::PeerPage> ours = pdfcodecs_test::DecodeOurs(stream, true);
   ASSERT_EQ(1u, ours.size()) << "our decoder";
   decoded.push_back(ours[0]);
   for (const pdfcodecs_test::PeerPage& got : decoded) {
     ASSERT_TRUE(got.ok);
-    ASSERT_EQ(page.width, got.width);
-    ASSERT_EQ(page.height, got.height);
-    EXPECT_TRUE(PackedRows(page) == DecodedPixels(got)) << "the decoded page differs";
+    ASSERT_EQ(want.width, got.width);
+    ASSERT_EQ(want.height, got.height);
+    EXPECT_TRUE(PackedRows(want) == DecodedPixels(got)) << "the decoded page differs";
   }
+}
+
+// Symbol-coded, the page decodes with jbig2dec and with our decoder to exactly itself.
+void ExpectPeerDecodesPage(const DJBig2Image& page, SymbolStream* kept = nullptr) {
+  SymbolStream s = EncodeSymbolStream(page);
+  ASSERT_EQ(0, s.code);
+  ExpectDecodersGive(s.bytes, page);
   if (kept) *kept = std::move(s);
+}
+
+// The segments of an embedded stream: type and data of each, in order.
+std::vector<std::pair<uint8_t, Bytes>> SegmentsOf(const Bytes& stream) {
+  std::vector<std::pair<uint8_t, Bytes>> out;
+  for (size_t at = 0; at < stream.size();) {
+    Jbig2SegmentHeader h;
+    const int64_t n = ParseSegmentHeader(stream.data() + at, stream.size() - at, &h);
+    if (n <= 0 || h.dataLength > stream.size() - at - static_cast<size_t>(n)) break;
+    at += static_cast<size_t>(n);
+    out.push_back({h.type(), Bytes(stream.begin() + at, stream.begin() + at + h.dataLength)});
+    at += h.dataLength;
+  }
+  return out;
+}
+
+// Their types and referred-to numbers.
+std::vector<std::pair<uint8_t, std::vector<uint32_t>>> ReferencesOf(const Bytes& stream) {
+  std::vector<std::pair<uint8_t, std::vector<uint32_t>>> out;
+  for (size_t at = 0; at < stream.size();) {
+    Jbig2SegmentHeader h;
+    const int64_t n = ParseSegmentHeader(stream.data() + at, stream.size() - at, &h);
+    if (n <= 0) break;
+    out.push_back({h.type(), std::vector<uint32_t>(h.referred.begin(), h.referred.end())});
+    at += static_cast<size_t>(n) + h.dataLength;
+  }
+  return out;
+}
+
+Jbig2Bitmap BitmapOf(const pdfcodecs_test::Page& p) {
+  Jbig2Bitmap page;
+  EXPECT_EQ(0, page.Create(p.width, p.height));
+  Jbig2ImageLoadRows(&page.image(), p.rows.data(), p.RowBytes(), false);
+  return page;
 }
 
 Jbig2Bitmap TextPage(uint32_t width, uint32_t height, uint32_t glyphs, uint32_t size,
@@ -140,8 +205,7 @@ TEST(SymbolPageEncoder, SmallAndEdgePages) {
   } cases[] = {
       {"one pixel wide", 1, 50, 5},
       {"one pixel tall", 70, 1, 5},
-      {"noisy scan-like", 203, 97, 5},
-      {"checkerboard, one component", 64, 64, 99},
+      {"sparse noise", 203, 97, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -149,8 +213,7 @@ TEST(SymbolPageEncoder, SmallAndEdgePages) {
     ASSERT_EQ(0, page.Create(c.width, c.height));
     for (uint32_t y = 0; y < c.height; ++y)
       for (uint32_t x = 0; x < c.width; ++x)
-        test::SetPixel(&page.image(), x, y,
-                       c.density == 99 ? (x + y) % 2 == 0 : rng() % 16 < c.density);
+        test::SetPixel(&page.image(), x, y, rng() % 16 < c.density);
     ExpectPeerDecodesPage(page.image());
   }
 }
@@ -164,60 +227,125 @@ TEST(SymbolPageEncoder, BitsAfterARowsLastPixelAreIgnored) {
   ExpectPeerDecodesPage(page.image());
 }
 
-// More than half black, or without a black pixel: nothing symbols can (or need) show.
+// More than half black, without a black pixel, or with few components that repeat:
+// nothing symbols can (or need) show.
 TEST(SymbolPageEncoder, PagesSymbolsCannotShowAskForTheGenericRegion) {
   struct Case {
     const char* what;
     uint32_t width, height;
     int32_t fill;
     bool oneWhite;  // pixel (3, 3) white
-  } cases[] = {{"black but one pixel", 40, 10, 1, true},
-               {"1x1 black", 1, 1, 1, false},
-               {"1x1 white", 1, 1, 0, false},
-               {"white", 100, 30, 0, false}};
+    bool checkers;  // one component over the page
+  } cases[] = {{"black but one pixel", 40, 10, 1, true, false},
+               {"1x1 black", 1, 1, 1, false, false},
+               {"1x1 white", 1, 1, 0, false, false},
+               {"white", 100, 30, 0, false, false},
+               {"checkerboard, one component", 64, 64, 0, false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Jbig2Bitmap page;
     ASSERT_EQ(0, page.Create(c.width, c.height));
     Jbig2ImageFill(&page.image(), c.fill);
     if (c.oneWhite) test::SetPixel(&page.image(), 3, 3, 0);
-    Jbig2OutBuffer dictionary, text;
-    EXPECT_EQ(kJbig2UseGenericPage, Jbig2EncodeSymbolPage(page.image(), &dictionary, &text));
-    EXPECT_TRUE(dictionary.empty());
-    EXPECT_TRUE(text.empty());
+    for (uint32_t y = 0; y < c.height && c.checkers; ++y)
+      for (uint32_t x = 0; x < c.width; ++x) test::SetPixel(&page.image(), x, y, (x + y) % 2 == 0);
+    Jbig2SymbolPageEncoder encoder;
+    Jbig2SymbolPageData data;
+    EXPECT_EQ(kJbig2UseGenericPage, encoder.Encode(page.image(), &data));
+    EXPECT_TRUE(data.dictionary.empty() && data.textRegion.empty() && data.leftover.empty());
+  }
+  // Every glyph seen once; glyphs drawn anew, of which only small pieces repeat.
+  for (const pdfcodecs_test::Page& p :
+       {pdfcodecs_test::GlyphPage(1, 6, false, false), pdfcodecs_test::Text(850, 1100, 200),
+        pdfcodecs_test::Text(1275, 1650, 300)}) {
+    const Jbig2Bitmap page = BitmapOf(p);
+    Jbig2SymbolPageEncoder encoder;
+    Jbig2SymbolPageData data;
+    EXPECT_EQ(kJbig2UseGenericPage, encoder.Encode(page.image(), &data)) << p.width;
   }
   // Exactly half black stays with symbols.
   Jbig2Bitmap half;
-  ASSERT_EQ(0, half.Create(2, 1));
+  ASSERT_EQ(0, half.Create(4, 1));
   Jbig2ImageFill(&half.image(), 0);
   test::SetPixel(&half.image(), 0, 0, 1);
+  test::SetPixel(&half.image(), 2, 0, 1);
   ExpectPeerDecodesPage(half.image());
 }
 
-TEST(SymbolPageEncoder, RealScannedPagesDecodeExactly) {
-  for (const char* name : {"jbig2/pdfbox/003.pbm", "jbig2/pdfbox/005.pbm"}) {
-    SCOPED_TRACE(name);
-    pdfcodecs_test::FaxPage scan;  // PDF polarity
-    if (!pdfcodecs_test::ReadPbmPage(pdfcodecs_test::TestDataPath(name), &scan))
-      GTEST_SKIP() << name << " is not there";
-    Jbig2Bitmap page;
-    ASSERT_EQ(0, page.Create(scan.width, scan.height));
-    Jbig2ImageLoadRows(&page.image(), scan.rows.data(), scan.Stride(), true);
-    ExpectPeerDecodesPage(page.image());
+// Components seen once that hold many black pixels are no symbols: a generic region over
+// their box shows exactly their pixels (not those of repeated components inside the box),
+// ORed beside the text region. A few small ones stay in the dictionary.
+TEST(SymbolPageEncoder, ComponentsSeenOnceGoToAGenericRegionOfTheirOwnPixels) {
+  struct Case {
+    const char* what;
+    uint32_t repeats, uniques;
+    bool nested, picture;
+    bool leftover;
+  } cases[] = {
+      {"unique inside repeated boxes and the reverse", 30, 5, true, true, true},
+      {"a picture holding a repeated ring", 30, 0, false, true, true},
+      {"a few small unique components", 30, 5, true, false, false},
+      {"every glyph repeated", 30, 0, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Jbig2Bitmap page =
+        BitmapOf(pdfcodecs_test::GlyphPage(c.repeats, c.uniques, c.nested, c.picture));
+    const Jbig2Bitmap left =
+        BitmapOf(pdfcodecs_test::GlyphPage(c.repeats, c.uniques, c.nested, c.picture, true));
+    SymbolStream s;
+    ExpectPeerDecodesPage(page.image(), &s);
+    if (!c.leftover) {
+      EXPECT_EQ(0u, s.leftoverSize);
+      continue;
+    }
+    ASSERT_NE(0u, s.leftoverSize);
+    ExpectDecodersGive(s.leftoverOnly, left.image());
+    // The region is the box of the left-over pixels.
+    Jbig2Box box;
+    ASSERT_TRUE(Jbig2ImageBlackBox(left.image(), &box));
+    const std::vector<std::pair<uint8_t, Bytes>> segments = SegmentsOf(s.leftoverOnly);
+    ASSERT_EQ(3u, segments.size());
+    const Bytes& info = segments[1].second;
+    ASSERT_GE(info.size(), 17u);
+    EXPECT_EQ(box.width(), Jbig2ReadBE(info.data(), info.size(), 0, 4));
+    EXPECT_EQ(box.height(), Jbig2ReadBE(info.data(), info.size(), 4, 4));
+    EXPECT_EQ(box.x0, Jbig2ReadBE(info.data(), info.size(), 8, 4));
+    EXPECT_EQ(box.y0, Jbig2ReadBE(info.data(), info.size(), 12, 4));
+    EXPECT_EQ(kJbig2ComposeOr, info[16]);
   }
 }
 
-// The segments of an embedded stream: type and referred-to numbers of each, in order.
-std::vector<std::pair<uint8_t, std::vector<uint32_t>>> SegmentsOf(const Bytes& stream) {
-  std::vector<std::pair<uint8_t, std::vector<uint32_t>>> out;
-  for (size_t at = 0; at < stream.size();) {
-    Jbig2SegmentHeader h;
-    const int64_t n = ParseSegmentHeader(stream.data() + at, stream.size() - at, &h);
-    if (n <= 0) break;
-    out.push_back({h.type(), std::vector<uint32_t>(h.referred.begin(), h.referred.end())});
-    at += static_cast<size_t>(n) + h.dataLength;
+// Real scanned pages: text whose few unique components stay in the dictionary, a page
+// whose large unique parts (pictures) go to a generic region beside the text, and one
+// where nothing worth a symbol repeats.
+TEST(SymbolPageEncoder, RealScannedPagesDecodeExactly) {
+  enum Layout { kSymbolsOnly, kWithLeftover, kGenericPage };
+  struct Case {
+    const char* name;
+    Layout layout;
+  } cases[] = {{"jbig2/pdfbox/003.pbm", kSymbolsOnly},
+               {"jbig2/pdfbox/005.pbm", kSymbolsOnly},
+               {"jbig/mx.pbm", kWithLeftover},
+               {"jbig2/pdfbox/21.pbm", kGenericPage}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pdfcodecs_test::FaxPage scan;  // PDF polarity
+    if (!pdfcodecs_test::ReadPbmPage(pdfcodecs_test::TestDataPath(c.name), &scan))
+      GTEST_SKIP() << c.name << " is not there";
+    Jbig2Bitmap page;
+    ASSERT_EQ(0, page.Create(scan.width, scan.height));
+    Jbig2ImageLoadRows(&page.image(), scan.rows.data(), scan.Stride(), true);
+    if (c.layout == kGenericPage) {
+      Jbig2SymbolPageEncoder encoder;
+      Jbig2SymbolPageData data;
+      EXPECT_EQ(kJbig2UseGenericPage, encoder.Encode(page.image(), &data));
+      continue;
+    }
+    SymbolStream s;
+    ExpectPeerDecodesPage(page.image(), &s);
+    EXPECT_EQ(c.layout == kWithLeftover, s.leftoverSize != 0);
   }
-  return out;
 }
 
 TEST(SymbolPageEncoder, PageModeTwoOfTheCodecWritesSymbolsOrFallsBackToTheWholePage) {
@@ -239,6 +367,9 @@ TEST(SymbolPageEncoder, PageModeTwoOfTheCodecWritesSymbolsOrFallsBackToTheWholeP
   Jbig2Bitmap white;
   ASSERT_EQ(0, white.Create(33, 5));
   Jbig2ImageFill(&white.image(), 0);
+  const Jbig2Bitmap mixed = BitmapOf(pdfcodecs_test::GlyphPage(30, 5, true, true));
+  const Jbig2Bitmap repeated = BitmapOf(pdfcodecs_test::GlyphPage(30, 0, false, false));
+  const Jbig2Bitmap unique = BitmapOf(pdfcodecs_test::GlyphPage(1, 6, false, false));
   using Segments = std::vector<std::pair<uint8_t, std::vector<uint32_t>>>;
   struct Case {
     const char* what;
@@ -246,6 +377,9 @@ TEST(SymbolPageEncoder, PageModeTwoOfTheCodecWritesSymbolsOrFallsBackToTheWholeP
     Segments segments;
   } cases[] = {
       {"text", text.image(), {{48, {}}, {0, {}}, {6, {2}}, {49, {}}}},
+      {"repeated and unique", mixed.image(), {{48, {}}, {0, {}}, {6, {2}}, {39, {}}, {49, {}}}},
+      {"all repeated", repeated.image(), {{48, {}}, {0, {}}, {6, {2}}, {49, {}}}},
+      {"all unique", unique.image(), {{48, {}}, {39, {}}, {49, {}}}},
       {"more than half black", black.image(), {{48, {}}, {39, {}}, {49, {}}}},
       {"white", white.image(), {{48, {}}, {39, {}}, {49, {}}}},
       {"analysis fails", rings.image(), {{48, {}}, {39, {}}, {49, {}}}},
@@ -260,7 +394,7 @@ TEST(SymbolPageEncoder, PageModeTwoOfTheCodecWritesSymbolsOrFallsBackToTheWholeP
     block.Create(0, 0);
     ASSERT_EQ(0, codec.Encode(&block, 0));
     const Bytes stream = pdfcodecs_test::Contents(block);
-    EXPECT_EQ(c.segments, SegmentsOf(stream));
+    EXPECT_EQ(c.segments, ReferencesOf(stream));
     const std::vector<pdfcodecs_test::PeerPage> peer =
         pdfcodecs_test::Jbig2decPages(stream.data(), stream.size(), true);
     ASSERT_EQ(1u, peer.size());
@@ -268,13 +402,39 @@ TEST(SymbolPageEncoder, PageModeTwoOfTheCodecWritesSymbolsOrFallsBackToTheWholeP
   }
 }
 
+// One encoder over several pages codes each as a fresh one would.
+TEST(SymbolPageEncoder, AnEncoderReusedOverPagesCodesEachAsAFreshOne) {
+  const Jbig2Bitmap pages[] = {
+      TextPage(700, 400, 20, 16, 3), BitmapOf(pdfcodecs_test::GlyphPage(30, 5, true, true)),
+      BitmapOf(pdfcodecs_test::GlyphPage(1, 6, false, false)),
+      BitmapOf(pdfcodecs_test::GlyphPage(30, 0, false, true)), TextPage(300, 200, 9, 12, 4)};
+  Jbig2SymbolPageEncoder reused;
+  for (int round = 0; round < 2; ++round) {
+    for (const Jbig2Bitmap& page : pages) {
+      Jbig2SymbolPageData once, again;
+      Jbig2SymbolPageEncoder fresh;
+      const int32_t code = fresh.Encode(page.image(), &once);
+      ASSERT_EQ(code, reused.Encode(page.image(), &again));
+      for (auto [a, b] : {std::pair{&once.dictionary, &again.dictionary},
+                          {&once.textRegion, &again.textRegion},
+                          {&once.leftover, &again.leftover}})
+        EXPECT_TRUE(Bytes(a->data(), a->data() + a->size()) ==
+                    Bytes(b->data(), b->data() + b->size()));
+    }
+  }
+}
+
 TEST(SymbolPageEncoder, AllocationFailuresAreReported) {
-  const Jbig2Bitmap page = TextPage(400, 200, 12, 14, 8);
-  const int64_t needed = pdfcodecs_test::SweepAllocations(0, kErrNoMemory, [&](auto limited) {
-    Jbig2OutBuffer dictionary, text;
-    return limited([&] { return Jbig2EncodeSymbolPage(page.image(), &dictionary, &text); });
-  });
-  EXPECT_GT(needed, 5);  // analysis, contexts, symbol numbers and both buffers
+  const Jbig2Bitmap text = TextPage(400, 200, 12, 14, 8);
+  const Jbig2Bitmap mixed = BitmapOf(pdfcodecs_test::GlyphPage(30, 5, true, true));
+  for (const Jbig2Bitmap* page : {&text, &mixed}) {
+    const int64_t needed = pdfcodecs_test::SweepAllocations(0, kErrNoMemory, [&](auto limited) {
+      Jbig2SymbolPageEncoder encoder;
+      Jbig2SymbolPageData data;
+      return limited([&] { return encoder.Encode(page->image(), &data); });
+    });
+    EXPECT_GT(needed, 5);  // analysis, contexts, symbol numbers and the buffers
+  }
 }
 
 }  // namespace

@@ -133,19 +133,40 @@ TEST_F(Jbig2Tool, EncodesPbmOrRawRowsThatDecodeBack) {
   EXPECT_TRUE(PbmPixels(Read("peer.pbm"), 13) == PbmPixels(pbm, 13));
 }
 
-// The standalone file in symbol mode: a dictionary and a text region, which jbig2dec reads.
-TEST_F(Jbig2Tool, SymbolModeFileHoldsADictionaryAndATextRegion) {
-  WriteGlyphs();
-  const Bytes pbm = Read("glyphs.pbm");
+// The standalone file in symbol mode: a dictionary and a text region of the glyphs that
+// repeat (24 rings) and a generic region of a large frame seen once, which jbig2dec reads.
+TEST_F(Jbig2Tool, SymbolModeFileHoldsADictionaryATextRegionAndAGenericRegion) {
+  constexpr uint32_t kWidth = 640, kHeight = 600, kRowBytes = kWidth / 8;
+  const std::string header = "P4\n640 600\n";
+  Bytes pbm(header.begin(), header.end());
+  Bytes rows(size_t{kRowBytes} * kHeight, 0);
+  const auto set = [&rows](uint32_t x, uint32_t y) {
+    rows[y * kRowBytes + x / 8] |= 0x80 >> (x % 8);
+  };
+  for (uint32_t k = 0; k < 24; ++k)
+    for (uint32_t i = 0; i < 9; ++i) {
+      const uint32_t x0 = 10 + 20 * (k % 12), y0 = 280 + 20 * (k / 12);
+      set(x0 + i, y0);
+      set(x0 + i, y0 + 8);
+      set(x0, y0 + i);
+      set(x0 + 8, y0 + i);
+    }
+  for (uint32_t y = 180; y < 540; ++y)
+    for (uint32_t x = 260; x < 620; ++x)
+      if (y < 280 || y >= 440 || x < 360 || x >= 520) set(x, y);
+  pbm.insert(pbm.end(), rows.begin(), rows.end());
+  Write("glyphs.pbm", pbm);
   ToolRun run = Tool("encode JBIG2Decode --mode=symbol --file glyphs.pbm page.jbig2");
   ASSERT_EQ(0, run.status) << run.err;
   run = Tool("info page.jbig2");
   ASSERT_EQ(0, run.status) << run.err;
   EXPECT_NE(std::string::npos, run.out.find("symbol dictionary")) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find("immediate text region")) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find("region 360 x 360 at (260, 180), OR")) << run.out;
   if (Shell("command -v jbig2dec").status != 0) GTEST_SKIP() << "no jbig2dec";
   run = Shell("jbig2dec -t pbm -o peer.pbm page.jbig2");
   ASSERT_EQ(0, run.status) << run.err;
-  EXPECT_TRUE(PbmPixels(Read("peer.pbm"), 13) == PbmPixels(pbm, 13));
+  EXPECT_TRUE(PbmPixels(Read("peer.pbm"), kWidth) == PbmPixels(pbm, kWidth));
 }
 
 TEST_F(Jbig2Tool, InfoListsPagesAndSegmentsOfAnEmbeddedStream) {
