@@ -55,7 +55,9 @@ void DJFIFScan::Restart(const DJFIFScanHeader* scanHeader) {
 }
 
 int32_t DJFIFScan::EnterMcu() {
-  if (mcuRow >= mcuRows) {
+  // A frame of width 0 has rows without MCUs: its scans are empty (the column would never
+  // wrap to the next row).
+  if (mcuRow >= mcuRows || mcusPerRow == 0) {
     state = kJfifScanComplete;
     return kDone;
   }

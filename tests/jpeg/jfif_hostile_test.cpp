@@ -97,6 +97,21 @@ TEST(JfifHostile, ASecondFrameHeaderOfAnotherSizeDecodesLinearRowsOfItsOwnSize) 
   }
 }
 
+// A frame of width 0 (a sequential frame whose scans do not interleave all components, so
+// it is kept as coefficients; found by the fuzzer): its rows hold no MCU, and every scan is
+// empty instead of counting columns forever.
+TEST(JfifHostile, AFrameOfWidthZeroEndsItsScans) {
+  const Bytes data = ReadFile(FixturePath("width-zero-frame.jpg"));
+  ASSERT_FALSE(data.empty());
+  for (bool linear : {true, false})
+    for (size_t inChunk : {size_t{1}, data.size()}) {
+      const Outcome run = DecodeAll(data, linear, inChunk, 149);
+      EXPECT_EQ(run.result, kImageComplete) << linear << " " << inChunk;
+      // No pixel: the rectangle's guard byte stays as it was.
+      EXPECT_EQ(run.out, linear ? Bytes{} : Bytes{0xEE}) << linear << " " << inChunk;
+    }
+}
+
 TEST(JfifHostile, FramesTooLargeToKeepFailAsMemoryWould) {
   // A progressive 65535 x 65535 frame of three components would need 24 GiB of coefficients.
   const Bytes stream = Cat({{0xFF, 0xD8},
