@@ -14,6 +14,7 @@
 #include "bench_streams.h"
 #include "fax/fax_pages.h"
 #include "jbig2/jbig2dec_peer.h"
+#include "jbig2dec_bench_side.h"
 #include "pdfcodecs/jbig2.h"
 #include "pdfcodecs/results.h"
 #include "ratio_reporter.h"
@@ -148,16 +149,7 @@ void DecodeOurs(benchmark::State& state, const Case* c) {
 }
 
 void DecodeJbig2dec(benchmark::State& state, const Case* c) {
-  for (auto _ : state) {
-    const pdfcodecs_test::PeerPage page = pdfcodecs_test::Jbig2decEmbeddedPage(
-        c->stream.data(), c->stream.size(), c->globals.data(), c->globals.size());
-    if (!page.ok) {
-      state.SkipWithError("jbig2dec failed");
-      break;
-    }
-    benchmark::DoNotOptimize(page.rows.data());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c->pageBytes));
+  pdfcodecs_bench::RunJbig2dec(state, {&c->stream}, c->globals, c->pageBytes);
 }
 
 }  // namespace

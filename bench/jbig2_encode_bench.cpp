@@ -8,6 +8,7 @@
 // our throughput over JBIG-KIT's in both timed modes.
 #include <benchmark/benchmark.h>
 
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -163,10 +164,10 @@ void PrintSizes() {
       digest[mode] = OutputDigest(&io, size[mode]);
     }
     const int64_t g4 = G4Size(c);
-    std::printf("%-12s %10zu %10lld %10lld %10lld %10lld %10zu %8.3f %8.3f  %08x %08x %08x\n",
-                c.name.c_str(), c.pdf.size(), static_cast<long long>(size[0]),
-                static_cast<long long>(size[1]), static_cast<long long>(size[2]),
-                static_cast<long long>(g4), JbigKitEncode(c), g4 > 0 ? double(size[0]) / g4 : 0.0,
+    std::printf("%-12s %10zu %10" PRId64 " %10" PRId64 " %10" PRId64 " %10" PRId64
+                " %10zu %8.3f %8.3f  %08x %08x %08x\n",
+                c.name.c_str(), c.pdf.size(), int64_t{size[0]}, int64_t{size[1]}, int64_t{size[2]},
+                g4, JbigKitEncode(c), g4 > 0 ? double(size[0]) / g4 : 0.0,
                 size[0] > 0 ? double(size[2]) / size[0] : 0.0, digest[0], digest[1], digest[2]);
   }
 }

@@ -16,6 +16,7 @@
 #include "bench_streams.h"
 #include "fax/fax_pages.h"
 #include "jbig2/jbig2dec_peer.h"
+#include "jbig2dec_bench_side.h"
 #include "pdfcodecs/jbig2.h"
 #include "pdfcodecs/results.h"
 #include "ratio_reporter.h"
@@ -158,17 +159,9 @@ void DecodeOurs(benchmark::State& state, const Case* c) {
 }
 
 void DecodeJbig2dec(benchmark::State& state, const Case* c) {
-  for (auto _ : state) {
-    for (const Bytes& s : c->streams) {
-      const pdfcodecs_test::PeerPage page = PeerPage(s, c->globals);
-      if (!page.ok) {
-        state.SkipWithError("jbig2dec failed");
-        return;
-      }
-      benchmark::DoNotOptimize(page.rows.data());
-    }
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c->pageBytes));
+  std::vector<const Bytes*> streams;
+  for (const Bytes& s : c->streams) streams.push_back(&s);
+  pdfcodecs_bench::RunJbig2dec(state, streams, c->globals, c->pageBytes);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // from cjpeg files; and beside libjpeg-turbo's own fast integer transform on the same files.
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -263,11 +264,11 @@ TEST_P(JfifIdctFiles, AgainstLibjpegCoefficients) {
       }
     }
   }
-  std::printf(
-      "[ %s ] %lld samples: beside the exact transform max %d mean %+.3f; beside "
-      "libjpeg-turbo ISLOW max %d, IFAST max %d\n",
-      fc.name, static_cast<long long>(count), maxIdeal, static_cast<double>(sumIdeal) / count,
-      maxSlow, maxFast);
+  std::printf("[ %s ] %" PRId64
+              " samples: beside the exact transform max %d mean %+.3f; beside "
+              "libjpeg-turbo ISLOW max %d, IFAST max %d\n",
+              fc.name, static_cast<int64_t>(count), maxIdeal, static_cast<double>(sumIdeal) / count,
+              maxSlow, maxFast);
   EXPECT_LE(maxIdeal, 1);
   EXPECT_LE(maxSlow, 1);
   EXPECT_LE(maxFast, fc.ifastLimit);
